@@ -1,0 +1,28 @@
+#pragma once
+// Operations on a file the user picked: its MD5 text and the C header holding its bytes.
+
+#include <cstdint>
+#include <string>
+
+namespace ops {
+
+// "MD5：<digest>\r\n\r\n文件名：<path>"; the digest is empty when the file cannot be read.
+std::u16string FileMD5Text(const std::u16string& path);
+
+struct HeaderResult {
+    bool ok = false;
+    std::u16string headerPath;  // the input path with ".h" appended
+    std::string error;          // why it failed, as the system says it (ok == false)
+};
+
+// Writes the header for the file at path to path + ".h": streamed, through a temporary file
+// beside the target that replaces it only when complete. now: seconds since 1970 for the
+// include-guard macro.
+HeaderResult WriteCHeader(const std::u16string& path, std::int64_t now);
+// The same with the current time.
+HeaderResult WriteCHeader(const std::u16string& path);
+
+// "生成C语言数组头文件 - 成功\r\n\r\n文件名：<path>.h"
+std::u16string CHeaderSuccessText(const std::u16string& path);
+
+}  // namespace ops

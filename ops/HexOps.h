@@ -1,0 +1,24 @@
+#pragma once
+// Conversions between text, hexadecimal bytes and binary digits, the XOR of hex lines, hex lines
+// to columns and the bytes of a float. Bytes are code page 936. Pure functions.
+
+#include <string>
+#include <string_view>
+
+namespace ops {
+
+// The code page 936 bytes of the whole text as "41 42 0D 0A" (no trailing blank).
+std::u16string AsciiToHex(std::u16string_view text);
+// Each non-empty line of hex pairs back to text (the caller deletes spaces first).
+std::u16string HexToChar(std::u16string_view text);
+// Each non-empty line of 0 and 1 digits to hex bytes.
+std::u16string BinToHex(std::u16string_view text);
+// Each non-empty line to the XOR of its bytes, two hex digits (the caller deletes spaces first).
+std::u16string HexLineXor(std::u16string_view text);
+// The bytes at the same position of every line on one output line (the caller deletes spaces
+// first). Empty when every line decodes to nothing.
+std::u16string HexLinesToColumns(std::u16string_view text);
+// The four bytes of the number at the start of text as a little-endian float, eight hex digits.
+std::u16string FloatBytes(std::u16string_view text);
+
+}  // namespace ops

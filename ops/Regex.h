@@ -1,0 +1,36 @@
+#pragma once
+// Regular expressions for every use in the program: ECMAScript-like syntax over UTF-16 code
+// units on PCRE2's 16-bit library, ^ and $ at line feeds only, a dot that stops at CR and LF,
+// ASCII word characters, at most 31 groups, bounded matching.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ops {
+
+// Replaces every match of pattern in text by the expansion of format. False, with result left
+// as it was, when the pattern is invalid or matching fails (including the match limits).
+bool RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u16string_view format,
+                  std::u16string& result);
+
+struct Selection {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    friend bool operator==(const Selection&, const Selection&) = default;
+};
+
+// Find's computing step: searches activeText from selectionEnd (or from 0 when selectionEnd is
+// at or past its end) as a whole text and returns the match's selection in activeText, or
+// nullopt when there is no match or the pattern fails (the caller beeps).
+std::optional<Selection> RegexFind(std::u16string_view activeText, std::size_t selectionEnd,
+                                   std::u16string_view pattern);
+
+inline constexpr std::u16string_view kExcelSplitPattern = u"([0-9\\.]+)([^0-9.]+)";
+inline constexpr std::u16string_view kExcelSplitFormat = u"$1|$2";
+
+// The number | text splitter.
+bool ExcelSplit(std::u16string_view text, std::u16string& result);
+
+}  // namespace ops

@@ -1,0 +1,41 @@
+#pragma once
+// The plain text operations of the General page: the line rewrite and what is built on it,
+// length statistics, reverse, removals, groups and the case mappings. Pure functions.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace ops {
+
+enum class EmptyLines { Skip, Keep };
+
+// Maps one trimmed, non-empty line by appending its output to out.
+using LineFunction = std::function<void(std::u16string_view line, std::u16string& out)>;
+
+// Splits text at LF, trims each line of the six blank characters, skips or keeps the lines that
+// are empty then, maps the others with f and joins the output lines with CR LF.
+std::u16string RewriteLines(std::u16string_view text, const LineFunction& f, EmptyLines rule);
+
+// The length statistics message: UTF-16 units and code page 936 bytes, each in decimal,
+// hexadecimal and octal.
+std::u16string LengthStatistics(std::u16string_view text);
+
+std::u16string ReverseLines(std::u16string_view text);
+
+// Deletes every space and tab, in place.
+void RemoveBlanks(std::u16string& text);
+// Deletes every CR and LF, in place.
+void RemoveLineBreaks(std::u16string& text);
+// Deletes every space (U+0020), in place.
+void DeleteSpaces(std::u16string& text);
+
+// Splits each line into groups of n UTF-16 units separated by one space.
+std::u16string SplitIntoGroups(std::u16string_view text, std::uint32_t n);
+
+std::u16string UpperCase(std::u16string_view text);
+std::u16string LowerCase(std::u16string_view text);
+std::u16string SwapCase(std::u16string_view text);
+
+}  // namespace ops

@@ -1,0 +1,1 @@
+#include "util/Md5.h"

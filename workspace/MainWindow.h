@@ -1,0 +1,62 @@
+#pragma once
+// What the main window offers to the operations of its pages: its own operations, the pull and
+// push of its controls, the edit control in use and the dialog services. The Qt window
+// implements it; HeadlessWindow implements it for the command line and the tests.
+
+#include <cstddef>
+#include <string>
+
+namespace workspace {
+
+// Message boxes, the open-file dialog and the beep, behind one interface so that tests and the
+// command line can answer them.
+class IDialogServices {
+public:
+    virtual ~IDialogServices() = default;
+    // A box with one OK button, the warning icon and the program's name as caption.
+    virtual void ShowMessage(const std::u16string& text) = 0;
+    // A box with Yes and No, No preselected, the question icon; true when the answer is Yes.
+    virtual bool AskYesNo(const std::u16string& text) = 0;
+    // The open-file dialog with the one filter "所有文件(*.*)"; the full path, or the empty string
+    // when the user cancels.
+    virtual std::u16string AskOpenFile() = 0;
+    virtual void Beep() = 0;
+};
+
+// The edit control in use. Positions count UTF-16 units of the workspace text, where a line
+// break CR LF counts two.
+class IEditControl {
+public:
+    virtual ~IEditControl() = default;
+    virtual std::size_t SelectionStart() const = 0;
+    virtual std::size_t SelectionEnd() const = 0;
+    virtual void SetSelection(std::size_t start, std::size_t end) = 0;
+    virtual void SetFocus() = 0;
+    // Selects the whole text and scrolls the caret into view; the focus does not move.
+    virtual void SelectAll() = 0;
+};
+
+class IMainWindow {
+public:
+    virtual ~IMainWindow() = default;
+
+    // pull == true: every bound control into its field (the edit texts, the counters, the
+    // check box); pull == false: every field into its control.
+    virtual void UpdateData(bool pull) = 0;
+
+    // The window's own operations.
+    virtual IEditControl& GetActiveEdit() = 0;
+    virtual std::u16string& GetActiveText() = 0;
+    virtual void PushUndoStep() = 0;
+    virtual void ShowPage(int index) = 0;
+    virtual bool RegexReplace(std::u16string text, std::u16string pattern, std::u16string format,
+                              std::u16string& result) = 0;
+    // Pulls the controls and writes the active text to the saved-text file. False, with the
+    // reason in *error when given, when the file could not be written.
+    virtual bool SaveWorkspaceText(std::string* error = nullptr) = 0;
+    virtual void SetWordWrap(bool wrap) = 0;
+
+    virtual IDialogServices& Dialogs() = 0;
+};
+
+}  // namespace workspace

@@ -1,0 +1,1 @@
+#include "workspace/MainWindowCore.h"

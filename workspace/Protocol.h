@@ -1,0 +1,31 @@
+#pragma once
+// The command protocol that every page operation follows, written once:
+//   1 pull the controls, 2 record the starting text, 3 read, 4 compute (may stop),
+//   5 write the active text, 6 record the result, 7 push the controls.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "workspace/MainWindow.h"
+
+namespace workspace {
+
+enum class Variant {
+    Full,               // 1 to 7; an empty text is processed like any other
+    EndIfEmpty,         // 1; ends when the active text is empty; 2 to 7
+    DeleteSpacesFirst,  // 1; deletes every space from the active buffer; ends if then empty; 2 to 7
+    RecordAfterCompute, // 1, 3, 4 (which may stop with nothing recorded), 2, 5, 6, 7
+};
+
+// Computes the new text from the active text; nullopt stops the command at step 4.
+using Compute = std::function<std::optional<std::u16string>(std::u16string_view activeText)>;
+
+// Runs one command; true when it wrote a new text.
+bool RunCommand(IMainWindow& window, Variant variant, const Compute& compute);
+
+// Steps 1 and 3 only: pulls the controls and lets report read the active text.
+void RunReport(IMainWindow& window, const std::function<void(std::u16string_view activeText)>& report);
+
+}  // namespace workspace
