@@ -1,0 +1,39 @@
+#pragma once
+// The operations of the window's pages by name, run on a workspace without widgets exactly as
+// their buttons run them. Shared by orvitools-cli and the fuzz targets.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+struct OperationInfo {
+    std::string_view name;
+    std::string_view arguments;  // e.g. "FILE", "PATTERN FORMAT"
+    int argumentCount;
+    bool readsInput;             // false: standard input is ignored
+    std::string_view help;
+};
+
+// Every operation, in the order --help lists them.
+std::span<const OperationInfo> Operations();
+const OperationInfo* FindOperation(std::string_view name);
+
+struct RunResult {
+    enum class Status { Ok, Failed };
+    Status status = Status::Ok;
+    // What goes to standard output: the workspace text after the operation, or what the
+    // operation reports (the length message, the found selection).
+    std::u16string output;
+    // Why it failed (Failed), for standard error.
+    std::u16string error;
+};
+
+// Runs the operation on a workspace holding text. arguments holds the operation's own arguments
+// (file paths already absolute); fromPosition is regex-find's starting selection end.
+RunResult Run(const OperationInfo& operation, const std::vector<std::u16string>& arguments,
+              std::u16string text, std::size_t fromPosition = 0);
+
+}  // namespace cli

@@ -1,1 +1,232 @@
+// Every button's command through the command protocol on a window without widgets: what each
+// variant records, when it ends early, and what reaches the dialogs.
+
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "util/Utf.h"
+#include "workspace/Commands.h"
+#include "workspace/HeadlessWindow.h"
+
+namespace {
+
+using workspace::HeadlessWindow;
+using History = std::vector<std::u16string>;
+
+struct CommandCase {
+    const char* name;
+    std::function<void(HeadlessWindow&)> command;
+    std::u16string typed;    // what the user typed into an otherwise fresh window
+    std::u16string shown;    // the text shown afterwards
+    History undo;            // the undo list afterwards
+};
+
+class CommandProtocol : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandProtocol, RecordsStartAndResult)
+{
+    const CommandCase& c = GetParam();
+    HeadlessWindow window;
+    window.controls.edit = c.typed;
+    c.command(window);
+    EXPECT_EQ(window.controls.edit, c.shown);
+    EXPECT_EQ(window.m_workspace.m_undoList, c.undo);
+    EXPECT_EQ(window.controls.undoCounter, std::u16string(1, static_cast<char16_t>(u'0' + c.undo.size())));
+    EXPECT_EQ(window.controls.redoCounter, u"0");
+}
+
+const CommandCase kCommandCases[] = {
+    {"UpperCaseRecordsTypedTextThenResult", commands::UpperCase, u"ab", u"AB", {u"ab", u"AB"}},
+    {"EqualResultAddsOneEntry", commands::UpperCase, u"AB", u"AB", {u"AB"}},
+    {"EmptyTextRecordsNothing", commands::UpperCase, u"", u"", {}},
+    {"ReverseToEmptyRecordsStartOnly", commands::ReverseLines, u" \r\n\t", u"", {u" \r\n\t"}},
+    {"FloatBytesOnEmptyRecordsResultOnly", commands::FloatBytes, u"", u"00000000", {u"00000000"}},
+    {"RemoveBlanksOnEmptyEndsEarly", commands::RemoveBlanks, u"", u"", {}},
+    {"RemoveBlanksInPlace", commands::RemoveBlanks, u"a b\tc", u"abc", {u"a b\tc", u"abc"}},
+    {"RemoveLineBreaks", commands::RemoveLineBreaks, u"a\r\nb", u"ab", {u"a\r\nb", u"ab"}},
+    {"SplitOnEmptyEndsEarly", [](HeadlessWindow& w) { commands::SplitIntoGroups(w, 2); }, u"", u"", {}},
+    {"AsciiHexOnEmptyEndsEarly", commands::AsciiToHex, u"", u"", {}},
+    {"BinToHexOnEmptyEndsEarly", commands::BinToHex, u"", u"", {}},
+    {"HexToCharRecordsSpaceFreeText", commands::HexToChar, u"41 42", u"AB", {u"4142", u"AB"}},
+    // Only spaces: the command ends before recording, and the control keeps showing them.
+    {"HexToCharOnSpacesEndsEarly", commands::HexToChar, u"   ", u"   ", {}},
+    {"HexXorOnSpacesEndsEarly", commands::HexLineXor, u"  ", u"  ", {}},
+    {"HexColumnsToEmptyRecordsStartOnly", commands::HexLinesToColumns, u"ABC", u"", {u"ABC"}},
+    {"ExcelSplitRecordsEvenWhenUnchanged", commands::ExcelSplit, u"abc", u"abc", {u"abc"}},
+    {"ExcelSplit", commands::ExcelSplit, u"3 m", u"3| m", {u"3 m", u"3| m"}},
+    {"CharArrayOnEmpty", commands::ToCharArray, u"", u"char __str_Array_Varnolite[] = \"\";",
+     {u"char __str_Array_Varnolite[] = \"\";"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandProtocol, testing::ValuesIn(kCommandCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Commands, UndoAfterOperationReturnsToTypedText)
+{
+    HeadlessWindow window;
+    window.GetActiveText() = u"saved";
+    window.PushUndoStep();
+    window.UpdateData(false);
+    window.controls.edit = u"typed";
+    commands::SwapCase(window);
+    EXPECT_EQ(window.controls.edit, u"TYPED");
+    window.OnUndo();
+    EXPECT_EQ(window.controls.edit, u"typed");
+    window.OnUndo();
+    EXPECT_EQ(window.controls.edit, u"saved");
+    EXPECT_EQ(window.controls.undoCounter, u"1");
+    EXPECT_EQ(window.controls.redoCounter, u"2");
+}
+
+TEST(Commands, WordWrapOperatesOnWrapBuffer)
+{
+    HeadlessWindow window;
+    window.controls.wordWrapChecked = true;
+    window.UpdateData(true);
+    window.SetWordWrap(true);
+    window.controls.wrapEdit = u"abc";
+    commands::UpperCase(window);
+    EXPECT_EQ(window.controls.wrapEdit, u"ABC");
+    EXPECT_EQ(window.controls.edit, u"");
+    EXPECT_EQ(window.m_workspace.m_undoList, (History{u"abc", u"ABC"}));
+}
+
+TEST(Commands, LengthReportsWithoutRecording)
+{
+    HeadlessWindow window;
+    window.controls.edit = u"中a\r\n";
+    commands::ShowLengthStatistics(window);
+    ASSERT_EQ(window.dialogs.messages.size(), 1u);
+    EXPECT_NE(window.dialogs.messages[0].find(u"十进制：4\t"), std::u16string::npos);
+    EXPECT_NE(window.dialogs.messages[0].find(u"十进制：5\t"), std::u16string::npos);
+    EXPECT_TRUE(window.m_workspace.m_undoList.empty());
+    EXPECT_EQ(window.controls.edit, u"中a\r\n");
+}
+
+TEST(Commands, BadPatternShowsMessageAndRecordsNothing)
+{
+    HeadlessWindow window;
+    window.controls.edit = u"typed";
+    commands::RegexReplaceAll(window, u"(", u"x");
+    EXPECT_EQ(window.dialogs.messages, History{commands::kBadPatternMessage});
+    EXPECT_EQ(window.controls.edit, u"typed");
+    EXPECT_TRUE(window.m_workspace.m_undoList.empty());
+    EXPECT_EQ(window.controls.undoCounter, u"0");
+}
+
+TEST(Commands, ReplaceWithNoMatchStillRecords)
+{
+    HeadlessWindow window;
+    window.controls.edit = u"abc";
+    commands::RegexReplaceAll(window, u"x", u"y");
+    EXPECT_EQ(window.m_workspace.m_undoList, History{u"abc"});
+    EXPECT_TRUE(window.dialogs.messages.empty());
+}
+
+TEST(Commands, FindStepsThroughMatchesAndBeepsAtTheEnd)
+{
+    HeadlessWindow window;
+    window.controls.edit = u"ab\r\nab";
+    const std::vector<std::pair<std::size_t, std::size_t>> steps = {{0, 2}, {4, 6}, {0, 2}};
+    for (const auto& [start, end] : steps) {
+        commands::RegexFind(window, u"ab");
+        EXPECT_EQ(window.edit.start, start);
+        EXPECT_EQ(window.edit.end, end);
+    }
+    EXPECT_EQ(window.dialogs.beeps, 0);
+
+    window.controls.edit = u"ab\r\nab!";
+    window.edit.start = window.edit.end = 4;
+    commands::RegexFind(window, u"ab");
+    commands::RegexFind(window, u"ab");  // nothing after the last match: beep, caret to 0
+    EXPECT_EQ(window.dialogs.beeps, 1);
+    EXPECT_EQ(window.edit.start, 0u);
+    EXPECT_EQ(window.edit.end, 0u);
+    EXPECT_TRUE(window.edit.focused);
+    EXPECT_TRUE(window.m_workspace.m_undoList.empty());
+}
+
+class CommandsWithFiles : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = std::filesystem::temp_directory_path() /
+                ("orvitools-commands-" + std::to_string(::getpid()) + "-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    std::u16string Path(const std::string& name) const
+    {
+        return *util::FromUtf8((m_dir / name).string());
+    }
+
+    std::filesystem::path m_dir;
+};
+
+TEST_F(CommandsWithFiles, CancelledFileDialogChangesNothing)
+{
+    HeadlessWindow window;
+    window.controls.edit = u"typed";
+    commands::ShowFileMD5(window);
+    commands::BinToCHeader(window);
+    EXPECT_EQ(window.controls.edit, u"typed");
+    EXPECT_TRUE(window.m_workspace.m_undoList.empty());
+}
+
+TEST_F(CommandsWithFiles, FileMD5WritesDigestAndPath)
+{
+    std::ofstream(m_dir / "empty.bin").close();
+    HeadlessWindow window;
+    window.controls.edit = u"typed";
+    window.dialogs.openFileAnswers = {Path("empty.bin")};
+    commands::ShowFileMD5(window);
+    EXPECT_EQ(window.controls.edit,
+              u"MD5：d41d8cd98f00b204e9800998ecf8427e\r\n\r\n文件名：" + Path("empty.bin"));
+    window.OnUndo();
+    EXPECT_EQ(window.controls.edit, u"typed");
+}
+
+TEST_F(CommandsWithFiles, HeaderFailureIsReportedAndRecordsNothing)
+{
+    HeadlessWindow window;
+    window.controls.edit = u"typed";
+    window.dialogs.openFileAnswers = {Path("missing.bin")};
+    commands::BinToCHeader(window);
+    ASSERT_EQ(window.dialogs.messages.size(), 1u);
+    EXPECT_NE(window.dialogs.messages[0].find(Path("missing.bin.h")), std::u16string::npos);
+    EXPECT_EQ(window.controls.edit, u"typed");
+    EXPECT_TRUE(window.m_workspace.m_undoList.empty());
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "missing.bin.h"));
+}
+
+TEST_F(CommandsWithFiles, HeaderSuccessNamesTheHeader)
+{
+    std::ofstream(m_dir / "data.bin", std::ios::binary) << "abc";
+    HeadlessWindow window;
+    window.dialogs.openFileAnswers = {Path("data.bin")};
+    commands::BinToCHeader(window);
+    EXPECT_EQ(window.controls.edit, u"生成C语言数组头文件 - 成功\r\n\r\n文件名：" + Path("data.bin") + u".h");
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "data.bin.h"));
+    EXPECT_TRUE(window.dialogs.messages.empty());
+}
+
+TEST(Commands, HeaderGuidIsEachTimeANewStep)
+{
+    HeadlessWindow window;
+    commands::MakeHeaderGuid(window);
+    const std::u16string first = window.controls.edit;
+    commands::MakeHeaderGuid(window);
+    EXPECT_EQ(first.size(), 38u);
+    EXPECT_NE(window.controls.edit, first);
+    EXPECT_EQ(window.m_workspace.m_undoList, (History{first, window.controls.edit}));
+}
+
+}  // namespace

@@ -1,1 +1,196 @@
+// The workspace's history: the push rule, undo, redo, the clears and the word-wrap switch, driven
+// through a window without widgets so that typing can be played between the steps.
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "workspace/HeadlessWindow.h"
+
+namespace {
+
+using workspace::HeadlessWindow;
+
+struct Expected {
+    std::vector<std::u16string> undo;
+    std::vector<std::u16string> redo;
+    std::u16string shown;
+};
+
+void ExpectState(const HeadlessWindow& window, const Expected& expected)
+{
+    const auto& w = window.m_workspace;
+    EXPECT_EQ(w.m_undoList, expected.undo);
+    EXPECT_EQ(w.m_redoList, expected.redo);
+    EXPECT_EQ(window.controls.edit, expected.shown);
+    EXPECT_EQ(window.controls.undoCounter, std::u16string(1, static_cast<char16_t>(u'0' + expected.undo.size())));
+    EXPECT_EQ(window.controls.redoCounter, std::u16string(1, static_cast<char16_t>(u'0' + expected.redo.size())));
+}
+
+// A page operation that turns the text into `result` through the full protocol.
+void Operation(HeadlessWindow& window, const std::u16string& result)
+{
+    window.UpdateData(true);
+    window.PushUndoStep();
+    window.GetActiveText() = result;
+    window.PushUndoStep();
+    window.UpdateData(false);
+}
+
+TEST(Workspace, NineStepHistoryExample)
+{
+    HeadlessWindow window;
+    window.GetActiveText() = u"X";
+    window.PushUndoStep();
+    window.UpdateData(false);
+    ExpectState(window, {{u"X"}, {}, u"X"});
+
+    Operation(window, u"Y");
+    ExpectState(window, {{u"X", u"Y"}, {}, u"Y"});
+
+    window.controls.edit = u"Z";  // typed, not recorded
+    ExpectState(window, {{u"X", u"Y"}, {}, u"Z"});
+
+    window.OnUndo();
+    ExpectState(window, {{u"X", u"Y"}, {u"Z"}, u"Y"});
+    window.OnUndo();
+    ExpectState(window, {{u"X"}, {u"Z", u"Y"}, u"X"});
+    window.OnUndo();
+    ExpectState(window, {{u"X"}, {u"Z", u"Y"}, u"X"});
+    window.OnRedo();
+    ExpectState(window, {{u"X", u"Y"}, {u"Z"}, u"Y"});
+    window.OnRedo();
+    ExpectState(window, {{u"X", u"Y", u"Z"}, {}, u"Z"});
+    window.OnRedo();
+    ExpectState(window, {{u"X", u"Y", u"Z"}, {}, u"Z"});
+}
+
+TEST(Workspace, PushRuleSkipsEmptyAndRepeatedText)
+{
+    HeadlessWindow window;
+    window.PushUndoStep();
+    ExpectState(window, {{}, {}, u""});
+    window.GetActiveText() = u"a";
+    window.PushUndoStep();
+    window.PushUndoStep();
+    window.UpdateData(false);
+    ExpectState(window, {{u"a"}, {}, u"a"});
+}
+
+TEST(Workspace, UndoOnFreshStartRecordsTypedTextOnly)
+{
+    HeadlessWindow window;
+    window.OnUndo();
+    window.OnRedo();
+    ExpectState(window, {{}, {}, u""});
+    window.controls.edit = u"typed";
+    window.OnUndo();
+    ExpectState(window, {{u"typed"}, {}, u"typed"});
+}
+
+TEST(Workspace, TypingAfterUndoThenRedoKeepsTypedTextReachable)
+{
+    HeadlessWindow window;
+    Operation(window, u"A");
+    Operation(window, u"B");
+    window.OnUndo();
+    ExpectState(window, {{u"A"}, {u"B"}, u"A"});
+    window.controls.edit = u"typed";
+    window.OnRedo();
+    ExpectState(window, {{u"A", u"typed", u"B"}, {}, u"B"});
+    window.OnUndo();
+    ExpectState(window, {{u"A", u"typed"}, {u"B"}, u"typed"});
+}
+
+TEST(Workspace, RedoMayLeaveTwoEqualEntries)
+{
+    HeadlessWindow window;
+    Operation(window, u"A");
+    Operation(window, u"B");
+    window.OnUndo();
+    window.controls.edit = u"B";  // the user types exactly the undone text
+    window.OnRedo();
+    ExpectState(window, {{u"A", u"B", u"B"}, {}, u"B"});
+    window.OnUndo();
+    ExpectState(window, {{u"A", u"B"}, {u"B"}, u"B"});
+}
+
+TEST(Workspace, NewOperationAfterUndoKeepsRedoList)
+{
+    HeadlessWindow window;
+    Operation(window, u"A");
+    Operation(window, u"B");
+    window.OnUndo();
+    Operation(window, u"C");
+    ExpectState(window, {{u"A", u"C"}, {u"B"}, u"C"});
+    window.OnRedo();
+    ExpectState(window, {{u"A", u"C", u"B"}, {}, u"B"});
+}
+
+TEST(Workspace, EmptiedWorkspaceIsNotRecordedByUndo)
+{
+    HeadlessWindow window;
+    Operation(window, u"A");
+    Operation(window, u"B");
+    window.controls.edit.clear();
+    window.OnUndo();
+    ExpectState(window, {{u"A"}, {u"B"}, u"A"});
+    window.OnRedo();
+    ExpectState(window, {{u"A", u"B"}, {}, u"B"});
+}
+
+TEST(Workspace, ClearsAskFirstAndOnlyWhenNotEmpty)
+{
+    HeadlessWindow window;
+    window.OnClearUndo();
+    window.OnClearRedo();
+    EXPECT_TRUE(window.dialogs.questions.empty());
+
+    Operation(window, u"A");
+    Operation(window, u"B");
+    window.OnUndo();
+
+    window.dialogs.yesNoAnswers = {false};
+    window.OnClearUndo();
+    ExpectState(window, {{u"A"}, {u"B"}, u"A"});
+    ASSERT_EQ(window.dialogs.questions.size(), 1u);
+    EXPECT_EQ(window.dialogs.questions.back(), u"确定要清空 [撤销缓冲区] 吗 ？");
+
+    window.dialogs.yesNoAnswers = {true};
+    window.OnClearUndo();
+    ExpectState(window, {{}, {u"B"}, u"A"});
+
+    window.dialogs.yesNoAnswers = {true};
+    window.OnClearRedo();
+    EXPECT_EQ(window.dialogs.questions.back(), u"确定要清空 [恢复缓冲区] 吗 ？");
+    ExpectState(window, {{}, {}, u"A"});
+
+    // The next undo records the shown text and finds nothing earlier.
+    window.OnUndo();
+    ExpectState(window, {{u"A"}, {}, u"A"});
+}
+
+TEST(Workspace, WordWrapMovesTypedTextWithoutRecording)
+{
+    HeadlessWindow window;
+    Operation(window, u"A");
+    window.controls.edit = u"typed";
+    window.controls.wordWrapChecked = true;  // the check box handler pulls, then switches
+    window.UpdateData(true);
+    window.SetWordWrap(window.m_workspace.m_wordWrap);
+    EXPECT_TRUE(window.controls.wrapEditVisible);
+    EXPECT_EQ(window.controls.wrapEdit, u"typed");
+    EXPECT_EQ(window.controls.edit, u"");
+    EXPECT_EQ(window.m_workspace.m_undoList, std::vector<std::u16string>{u"A"});
+
+    window.controls.wordWrapChecked = false;
+    window.UpdateData(true);
+    window.SetWordWrap(window.m_workspace.m_wordWrap);
+    EXPECT_FALSE(window.controls.wrapEditVisible);
+    EXPECT_EQ(window.controls.edit, u"typed");
+    EXPECT_EQ(window.controls.wrapEdit, u"");
+    EXPECT_EQ(window.controls.undoCounter, u"1");
+}
+
+}  // namespace

@@ -1,1 +1,159 @@
 #include "workspace/Commands.h"
+
+#include "ops/CodeGen.h"
+#include "ops/FileOps.h"
+#include "ops/HexOps.h"
+#include "ops/Regex.h"
+#include "ops/TextOps.h"
+#include "workspace/Protocol.h"
+
+namespace commands {
+
+using workspace::RunCommand;
+using workspace::Variant;
+
+const std::u16string kBadPatternMessage =
+    u"正则表达式 模式 不正确，请检查\r\n\r\n是否少加了转义字符：\\\r\n括号是否匹配";
+
+namespace {
+
+// A computing step that cannot fail, from a pure operation of ops/.
+template <class Operation>
+workspace::Compute Always(Operation operation)
+{
+    return [operation](std::u16string_view text) -> std::optional<std::u16string> { return operation(text); };
+}
+
+void RunLiteral(IMainWindow& window, ops::LiteralKind kind)
+{
+    RunCommand(window, Variant::Full,
+               [kind](std::u16string_view text) -> std::optional<std::u16string> {
+                   return ops::MakeStringLiteral(text, kind);
+               });
+}
+
+}  // namespace
+
+void ShowLengthStatistics(IMainWindow& window)
+{
+    workspace::RunReport(window, [&window](std::u16string_view text) {
+        window.Dialogs().ShowMessage(ops::LengthStatistics(text));
+    });
+}
+
+void ReverseLines(IMainWindow& window) { RunCommand(window, Variant::Full, Always(ops::ReverseLines)); }
+
+void RemoveBlanks(IMainWindow& window) { workspace::RunEditInPlace(window, ops::RemoveBlanks); }
+
+void RemoveLineBreaks(IMainWindow& window) { workspace::RunEditInPlace(window, ops::RemoveLineBreaks); }
+
+void SplitIntoGroups(IMainWindow& window, std::uint32_t groupSize)
+{
+    RunCommand(window, Variant::EndIfEmpty,
+               [groupSize](std::u16string_view text) -> std::optional<std::u16string> {
+                   return ops::SplitIntoGroups(text, groupSize);
+               });
+}
+
+void HexLineXor(IMainWindow& window) { RunCommand(window, Variant::DeleteSpacesFirst, Always(ops::HexLineXor)); }
+
+void HexLinesToColumns(IMainWindow& window)
+{
+    RunCommand(window, Variant::DeleteSpacesFirst, Always(ops::HexLinesToColumns));
+}
+
+void ShowFileMD5(IMainWindow& window)
+{
+    const std::u16string path = window.Dialogs().AskOpenFile();
+    if (path.empty())
+        return;
+    RunCommand(window, Variant::Full,
+               [&path](std::u16string_view) -> std::optional<std::u16string> { return ops::FileMD5Text(path); });
+}
+
+void FloatBytes(IMainWindow& window) { RunCommand(window, Variant::Full, Always(ops::FloatBytes)); }
+
+void BinToHex(IMainWindow& window) { RunCommand(window, Variant::EndIfEmpty, Always(ops::BinToHex)); }
+
+void AsciiToHex(IMainWindow& window) { RunCommand(window, Variant::EndIfEmpty, Always(ops::AsciiToHex)); }
+
+void HexToChar(IMainWindow& window) { RunCommand(window, Variant::DeleteSpacesFirst, Always(ops::HexToChar)); }
+
+void UpperCase(IMainWindow& window) { RunCommand(window, Variant::Full, Always(ops::UpperCase)); }
+
+void LowerCase(IMainWindow& window) { RunCommand(window, Variant::Full, Always(ops::LowerCase)); }
+
+void SwapCase(IMainWindow& window) { RunCommand(window, Variant::Full, Always(ops::SwapCase)); }
+
+void MakeHeaderGuid(IMainWindow& window)
+{
+    std::u16string identifier = ops::MakeHeaderGuid();
+    RunCommand(window, Variant::Full,
+               [&identifier](std::u16string_view) -> std::optional<std::u16string> { return identifier; });
+}
+
+void BinToCHeader(IMainWindow& window)
+{
+    const std::u16string path = window.Dialogs().AskOpenFile();
+    if (path.empty())
+        return;
+    // The header is written before the workspace is touched; a failure is reported and leaves
+    // the workspace and its history as they were.
+    const ops::HeaderResult header = ops::WriteCHeader(path);
+    if (!header.ok) {
+        std::u16string message = u"生成C语言数组头文件 - 失败\r\n\r\n文件名：" + header.headerPath + u"\r\n原因：";
+        message.append(header.error.begin(), header.error.end());
+        window.Dialogs().ShowMessage(message);
+        return;
+    }
+    RunCommand(window, Variant::Full,
+               [&path](std::u16string_view) -> std::optional<std::u16string> { return ops::CHeaderSuccessText(path); });
+}
+
+void ToCharArray(IMainWindow& window) { RunLiteral(window, ops::LiteralKind::CharArray); }
+void ToTcharArray(IMainWindow& window) { RunLiteral(window, ops::LiteralKind::TcharArray); }
+void ToJavaString(IMainWindow& window) { RunLiteral(window, ops::LiteralKind::JavaString); }
+void ToJavaStringBuffer(IMainWindow& window) { RunLiteral(window, ops::LiteralKind::JavaStringBuffer); }
+void ToJavaSingleLine(IMainWindow& window) { RunLiteral(window, ops::LiteralKind::JavaSingleLine); }
+
+void ExcelSplit(IMainWindow& window)
+{
+    // The pattern is fixed and valid: only an exhausted matching engine fails, silently.
+    RunCommand(window, Variant::RecordAfterCompute,
+               [&window](std::u16string_view text) -> std::optional<std::u16string> {
+                   std::u16string result;
+                   if (!window.RegexReplace(std::u16string(text), std::u16string(ops::kExcelSplitPattern),
+                                            std::u16string(ops::kExcelSplitFormat), result))
+                       return std::nullopt;
+                   return result;
+               });
+}
+
+void RegexFind(IMainWindow& window, const std::u16string& pattern)
+{
+    window.UpdateData(true);
+    workspace::IEditControl& edit = window.GetActiveEdit();
+    const std::optional<ops::Selection> match = ops::RegexFind(window.GetActiveText(), edit.SelectionEnd(), pattern);
+    if (!match)
+        window.Dialogs().Beep();
+    edit.SetFocus();
+    if (match)
+        edit.SetSelection(match->start, match->end);
+    else
+        edit.SetSelection(0, 0);
+}
+
+void RegexReplaceAll(IMainWindow& window, const std::u16string& pattern, const std::u16string& format)
+{
+    RunCommand(window, Variant::RecordAfterCompute,
+               [&](std::u16string_view text) -> std::optional<std::u16string> {
+                   std::u16string result;
+                   if (!window.RegexReplace(std::u16string(text), pattern, format, result)) {
+                       window.Dialogs().ShowMessage(kBadPatternMessage);
+                       return std::nullopt;
+                   }
+                   return result;
+               });
+}
+
+}  // namespace commands

@@ -1,1 +1,87 @@
 #include "workspace/HeadlessWindow.h"
+
+namespace workspace {
+
+bool ScriptedDialogs::AskYesNo(const std::u16string& text)
+{
+    questions.push_back(text);
+    if (yesNoAnswers.empty())
+        return false;
+    const bool answer = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return answer;
+}
+
+std::u16string ScriptedDialogs::AskOpenFile()
+{
+    if (openFileAnswers.empty())
+        return {};
+    std::u16string answer = std::move(openFileAnswers.front());
+    openFileAnswers.pop_front();
+    return answer;
+}
+
+void HeadlessEdit::SelectAll()
+{
+    start = 0;
+    end = text ? text->size() : 0;
+}
+
+HeadlessWindow::HeadlessWindow()
+{
+    edit.text = &controls.edit;
+    wrapEdit.text = &controls.wrapEdit;
+}
+
+namespace {
+
+std::int32_t CounterValue(const std::u16string& shown)
+{
+    std::int32_t value = 0;
+    for (char16_t c : shown) {
+        if (c < u'0' || c > u'9')
+            break;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+std::u16string CounterText(std::int32_t value)
+{
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+}  // namespace
+
+void HeadlessWindow::UpdateData(bool pull)
+{
+    Workspace& w = m_workspace;
+    if (pull) {
+        w.m_text = controls.edit;
+        w.m_wrapText = controls.wrapEdit;
+        w.m_undoCount = CounterValue(controls.undoCounter);
+        w.m_redoCount = CounterValue(controls.redoCounter);
+        w.m_wordWrap = controls.wordWrapChecked;
+    } else {
+        controls.edit = w.m_text;
+        controls.wrapEdit = w.m_wrapText;
+        controls.undoCounter = CounterText(w.m_undoCount);
+        controls.redoCounter = CounterText(w.m_redoCount);
+        controls.wordWrapChecked = w.m_wordWrap;
+    }
+}
+
+IEditControl& HeadlessWindow::GetActiveEdit()
+{
+    if (m_workspace.m_wordWrap)
+        return wrapEdit;
+    return edit;
+}
+
+std::u16string& HeadlessWindow::VisibleEditText()
+{
+    return controls.wrapEditVisible ? controls.wrapEdit : controls.edit;
+}
+
+}  // namespace workspace

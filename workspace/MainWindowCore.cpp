@@ -1,1 +1,120 @@
 #include "workspace/MainWindowCore.h"
+
+#include "config/KeyValue.h"
+#include "ops/Regex.h"
+#include "util/CodePage.h"
+#include "workspace/SavedText.h"
+
+namespace workspace {
+
+namespace {
+
+const std::u16string kVersionKey = u"version";
+const std::u16string kTabIndexKey = u"current_tab_index";
+
+}  // namespace
+
+MainWindowCore::MainWindowCore()
+{
+    m_config.m_separator = u'=';
+}
+
+void MainWindowCore::PushUndoStep()
+{
+    m_workspace.PushUndoStep();
+}
+
+bool MainWindowCore::RegexReplace(std::u16string text, std::u16string pattern, std::u16string format,
+                                  std::u16string& result)
+{
+    return ops::RegexReplace(text, pattern, format, result);
+}
+
+bool MainWindowCore::SaveWorkspaceText(std::string* error)
+{
+    UpdateData(true);
+    std::string reason;
+    const bool saved = SaveSavedText(kTextFileName, GetActiveText(), &reason);
+    if (!saved && error)
+        *error = reason;
+    return saved;
+}
+
+void MainWindowCore::SetWordWrap(bool wrap)
+{
+    m_workspace.MoveTextForWrap(wrap);
+    ShowEditControl(wrap);
+    UpdateData(false);
+}
+
+void MainWindowCore::OnUndo()
+{
+    UpdateData(true);
+    m_workspace.Undo();
+    UpdateData(false);
+}
+
+void MainWindowCore::OnRedo()
+{
+    UpdateData(true);
+    m_workspace.Redo();
+    UpdateData(false);
+}
+
+void MainWindowCore::OnClearUndo()
+{
+    if (m_workspace.m_undoList.empty())
+        return;
+    if (!Dialogs().AskYesNo(u"确定要清空 [撤销缓冲区] 吗 ？"))
+        return;
+    UpdateData(true);
+    m_workspace.ClearUndo();
+    UpdateData(false);
+}
+
+void MainWindowCore::OnClearRedo()
+{
+    if (m_workspace.m_redoList.empty())
+        return;
+    if (!Dialogs().AskYesNo(u"确定要清空 [恢复缓冲区] 吗 ？"))
+        return;
+    UpdateData(true);
+    m_workspace.ClearRedo();
+    UpdateData(false);
+}
+
+void MainWindowCore::LoadConfiguration(const std::u16string& version)
+{
+    m_config.LoadFromFile(kConfigFileName);
+    m_config.m_map[kVersionKey] = version;
+    m_config.SaveToFile(kConfigFileName);
+}
+
+int MainWindowCore::StoredPageIndex() const
+{
+    const auto found = m_config.m_map.find(kTabIndexKey);
+    if (found == m_config.m_map.end())
+        return 0;
+    const int index = Entity::WStringToInt(found->second);
+    // An index that names no page would leave the page area blank: show the first page instead.
+    return index >= 0 && index < kPageCount ? index : 0;
+}
+
+void MainWindowCore::LoadWorkspaceText()
+{
+    std::u16string& active = GetActiveText();
+    active.clear();
+    if (std::optional<std::u16string> saved = LoadSavedText(kTextFileName))
+        active = std::move(*saved);
+    PushUndoStep();
+    UpdateData(false);
+}
+
+void MainWindowCore::OnTabSelChange(int index)
+{
+    ShowPage(index);
+    m_config.m_map[kTabIndexKey] = util::MultiByteToWide(Entity::IntToString(index));
+    m_config.SaveToFile(kConfigFileName);
+}
+
+}  // namespace workspace

@@ -25,6 +25,10 @@ using Compute = std::function<std::optional<std::u16string>(std::u16string_view 
 // Runs one command; true when it wrote a new text.
 bool RunCommand(IMainWindow& window, Variant variant, const Compute& compute);
 
+// Steps 1, the empty check and 2, then edit changes the active buffer itself, then 6 and 7: the
+// removals that work in place. True when it ran.
+bool RunEditInPlace(IMainWindow& window, const std::function<void(std::u16string& activeText)>& edit);
+
 // Steps 1 and 3 only: pulls the controls and lets report read the active text.
 void RunReport(IMainWindow& window, const std::function<void(std::u16string_view activeText)>& report);
 
