@@ -1,1 +1,303 @@
 #include "ops/HexOps.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "ops/TextOps.h"
+#include "util/ByteString.h"
+#include "util/CodePage.h"
+
+namespace ops {
+
+namespace {
+
+constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
+
+// The two upper-case hex digits of every byte value.
+struct HexPair {
+    char16_t high;
+    char16_t low;
+};
+
+constexpr std::array<HexPair, 256> MakeHexPairs()
+{
+    std::array<HexPair, 256> pairs{};
+    for (unsigned b = 0; b < 256; ++b) {
+        pairs[b] = {kHexDigits[b >> 4], kHexDigits[b & 0xF]};
+    }
+    return pairs;
+}
+
+constexpr std::array<HexPair, 256> kHexPairs = MakeHexPairs();
+
+void AppendHexByte(std::u16string& out, std::uint8_t byte)
+{
+    out += kHexPairs[byte].high;
+    out += kHexPairs[byte].low;
+}
+
+// util::WideToMultiByte(line) into a reused buffer. A line of ASCII characters (NUL excluded) is
+// the same in code page 936, so it is narrowed directly; anything else goes to the converter.
+void LineToMultiByte(std::u16string_view line, std::string& bytes)
+{
+    bytes.clear();
+    for (char16_t c : line) {
+        if (c == 0 || c >= 0x80) {
+            bytes = util::WideToMultiByte(line);
+            return;
+        }
+        bytes += static_cast<char>(c);
+    }
+}
+
+// Appends util::MultiByteToWide(bytes) to out; ASCII bytes up to the first NUL are widened
+// directly, as the converter would.
+void AppendWide(std::u16string& out, std::string_view bytes)
+{
+    std::size_t end = 0;
+    while (end < bytes.size() && bytes[end] != 0) {
+        if (static_cast<unsigned char>(bytes[end]) >= 0x80) {
+            out += util::MultiByteToWide(bytes);
+            return;
+        }
+        ++end;
+    }
+    out.append(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+// Decodes one line into row: util::HexToBytes(util::WideToMultiByte(line)).
+class RowDecoder {
+public:
+    const util::qfByteString& Decode(std::u16string_view line)
+    {
+        LineToMultiByte(line, m_bytes);
+        util::HexToBytes(m_row, std::string_view(m_bytes));
+        return m_row;
+    }
+
+private:
+    std::string m_bytes;
+    util::qfByteString m_row;
+};
+
+bool IsFloatSpace(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
+}
+
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The number that formatted float input reads from the start of text: white space skipped, then
+// the longest prefix [+-] digits [. digits] [e [+-] digits] with at least one mantissa digit (an
+// exponent counts only when digits follow it). 0 when there is none.
+float ReadFloat(std::u16string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsFloatSpace(text[i])) {
+        ++i;
+    }
+    std::string number;  // the prefix as ASCII, without a leading '+' (from_chars refuses it)
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (negative) {
+        number += '-';
+    }
+    // Decimal magnitude of the leading digit, for telling overflow from underflow.
+    long long magnitude = 0;
+    bool seenNonZero = false;
+    std::size_t mantissaDigits = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i, ++mantissaDigits) {
+        number += static_cast<char>(text[i]);
+        if (seenNonZero) {
+            ++magnitude;
+        } else if (text[i] != u'0') {
+            seenNonZero = true;
+        }
+    }
+    if (i < text.size() && text[i] == u'.') {
+        number += '.';
+        for (++i; i < text.size() && IsDigit(text[i]); ++i, ++mantissaDigits) {
+            number += static_cast<char>(text[i]);
+            if (!seenNonZero) {
+                --magnitude;
+                seenNonZero = text[i] != u'0';
+            }
+        }
+    }
+    if (mantissaDigits == 0) {
+        return 0.0f;
+    }
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        std::size_t j = i + 1;
+        bool negativeExponent = false;
+        if (j < text.size() && (text[j] == u'+' || text[j] == u'-')) {
+            negativeExponent = text[j] == u'-';
+            ++j;
+        }
+        if (j < text.size() && IsDigit(text[j])) {
+            number += negativeExponent ? "e-" : "e";
+            long long exponent = 0;
+            for (; j < text.size() && IsDigit(text[j]); ++j) {
+                number += static_cast<char>(text[j]);
+                exponent = std::min(exponent * 10 + (text[j] - u'0'), 1'000'000'000LL);
+            }
+            magnitude += negativeExponent ? -exponent : exponent;
+        }
+    }
+    float value = 0.0f;
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value,
+                                        std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        // As the standard's formatted input does: the largest float for a value too large,
+        // zero for a value too small.
+        value = magnitude > 0 ? std::numeric_limits<float>::max() : 0.0f;
+        if (negative) {
+            value = -value;
+        }
+    } else if (result.ec != std::errc()) {
+        value = 0.0f;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::u16string AsciiToHex(std::u16string_view text)
+{
+    const std::string bytes = util::WideToMultiByte(text);
+    if (bytes.empty()) {
+        return {};
+    }
+    // "%02X " for every byte, then the last space stripped (hex digits are never blank).
+    std::u16string out(bytes.size() * 3 - 1, u' ');
+    char16_t* p = out.data();
+    for (const char b : bytes) {
+        const HexPair& pair = kHexPairs[static_cast<unsigned char>(b)];
+        p[0] = pair.high;
+        p[1] = pair.low;
+        p += 3;
+    }
+    return out;
+}
+
+std::u16string HexToChar(std::u16string_view text)
+{
+    RowDecoder decoder;
+    return RewriteLines(
+        text,
+        [&decoder](std::u16string_view line, std::u16string& out) {
+            const util::qfByteString& row = decoder.Decode(line);
+            if (!row.Empty()) {
+                AppendWide(out, std::string_view(reinterpret_cast<const char*>(row.Data()), row.Size()));
+            }
+        },
+        EmptyLines::Skip);
+}
+
+std::u16string BinToHex(std::u16string_view text)
+{
+    return RewriteLines(
+        text,
+        [](std::u16string_view line, std::u16string& out) {
+            const std::size_t start = out.size();
+            unsigned value = 0;
+            unsigned bits = 0;
+            for (std::size_t k = 0; k < line.size(); ++k) {
+                const char16_t ch = line[k];
+                if (ch == u'0' || ch == u'1') {
+                    value = value * 2 + (ch - u'0');
+                    ++bits;
+                }
+                const bool separator = ch == u' ' || ch == u'\t' || ch == u'\v' || ch == u'\f';
+                if (bits != 0 && (separator || bits == 8 || k + 1 == line.size())) {
+                    if (out.size() != start) {
+                        out += u' ';
+                    }
+                    AppendHexByte(out, static_cast<std::uint8_t>(value));
+                    value = 0;
+                    bits = 0;
+                }
+            }
+        },
+        EmptyLines::Skip);
+}
+
+std::u16string HexLineXor(std::u16string_view text)
+{
+    RowDecoder decoder;
+    return RewriteLines(
+        text,
+        [&decoder](std::u16string_view line, std::u16string& out) {
+            const util::qfByteString& row = decoder.Decode(line);
+            std::uint8_t x = 0;
+            for (std::uint32_t i = 0; i < row.Size(); ++i) {
+                x ^= row[i];
+            }
+            AppendHexByte(out, x);
+        },
+        EmptyLines::Skip);
+}
+
+std::u16string HexLinesToColumns(std::u16string_view text)
+{
+    // The rows, in input order, in one flat buffer.
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::pair<std::size_t, std::size_t>> rows;  // offset, size
+    std::size_t max = 0;
+    RowDecoder decoder;
+    ForEachTrimmedLine(text, [&](std::u16string_view line) {
+        if (line.empty()) {
+            return;
+        }
+        const util::qfByteString& row = decoder.Decode(line);
+        rows.emplace_back(bytes.size(), row.Size());
+        if (!row.Empty()) {
+            bytes.insert(bytes.end(), row.Data(), row.Data() + row.Size());
+        }
+        max = std::max<std::size_t>(max, row.Size());
+    });
+    std::u16string out;
+    if (max == 0) {
+        return out;
+    }
+    out.reserve(max * (rows.size() * 3 + 2));
+    for (std::size_t i = 0; i < max; ++i) {
+        if (i != 0) {
+            out += u"\r\n";
+        }
+        for (const auto& [offset, size] : rows) {
+            if (i < size) {
+                AppendHexByte(out, bytes[offset + i]);
+            } else {
+                out += u"  ";
+            }
+            out += u' ';
+        }
+    }
+    return out;
+}
+
+std::u16string FloatBytes(std::u16string_view text)
+{
+    const auto bits = std::bit_cast<std::uint32_t>(ReadFloat(text));
+    // The bytes as they lie in memory on a little-endian machine: least significant first.
+    const std::uint8_t memory[4] = {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+                                    static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
+    util::qfByteString buffer;
+    buffer.Assign(4, memory);
+    return util::MultiByteToWide(util::ToHexString(buffer));
+}
+
+}  // namespace ops

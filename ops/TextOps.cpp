@@ -1,1 +1,195 @@
 #include "ops/TextOps.h"
+
+#include <algorithm>
+#include <array>
+
+#include <unicode/uchar.h>
+
+#include "util/ByteString.h"
+#include "util/CodePage.h"
+
+namespace ops {
+
+namespace {
+
+constexpr std::u16string_view kLineBreak = u"\r\n";
+
+// Appends value in the given base (8, 10 or 16, lower-case digits), as printf's %o, %u and %x.
+void AppendUnsigned(std::u16string& out, std::uint32_t value, std::uint32_t base)
+{
+    char16_t digits[12];
+    std::size_t count = 0;
+    do {
+        const std::uint32_t digit = value % base;
+        digits[count++] = static_cast<char16_t>(digit < 10 ? u'0' + digit : u'a' + digit - 10);
+        value /= base;
+    } while (value != 0);
+    while (count > 0) {
+        out.push_back(digits[--count]);
+    }
+}
+
+// One count in decimal, hexadecimal and octal, as the three lines of the message.
+void AppendCountLines(std::u16string& out, std::uint32_t count)
+{
+    out += u"\t\u3000十进制：";
+    AppendUnsigned(out, count, 10);
+    out += u"\t\n\t十六进制：0x";
+    AppendUnsigned(out, count, 16);
+    out += u"\t\n\t\u3000八进制：0";
+    AppendUnsigned(out, count, 8);
+    out += u"\t\n";
+}
+
+constexpr bool IsLatin1Capital(unsigned c)
+{
+    return (c >= 0x41 && c <= 0x5A) || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xDE);
+}
+
+struct CaseTables {
+    std::array<char16_t, 256> upper{};
+    std::array<char16_t, 256> lower{};
+    std::array<char16_t, 256> swap{};
+};
+
+constexpr CaseTables MakeCaseTables()
+{
+    CaseTables t;
+    for (unsigned c = 0; c < 256; ++c) {
+        const bool asciiSmall = c >= 0x61 && c <= 0x7A;
+        const bool asciiCapital = c >= 0x41 && c <= 0x5A;
+        t.upper[c] = static_cast<char16_t>(asciiSmall ? c - 0x20 : c);
+        t.lower[c] = static_cast<char16_t>(asciiCapital ? c + 0x20 : c);
+        t.swap[c] = static_cast<char16_t>(IsLatin1Capital(c) ? c + 0x20 : asciiSmall ? c - 0x20 : c);
+    }
+    return t;
+}
+
+constexpr CaseTables kCase = MakeCaseTables();
+
+std::u16string MapLatin1(std::u16string_view text, const std::array<char16_t, 256>& table)
+{
+    std::u16string out(text);
+    for (char16_t& c : out) {
+        if (c < 0x100) {
+            c = table[c];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void ForEachTrimmedLine(std::u16string_view text, const TrimmedLineVisitor& f)
+{
+    std::u16string line;  // reused, so a line costs no allocation once it has grown
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(u'\n', start);
+        if (end == std::u16string_view::npos) {
+            end = text.size();
+        }
+        line.assign(text.substr(start, end - start));
+        util::TrimWide(line, util::kBlankChars, true);
+        f(line);
+        start = end + 1;
+    }
+}
+
+std::u16string RewriteLines(std::u16string_view text, const LineFunction& f, EmptyLines rule)
+{
+    std::u16string out;
+    out.reserve(text.size() + text.size() / 8);
+    bool first = true;
+    ForEachTrimmedLine(text, [&](std::u16string_view line) {
+        if (line.empty() && rule == EmptyLines::Skip) {
+            return;
+        }
+        if (!first) {
+            out += kLineBreak;
+        }
+        first = false;
+        if (!line.empty()) {
+            f(line, out);
+        }
+    });
+    return out;
+}
+
+std::u16string LengthStatistics(std::u16string_view text)
+{
+    const auto characters = static_cast<std::uint32_t>(text.size());
+    const auto bytes = static_cast<std::uint32_t>(util::WideToMultiByte(text).size());
+    std::u16string out = u"\n字符数（换行符为 \\r\\n 2字符）：\n";
+    AppendCountLines(out, characters);
+    out += u"\n字节长度（换行符为 \\r\\n 2字节）：\n";
+    AppendCountLines(out, bytes);
+    return out;
+}
+
+std::u16string ReverseLines(std::u16string_view text)
+{
+    return RewriteLines(
+        text, [](std::u16string_view line, std::u16string& out) { out.append(line.rbegin(), line.rend()); },
+        EmptyLines::Skip);
+}
+
+void RemoveBlanks(std::u16string& text)
+{
+    std::erase_if(text, [](char16_t c) { return c == u' ' || c == u'\t'; });
+}
+
+void RemoveLineBreaks(std::u16string& text)
+{
+    std::erase_if(text, [](char16_t c) { return c == u'\r' || c == u'\n'; });
+}
+
+void DeleteSpaces(std::u16string& text)
+{
+    std::erase(text, u' ');
+}
+
+std::u16string SplitIntoGroups(std::u16string_view text, std::uint32_t n)
+{
+    // A group size of 0 would never advance; the whole line is then one group.
+    return RewriteLines(
+        text,
+        [n](std::u16string_view line, std::u16string& out) {
+            const std::size_t size = n == 0 ? line.size() : n;
+            // Groups joined by one space. The trimmed line starts and ends with a non-blank, so
+            // this equals appending a space after every group and trimming the result's ends.
+            for (std::size_t pos = 0; pos < line.size(); pos += size) {
+                if (pos != 0) {
+                    out += u' ';
+                }
+                out += line.substr(pos, size);
+            }
+        },
+        EmptyLines::Keep);
+}
+
+std::u16string UpperCase(std::u16string_view text)
+{
+    return MapLatin1(text, kCase.upper);
+}
+
+std::u16string LowerCase(std::u16string_view text)
+{
+    return MapLatin1(text, kCase.lower);
+}
+
+std::u16string SwapCase(std::u16string_view text)
+{
+    std::u16string out(text);
+    for (char16_t& c : out) {
+        if (c < 0x100) {
+            c = kCase.swap[c];
+        } else if ((c < 0xD800 || c > 0xDFFF) && u_charType(c) == U_UPPERCASE_LETTER) {
+            // Every upper-case letter moves 0x20 up, the partner only for the common alphabets.
+            c = static_cast<char16_t>(c + 0x20);
+        }
+    }
+    return out;
+}
+
+}  // namespace ops

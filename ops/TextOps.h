@@ -14,6 +14,12 @@ enum class EmptyLines { Skip, Keep };
 // Maps one trimmed, non-empty line by appending its output to out.
 using LineFunction = std::function<void(std::u16string_view line, std::u16string& out)>;
 
+// Calls f with each line of text, split at LF and trimmed of the six blank characters as
+// RewriteLines does; the lines that are empty then are passed too. An empty text has no lines and
+// a text ending with LF has no empty line after it.
+using TrimmedLineVisitor = std::function<void(std::u16string_view line)>;
+void ForEachTrimmedLine(std::u16string_view text, const TrimmedLineVisitor& f);
+
 // Splits text at LF, trims each line of the six blank characters, skips or keeps the lines that
 // are empty then, maps the others with f and joins the output lines with CR LF.
 std::u16string RewriteLines(std::u16string_view text, const LineFunction& f, EmptyLines rule);

@@ -1,1 +1,265 @@
+#include "ops/FileOps.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "util/Utf.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileOpsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "orvitools-fileops-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    // The UTF-16 path of name inside the test folder.
+    std::u16string Path(const std::u16string& name) const { return *util::FromUtf8(m_dir.string()) + u"/" + name; }
+
+    static fs::path Native(const std::u16string& path) { return fs::path(util::ToUtf8(path)); }
+
+    static void WriteBytes(const std::u16string& path, const std::string& bytes)
+    {
+        std::ofstream out(Native(path), std::ios::binary);
+        out << bytes;
+    }
+
+    static std::string ReadBytes(const std::u16string& path)
+    {
+        std::ifstream in(Native(path), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_dir)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path m_dir;
+};
+
+constexpr std::int64_t kNow = 1700000000;
+
+std::string HeaderStart(const std::string& size)
+{
+    return "#pragma once\r\n"
+           "#ifndef __Varnolite_data_buffer__H_1700000000\r\n"
+           "#define __Varnolite_data_buffer__H_1700000000\r\n"
+           "\r\n"
+           "unsigned char __Varnolite_data_buffer__[/*" +
+           size + "*/] = {\r\n";
+}
+
+const std::string kHeaderEnd = "};\r\n\r\n#endif\r\n";
+
+std::string Bytes(std::initializer_list<int> values)
+{
+    std::string bytes;
+    for (int v : values) {
+        bytes += static_cast<char>(v);
+    }
+    return bytes;
+}
+
+TEST_F(FileOpsTest, TwelveBytesByteForByte)
+{
+    const std::u16string path = Path(u"twelve.bin");
+    WriteBytes(path, Bytes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    const ops::HeaderResult result = ops::WriteCHeader(path, kNow);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.headerPath, path + u".h");
+    EXPECT_EQ(ReadBytes(result.headerPath),
+              "#pragma once\r\n"
+              "#ifndef __Varnolite_data_buffer__H_1700000000\r\n"
+              "#define __Varnolite_data_buffer__H_1700000000\r\n"
+              "\r\n"
+              "unsigned char __Varnolite_data_buffer__[/*12*/] = {\r\n"
+              "  0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09\r\n"
+              ", 0x0A, 0x0B\r\n"
+              "};\r\n"
+              "\r\n"
+              "#endif\r\n");
+}
+
+TEST_F(FileOpsTest, DataLinesForEachSize)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string expected;  // from line 5 on
+    } cases[] = {
+        {"empty file", "", HeaderStart("0") + "\r\n" + kHeaderEnd},
+        {"one byte FF", Bytes({0xFF}), HeaderStart("1") + "  0xFF\r\n" + kHeaderEnd},
+        {"exactly ten bytes", std::string(10, '\x7F'),
+         HeaderStart("10") + "  0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F\r\n\r\n" + kHeaderEnd},
+        {"eleven bytes", std::string(10, 'A') + "B",
+         HeaderStart("11") + "  0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41\r\n, 0x42\r\n" +
+             kHeaderEnd},
+        {"line-end and end-of-file bytes", Bytes({0x0D, 0x0A, 0x1A, 0x00}),
+         HeaderStart("4") + "  0x0D, 0x0A, 0x1A, 0x00\r\n" + kHeaderEnd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string path = Path(u"input.bin");
+        WriteBytes(path, c.bytes);
+        const ops::HeaderResult result = ops::WriteCHeader(path, kNow);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(ReadBytes(result.headerPath), c.expected);
+    }
+}
+
+// A file of several chunks, against a byte-at-a-time writing of the layout.
+TEST_F(FileOpsTest, LargeFileIsStreamedExactly)
+{
+    std::string bytes(std::size_t{3} * 1024 * 1024 + 7, '\0');
+    std::mt19937 random(42);
+    for (char& b : bytes) {
+        b = static_cast<char>(random());
+    }
+    const std::u16string path = Path(u"large.bin");
+    WriteBytes(path, bytes);
+    const ops::HeaderResult result = ops::WriteCHeader(path, kNow);
+    ASSERT_TRUE(result.ok) << result.error;
+
+    std::string expected = HeaderStart(std::to_string(bytes.size()));
+    constexpr char digits[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        expected += i == 0 ? "  0x" : ", 0x";
+        expected += digits[b >> 4];
+        expected += digits[b & 0xF];
+        if ((i + 1) % 10 == 0) {
+            expected += "\r\n";
+        }
+    }
+    expected += "\r\n" + kHeaderEnd;
+    const std::string written = ReadBytes(result.headerPath);
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
+}
+
+TEST_F(FileOpsTest, ChineseNameAndReplacingAnOlderHeader)
+{
+    const std::u16string path = Path(u"数据 文件.h");
+    WriteBytes(path, "A");
+    WriteBytes(path + u".h", "an older header, longer than the new one would be if it were not replaced");
+    const ops::HeaderResult result = ops::WriteCHeader(path, kNow);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.headerPath, path + u".h");
+    EXPECT_EQ(ReadBytes(path + u".h"), HeaderStart("1") + "  0x41\r\n" + kHeaderEnd);
+    EXPECT_EQ(ops::CHeaderSuccessText(path), u"生成C语言数组头文件 - 成功\r\n\r\n文件名\uFF1A" + path + u".h");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"数据 文件.h", "数据 文件.h.h"}));
+}
+
+TEST_F(FileOpsTest, GuardTakesTheCurrentTimeByDefault)
+{
+    const std::u16string path = Path(u"now.bin");
+    WriteBytes(path, "");
+    const auto before = static_cast<std::int64_t>(std::time(nullptr));
+    const ops::HeaderResult result = ops::WriteCHeader(path);
+    const auto after = static_cast<std::int64_t>(std::time(nullptr));
+    ASSERT_TRUE(result.ok) << result.error;
+    const std::string header = ReadBytes(result.headerPath);
+    const std::string marker = "#ifndef __Varnolite_data_buffer__H_";
+    const std::size_t at = header.find(marker);
+    ASSERT_NE(at, std::string::npos);
+    const std::int64_t guard = std::stoll(header.substr(at + marker.size()));
+    EXPECT_GE(guard, before);
+    EXPECT_LE(guard, after);
+}
+
+TEST_F(FileOpsTest, MissingInputFailsAndKeepsTheOlderHeader)
+{
+    const std::u16string path = Path(u"missing.bin");
+    WriteBytes(path + u".h", "older header");
+    const ops::HeaderResult result = ops::WriteCHeader(path, kNow);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, std::strerror(ENOENT));
+    EXPECT_EQ(ReadBytes(path + u".h"), "older header");
+    EXPECT_EQ(Names(), std::vector<std::string>{"missing.bin.h"});
+}
+
+TEST_F(FileOpsTest, InputThatIsNotARegularFileFails)
+{
+    const std::u16string folder = Path(u"folder");
+    fs::create_directory(Native(folder));
+    const ops::HeaderResult directory = ops::WriteCHeader(folder, kNow);
+    EXPECT_FALSE(directory.ok);
+    EXPECT_EQ(directory.error, std::strerror(EISDIR));
+
+    // A FIFO without a writer would block an ordinary open; it must fail at once.
+    const std::u16string fifo = Path(u"fifo");
+    ASSERT_EQ(::mkfifo(util::ToUtf8(fifo).c_str(), 0600), 0);
+    const ops::HeaderResult pipe = ops::WriteCHeader(fifo, kNow);
+    EXPECT_FALSE(pipe.ok);
+    EXPECT_FALSE(pipe.error.empty());
+
+    EXPECT_EQ(Names(), (std::vector<std::string>{"fifo", "folder"}));
+}
+
+TEST_F(FileOpsTest, UncreatableTargetFails)
+{
+    // /proc refuses new files even to root; /proc/version is a readable regular file.
+    if (!fs::is_regular_file("/proc/version")) {
+        GTEST_SKIP() << "no /proc";
+    }
+    const ops::HeaderResult proc = ops::WriteCHeader(u"/proc/version", kNow);
+    EXPECT_FALSE(proc.ok);
+    EXPECT_FALSE(proc.error.empty());
+    EXPECT_FALSE(fs::exists("/proc/version.h"));
+}
+
+TEST_F(FileOpsTest, IrreplaceableTargetFailsWithoutLeavingAFile)
+{
+    // A folder in the header's place cannot be replaced; it stays, and no temporary file is left.
+    const std::u16string path = Path(u"blocked.bin");
+    WriteBytes(path, "abc");
+    fs::create_directory(Native(path + u".h"));
+    WriteBytes(path + u".h/inside", "kept");
+    const ops::HeaderResult blocked = ops::WriteCHeader(path, kNow);
+    EXPECT_FALSE(blocked.ok);
+    EXPECT_FALSE(blocked.error.empty());
+    EXPECT_EQ(ReadBytes(path + u".h/inside"), "kept");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"blocked.bin", "blocked.bin.h"}));
+}
+
+TEST_F(FileOpsTest, FileMD5Text)
+{
+    const std::u16string empty = Path(u"空.txt");
+    WriteBytes(empty, "");
+    EXPECT_EQ(ops::FileMD5Text(empty), u"MD5\uFF1Ad41d8cd98f00b204e9800998ecf8427e\r\n\r\n文件名\uFF1A" + empty);
+
+    const std::u16string abc = Path(u"abc.txt");
+    WriteBytes(abc, "abc");
+    EXPECT_EQ(ops::FileMD5Text(abc), u"MD5\uFF1A900150983cd24fb0d6963f7d28e17f72\r\n\r\n文件名\uFF1A" + abc);
+
+    const std::u16string missing = Path(u"missing.txt");
+    EXPECT_EQ(ops::FileMD5Text(missing), u"MD5\uFF1A\r\n\r\n文件名\uFF1A" + missing);
+}
+
+}  // namespace
