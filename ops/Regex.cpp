@@ -1,1 +1,178 @@
 #include "ops/Regex.h"
+
+#include "ops/RegexEngine.h"
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ops {
+
+namespace {
+
+using regex_engine::GroupSpan;
+using regex_engine::Pattern;
+using regex_engine::Searcher;
+using regex_engine::SearchResult;
+
+// One piece of a parsed replacement format.
+struct FormatToken {
+    enum class Kind { Literal, Group, Before, After };
+    Kind kind = Kind::Literal;
+    std::u16string_view literal;  // Literal: a view into the format
+    std::uint32_t group = 0;      // Group: the number, which the pattern may lack
+};
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+void AppendLiteral(std::vector<FormatToken>& tokens, std::u16string_view piece) {
+    // Neighbouring pieces of the format become one token.
+    if (!tokens.empty() && tokens.back().kind == FormatToken::Kind::Literal &&
+        tokens.back().literal.data() + tokens.back().literal.size() == piece.data()) {
+        tokens.back().literal = {tokens.back().literal.data(),
+                                 tokens.back().literal.size() + piece.size()};
+        return;
+    }
+    tokens.push_back({FormatToken::Kind::Literal, piece, 0});
+}
+
+// Parses the format once per replace:
+//   $$ -> $     $& -> the match     $` -> text from pos to the match     $' -> text after it
+//   $n, $nn -> group n (a second digit always belongs to the number)
+//   $ before any other unit -> both units     a final $ -> nothing
+std::vector<FormatToken> ParseFormat(std::u16string_view format) {
+    std::vector<FormatToken> tokens;
+    std::size_t i = 0;
+    while (i < format.size()) {
+        if (format[i] != u'$') {
+            std::size_t end = i;
+            while (end < format.size() && format[end] != u'$') ++end;
+            AppendLiteral(tokens, format.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (i + 1 == format.size()) break;
+        const char16_t next = format[i + 1];
+        if (next == u'$') {
+            AppendLiteral(tokens, format.substr(i + 1, 1));
+            i += 2;
+        } else if (next == u'&') {
+            tokens.push_back({FormatToken::Kind::Group, {}, 0});
+            i += 2;
+        } else if (next == u'`') {
+            tokens.push_back({FormatToken::Kind::Before, {}, 0});
+            i += 2;
+        } else if (next == u'\'') {
+            tokens.push_back({FormatToken::Kind::After, {}, 0});
+            i += 2;
+        } else if (IsDigit(next)) {
+            std::uint32_t number = next - u'0';
+            i += 2;
+            if (i < format.size() && IsDigit(format[i])) {
+                number = number * 10 + (format[i] - u'0');
+                ++i;
+            }
+            tokens.push_back({FormatToken::Kind::Group, {}, number});
+        } else {
+            AppendLiteral(tokens, format.substr(i, 2));
+            i += 2;
+        }
+    }
+    return tokens;
+}
+
+void AppendExpansion(const std::vector<FormatToken>& tokens, std::u16string_view text,
+                     std::size_t pos, const Searcher& searcher, std::u16string& out) {
+    const GroupSpan match = searcher.Group(0);
+    for (const FormatToken& token : tokens) {
+        switch (token.kind) {
+        case FormatToken::Kind::Literal:
+            out += token.literal;
+            break;
+        case FormatToken::Kind::Group:
+            if (const GroupSpan span = searcher.Group(token.group); span.Participated()) {
+                out += text.substr(span.start, span.end - span.start);
+            }
+            break;
+        case FormatToken::Kind::Before:
+            out += text.substr(pos, match.start - pos);
+            break;
+        case FormatToken::Kind::After:
+            out += text.substr(match.end);
+            break;
+        }
+    }
+}
+
+bool ReplaceAll(std::u16string_view text, const Pattern& pattern,
+                const std::vector<FormatToken>& format, std::u16string& out) {
+    Searcher searcher(pattern, text);
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    bool lastMatchEmpty = false;
+    for (;;) {
+        const SearchResult found = searcher.Search(pos, lastMatchEmpty);
+        if (found == SearchResult::Failed) return false;
+        if (found == SearchResult::NoMatch) break;
+        const GroupSpan match = searcher.Group(0);
+        out += text.substr(pos, match.start - pos);
+        AppendExpansion(format, text, pos, searcher, out);
+        pos = match.end;
+        if (pos == text.size()) break;
+        // After an empty match the next search refuses an empty match at the same place, so
+        // the loop moves on; it may still find a non-empty match starting there.
+        lastMatchEmpty = match.start == match.end;
+    }
+    out += text.substr(pos);
+    return true;
+}
+
+// The splitter's pattern with a guard in front: a match may start only where a run of digits
+// and dots starts. Replacing with it gives the same result as with kExcelSplitPattern (after a
+// match the search always resumes at a non-digit, and a match found from inside a run would be
+// found from the run's start first), but a run with nothing after it is scanned once instead
+// of once per start position inside it, which made a long trailing number quadratic.
+constexpr std::u16string_view kExcelSplitSearchPattern = u"(?<![0-9.])([0-9\\.]+)([^0-9.]+)";
+
+}  // namespace
+
+bool RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u16string_view format,
+                  std::u16string& result) {
+    try {
+        const std::optional<Pattern> compiled = Pattern::Compile(pattern);
+        if (!compiled) return false;
+        std::u16string out;
+        if (!ReplaceAll(text, *compiled, ParseFormat(format), out)) return false;
+        result = std::move(out);
+        return true;
+    } catch (const std::exception&) {
+        // Memory for the output or the tokens: a failure like any other.
+        return false;
+    }
+}
+
+std::optional<Selection> RegexFind(std::u16string_view activeText, std::size_t selectionEnd,
+                                   std::u16string_view pattern) {
+    try {
+        const std::size_t start = selectionEnd >= activeText.size() ? 0 : selectionEnd;
+        const std::optional<Pattern> compiled = Pattern::Compile(pattern);
+        if (!compiled) return std::nullopt;
+        // The rest of the text is searched as a text of its own: ^ and \b may match at its
+        // first unit even in the middle of a line.
+        Searcher searcher(*compiled, activeText.substr(start));
+        if (searcher.Search(0, false) != SearchResult::Match) return std::nullopt;
+        const GroupSpan match = searcher.Group(0);
+        return Selection{start + match.start, start + match.end};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool ExcelSplit(std::u16string_view text, std::u16string& result) {
+    return RegexReplace(text, kExcelSplitSearchPattern, kExcelSplitFormat, result);
+}
+
+}  // namespace ops
