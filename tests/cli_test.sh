@@ -2,7 +2,7 @@
 # orvitools-cli end to end: results, line breaks, UTF-8 and exit codes.
 # usage: cli_test.sh PATH_TO_ORVITOOLS_CLI
 set -u
-cli=$1
+cli=$(realpath "$1")
 failures=0
 passes=0
 work=$(mktemp -d)
@@ -13,8 +13,9 @@ check() {
   local name=$1 want_status=$2 want_out=$3 input=$4
   shift 4
   local out status
-  out=$(printf '%s' "$input" | "$cli" "$@" 2>"$work/stderr"; printf x)
-  status=${PIPESTATUS[1]}
+  printf '%s' "$input" | "$cli" "$@" >"$work/stdout" 2>"$work/stderr"
+  status=$?
+  out=$(cat "$work/stdout"; printf x)
   out=${out%x}
   if [[ "$status" != "$want_status" || "$out" != "$want_out" ]]; then
     printf 'FAIL %s: status %s (want %s), output %q (want %q), stderr %q\n' \

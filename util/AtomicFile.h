@@ -1,7 +1,9 @@
 #pragma once
 // Writing a file so that a crash or a full disk part way never leaves it truncated: the bytes go
 // to a temporary file beside the target, which is flushed to disk and renamed over the target
-// only when complete.
+// only when complete. A target that exists but is no regular file (a device such as /dev/full,
+// a FIFO) cannot be replaced by renaming: it is written in place, and its write errors reported.
+// The temporary file gets the target's permission bits, or 0666 less the umask for a new file.
 
 #include <cstddef>
 #include <string>

@@ -11,8 +11,9 @@ namespace util {
 // UTF-16 to UTF-8. A lone surrogate becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);
 
-// Strict UTF-8 to UTF-16: nullopt on invalid input, with the offset of the first bad byte in
-// *errorOffset when it is given.
+// Strict UTF-8 to UTF-16 (no overlong forms, surrogates, code points above U+10FFFF or cut
+// sequences): nullopt on invalid input, with the offset of the first byte of the first
+// ill-formed sequence in *errorOffset when it is given.
 std::optional<std::u16string> FromUtf8(std::string_view bytes, std::size_t* errorOffset = nullptr);
 
 }  // namespace util

@@ -1,0 +1,126 @@
+#include "util/IcuConverter.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace util {
+namespace {
+
+struct ConverterCloser {
+    void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+
+// The thread's open converter for the encoding, or null when ICU knows no such encoding. A
+// converter is not thread-safe, hence one per thread; a program uses only one or two names.
+UConverter* CachedConverter(const char* encoding) {
+    thread_local std::vector<std::pair<std::string, ConverterPtr>> cache;
+    if (encoding == nullptr || *encoding == '\0') {
+        return nullptr;  // ucnv_open would give the platform's default converter instead
+    }
+    for (auto& [name, converter] : cache) {
+        if (name == encoding) {
+            return converter.get();
+        }
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    ConverterPtr converter(ucnv_open(encoding, &status));
+    if (U_FAILURE(status) || !converter) {
+        return nullptr;
+    }
+    cache.emplace_back(encoding, std::move(converter));
+    return cache.back().second.get();
+}
+
+// To-Unicode callback that writes U+FFFD for every invalid or unmappable sequence (ICU's own
+// substitute callback writes U+001A instead for some single-byte encodings).
+void U_CALLCONV WriteReplacementCharacter(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                                          UConverterCallbackReason reason, UErrorCode* status) {
+    if (reason > UCNV_IRREGULAR) {
+        return;  // reset, close or clone: nothing to write
+    }
+    static const UChar kReplacement = 0xFFFD;
+    *status = U_ZERO_ERROR;
+    ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, status);
+}
+
+}  // namespace
+
+std::optional<std::string> IcuEncode(const char* encoding, std::u16string_view text) {
+    UConverter* converter = CachedConverter(encoding);
+    if (converter == nullptr) {
+        return std::nullopt;
+    }
+    if (text.empty()) {
+        return std::string();
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
+    UErrorCode substStatus = U_ZERO_ERROR;  // fails harmlessly where "?" is no character (UTF-16)
+    ucnv_setSubstChars(converter, "?", 1, &substStatus);
+    ucnv_resetFromUnicode(converter);
+
+    std::string out(text.size() * static_cast<std::size_t>(ucnv_getMaxCharSize(converter)) + 16, '\0');
+    const UChar* source = text.data();
+    const UChar* const sourceEnd = source + text.size();
+    char* target = out.data();
+    for (;;) {
+        status = U_ZERO_ERROR;
+        ucnv_fromUnicode(converter, &target, out.data() + out.size(), &source, sourceEnd, nullptr, true, &status);
+        if (status != U_BUFFER_OVERFLOW_ERROR) {
+            break;
+        }
+        const std::size_t written = static_cast<std::size_t>(target - out.data());
+        out.resize(out.size() * 2);
+        target = out.data() + written;
+    }
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    out.resize(static_cast<std::size_t>(target - out.data()));
+    return out;
+}
+
+std::optional<std::u16string> IcuDecode(const char* encoding, std::string_view bytes, InvalidBytes onInvalid) {
+    UConverter* converter = CachedConverter(encoding);
+    if (converter == nullptr) {
+        return std::nullopt;
+    }
+    if (bytes.empty()) {
+        return std::u16string();
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    if (onInvalid == InvalidBytes::Fail) {
+        ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    } else {
+        ucnv_setToUCallBack(converter, WriteReplacementCharacter, nullptr, nullptr, nullptr, &status);
+    }
+    ucnv_resetToUnicode(converter);
+
+    // One unit per byte is enough for nearly every encoding; the loop grows the buffer otherwise.
+    std::u16string out(bytes.size() + 16, u'\0');
+    const char* source = bytes.data();
+    const char* const sourceEnd = source + bytes.size();
+    UChar* target = out.data();
+    for (;;) {
+        status = U_ZERO_ERROR;
+        ucnv_toUnicode(converter, &target, out.data() + out.size(), &source, sourceEnd, nullptr, true, &status);
+        if (status != U_BUFFER_OVERFLOW_ERROR) {
+            break;
+        }
+        const std::size_t written = static_cast<std::size_t>(target - out.data());
+        out.resize(out.size() * 2);
+        target = out.data() + written;
+    }
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    out.resize(static_cast<std::size_t>(target - out.data()));
+    return out;
+}
+
+}  // namespace util
