@@ -304,7 +304,8 @@ Searcher::Searcher(const Pattern& pattern, std::u16string_view subject, const Ma
     : pattern_(pattern), subject_(subject), state_(new (std::nothrow) State) {
     if (!state_) return;
     State& s = *state_;
-    s.deadline = std::chrono::steady_clock::now() + limits.timeBudget;
+    s.deadline = std::chrono::steady_clock::now() + limits.timeBudget +
+                 limits.timePerUnit * static_cast<std::int64_t>(subject.size());
     s.context.reset(pcre2_match_context_create(nullptr));
     s.data.reset(pcre2_match_data_create_from_pattern(pattern.code_->re, nullptr));
     if (!s.context || !s.data) {

@@ -30,6 +30,9 @@ struct MatchLimits {
     // Wall-clock time for all the searches of one operation together; this is what ends a
     // pattern that is slow at every start position without reaching matchLimit at any.
     std::chrono::milliseconds timeBudget{5000};
+    // More time for each code unit of the subject, so that an honest job over a very long text
+    // (the splitter over 200 MB takes some 15 s) is not cut off: 0.25 s per million units.
+    std::chrono::nanoseconds timePerUnit{250};
 };
 
 inline constexpr std::uint32_t kMaxCaptureGroups = 31;

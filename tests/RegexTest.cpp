@@ -284,6 +284,7 @@ TEST(RegexEngine, TimeBudgetCoversAllStartPositions) {
     ASSERT_TRUE(pattern);
     ops::regex_engine::MatchLimits limits;
     limits.timeBudget = std::chrono::milliseconds(200);
+    limits.timePerUnit = std::chrono::nanoseconds(0);
     ops::regex_engine::Searcher searcher(*pattern, text, limits);
     EXPECT_EQ(searcher.Search(0, false), ops::regex_engine::SearchResult::Failed);
 }
