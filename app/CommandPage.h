@@ -1,0 +1,41 @@
+#pragma once
+// A tab page of the main window: a borderless child that holds buttons, each of which hands the
+// main window to one operation. Pages keep no text of their own.
+
+#include <QWidget>
+
+#include <span>
+
+#include "app/DialogUnits.h"
+#include "workspace/MainWindow.h"
+
+class QPushButton;
+
+namespace app {
+
+// One button of a page: caption, object name, place in dialog units, operation.
+struct PageButton {
+    const char16_t* caption;
+    const char* name;
+    int x, y, width, height;
+    void (*run)(workspace::IMainWindow& window);
+};
+
+class CommandPage : public QWidget {
+public:
+    // The page's own font, in which its dialog units are measured: the window's font one point
+    // smaller, as the pages' templates use a smaller font than the main window's.
+    CommandPage(workspace::IMainWindow& window, QWidget* parent);
+
+protected:
+    QPushButton* AddButton(const char16_t* caption, const char* name, int x, int y, int width, int height);
+    void AddButtons(std::span<const PageButton> buttons);
+
+    // Enter inside a page stays in the page: it must not close the main window.
+    void keyPressEvent(QKeyEvent* event) override;
+
+    workspace::IMainWindow& m_window;
+    DialogUnits m_units;
+};
+
+}  // namespace app

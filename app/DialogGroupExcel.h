@@ -1,0 +1,9 @@
+#pragma once
+// The Excel page: one button that separates numbers from the text after them.
+
+#include "app/CommandPage.h"
+
+class CDialogGroupExcel : public app::CommandPage {
+public:
+    CDialogGroupExcel(workspace::IMainWindow& window, QWidget* parent);
+};

@@ -1,0 +1,9 @@
+#pragma once
+// The Programmer page "程序员": the "C/C++" and "Java" groups of code generators.
+
+#include "app/CommandPage.h"
+
+class CDialogGroupProgramer : public app::CommandPage {
+public:
+    CDialogGroupProgramer(workspace::IMainWindow& window, QWidget* parent);
+};

@@ -1,0 +1,329 @@
+#include "app/OrviToolsDlg.h"
+
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <memory>
+
+#include "app/AboutDlg.h"
+#include "app/AppIcon.h"
+#include "app/DialogGroupExcel.h"
+#include "app/DialogGroupGeneral.h"
+#include "app/DialogGroupProgramer.h"
+#include "app/DialogGroupRegexpFindReplace.h"
+#include "app/DialogUnits.h"
+#include "app/TabControl.h"
+#include "app/TextBinding.h"
+#include "app/WorkspaceEdit.h"
+#include "util/Version.h"
+
+using app::ToQString;
+
+const char16_t COrviToolsDlg::kCaption[] = u"Varnolite工具箱";
+const char16_t COrviToolsDlg::kAboutItem[] = u"关于 OrviTools(&A)...";
+
+namespace {
+
+// A caption, a window menu and a minimise button; no maximise button, no sizing border.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                         Qt::WindowCloseButtonHint;
+
+bool IsEnter(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+// Ctrl+A; the other modifier keys are not looked at.
+bool IsSelectAll(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_A && (key->modifiers() & Qt::ControlModifier);
+}
+
+}  // namespace
+
+COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* parent)
+    : QDialog(parent, kWindowFlags), m_dialogs(dialogs)
+{
+    setWindowTitle(ToQString(kCaption));
+    setWindowIcon(app::AppIcon());
+    const app::DialogUnits units(font());
+    setFixedSize(units.Size(632, 411));
+
+    // The edit controls show the text in a fixed-pitch face at the window's size, with a tab
+    // stop every eight characters.
+    QFont editFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    editFont.setPointSizeF(font().pointSizeF());
+    const double tabStop = 8 * QFontMetricsF(editFont).horizontalAdvance(QLatin1Char(' '));
+    const auto makeEdit = [&](bool wrap, const char* name) {
+        auto* edit = new app::WorkspaceEdit(wrap, this);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setFont(editFont);
+        edit->setTabStopDistance(tabStop);
+        edit->setGeometry(units.Rect(7, 102, 618, 302));
+        edit->installEventFilter(this);
+        return edit;
+    };
+    const auto makeButton = [&](const char16_t* caption, const char* name, QRect rect) {
+        auto* button = new QPushButton(ToQString(caption), this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setGeometry(rect);
+        return button;
+    };
+    const auto makeCounter = [&](Qt::Alignment alignment, const char* name, QRect rect) {
+        auto* counter = new QLineEdit(this);
+        counter->setObjectName(QString::fromLatin1(name));
+        counter->setReadOnly(true);
+        counter->setAlignment(alignment | Qt::AlignVCenter);
+        counter->setGeometry(rect);
+        counter->setContextMenuPolicy(Qt::NoContextMenu);  // the window's menu instead
+        counter->installEventFilter(this);
+        return counter;
+    };
+
+    // Created in the window's tab order.
+    m_edit = makeEdit(false, "edit");
+    m_undoButton = makeButton(u"撤销", "undo", units.Rect(539, 42, 39, 20));
+    m_redoButton = makeButton(u"恢复", "redo", units.Rect(586, 42, 39, 20));
+    m_undoCounter = makeCounter(Qt::AlignLeft, "undoCounter", units.Rect(555, 22, 24, 14));
+    m_redoCounter = makeCounter(Qt::AlignRight, "redoCounter", units.Rect(585, 22, 24, 14));
+    m_clearUndoButton = makeButton(u"X", "clearUndo", units.Rect(539, 19, 14, 20));
+    m_clearRedoButton = makeButton(u"X", "clearRedo", units.Rect(611, 19, 14, 20));
+    m_wordWrapCheck = new QCheckBox(ToQString(u"自动换行"), this);
+    m_wordWrapCheck->setObjectName(QStringLiteral("wordWrap"));
+    {
+        // Kept to its right edge; widened to the left if the caption needs more room.
+        QRect rect = units.Rect(583, 83, 42, 11);
+        const int needed = m_wordWrapCheck->sizeHint().width();
+        if (rect.width() < needed)
+            rect.setLeft(rect.right() + 1 - needed);
+        rect.setHeight(std::max(rect.height(), m_wordWrapCheck->sizeHint().height()));
+        m_wordWrapCheck->setGeometry(rect);
+    }
+    m_wrapEdit = makeEdit(true, "wrapEdit");
+    m_wrapEdit->hide();
+    m_tab = new app::TabControl(this);
+    m_tab->setObjectName(QStringLiteral("tab"));
+    m_tab->setGeometry(units.Rect(7, 6, 524, 89));
+
+    // The window's default button, like a dialog's OK button without a face: without one, Qt
+    // makes the first push button (undo) the default and draws it so. Enter on a control that
+    // does not take it closes the window (keyPressEvent); a focused button takes Enter itself.
+    auto* okButton = new QPushButton(this);
+    okButton->setObjectName(QStringLiteral("ok"));
+    okButton->setFocusPolicy(Qt::NoFocus);
+    okButton->hide();
+    okButton->setDefault(true);
+
+    connect(m_undoButton, &QPushButton::clicked, this, [this] { OnUndo(); });
+    connect(m_redoButton, &QPushButton::clicked, this, [this] { OnRedo(); });
+    connect(m_clearUndoButton, &QPushButton::clicked, this, [this] { OnClearUndo(); });
+    connect(m_clearRedoButton, &QPushButton::clicked, this, [this] { OnClearRedo(); });
+    connect(m_wordWrapCheck, &QCheckBox::clicked, this, &COrviToolsDlg::OnWordWrap);
+}
+
+COrviToolsDlg::~COrviToolsDlg() = default;
+
+void COrviToolsDlg::OnInitDialog()
+{
+    UpdateData(false);
+
+    const std::u16string version = util::GetFileVersionString(util::GetModulePath());
+    LoadConfiguration(version);
+
+    CreatePages();
+    const int index = StoredPageIndex();
+    m_tab->TabBar()->setCurrentIndex(index);
+    ShowPage(index);
+    // Connected only now: selecting the stored page is not a change of page.
+    connect(m_tab->TabBar(), &QTabBar::currentChanged, this, [this](int selected) { OnTabSelChange(selected); });
+
+    SetWordWrap(m_workspace.m_wordWrap);
+    setWindowTitle(windowTitle() + ToQString(u" [v" + version + u"]"));
+    LoadWorkspaceText();
+    m_edit->setFocus();
+}
+
+int COrviToolsDlg::DoModal()
+{
+    OnInitDialog();
+    return exec();
+}
+
+void COrviToolsDlg::CreatePages()
+{
+    QWidget* area = m_tab->PageArea();
+    m_pages.emplace(0, PageEntry{u"常规", new CDialogGroupGeneral(*this, area), 129});
+    m_pages.emplace(1, PageEntry{u"程序员", new CDialogGroupProgramer(*this, area), 132});
+    m_pages.emplace(2, PageEntry{u"Excel", new CDialogGroupExcel(*this, area), 130});
+    m_pages.emplace(3, PageEntry{u"正则表达式", new CDialogGroupRegexpFindReplace(*this, area), 131});
+    for (const auto& [index, entry] : m_pages)
+        m_tab->TabBar()->insertTab(index, ToQString(entry.tabLabel));
+    m_tab->Arrange();
+    for (const auto& [index, entry] : m_pages) {
+        entry.pageWindow->setGeometry(area->rect());
+        entry.pageWindow->hide();
+    }
+}
+
+void COrviToolsDlg::UpdateData(bool pull)
+{
+    if (pull) {
+        m_edit->Pull(m_workspace.m_text);
+        m_wrapEdit->Pull(m_workspace.m_wrapText);
+        m_workspace.m_undoCount = m_undoCounter->text().toInt();
+        m_workspace.m_redoCount = m_redoCounter->text().toInt();
+        m_workspace.m_wordWrap = m_wordWrapCheck->isChecked();
+    } else {
+        m_edit->Push(m_workspace.m_text);
+        m_wrapEdit->Push(m_workspace.m_wrapText);
+        m_undoCounter->setText(QString::number(m_workspace.m_undoCount));
+        m_redoCounter->setText(QString::number(m_workspace.m_redoCount));
+        m_wordWrapCheck->setChecked(m_workspace.m_wordWrap);
+    }
+}
+
+workspace::IEditControl& COrviToolsDlg::GetActiveEdit()
+{
+    if (m_workspace.m_wordWrap)
+        return *m_wrapEdit;
+    return *m_edit;
+}
+
+void COrviToolsDlg::ShowPage(int index)
+{
+    for (const auto& [pageIndex, entry] : m_pages)
+        entry.pageWindow->setVisible(pageIndex == index);
+}
+
+void COrviToolsDlg::ShowEditControl(bool wrap)
+{
+    m_edit->setVisible(!wrap);
+    m_wrapEdit->setVisible(wrap);
+}
+
+void COrviToolsDlg::OnWordWrap()
+{
+    UpdateData(true);
+    SetWordWrap(m_workspace.m_wordWrap);
+}
+
+bool COrviToolsDlg::SaveBeforeClosing()
+{
+    std::string error;
+    if (SaveWorkspaceText(&error))
+        return true;
+    const std::u16string message = u"无法将文本保存到文件 \"" + std::u16string(workspace::kTextFileName) + u"\"：" +
+                                   app::ToU16String(QString::fromLocal8Bit(error)) +
+                                   u"\r\n\r\n关闭窗口将丢失这段文本。仍要关闭吗？";
+    return m_dialogs.AskYesNo(message);
+}
+
+void COrviToolsDlg::OnOK()
+{
+    if (!SaveBeforeClosing())
+        return;
+    UpdateData(true);
+    QDialog::accept();
+}
+
+void COrviToolsDlg::OnCancel()
+{
+    if (!SaveBeforeClosing())
+        return;
+    QDialog::reject();
+}
+
+void COrviToolsDlg::OnAbout()
+{
+    CAboutDlg about(this);
+    about.exec();
+}
+
+QMenu* COrviToolsDlg::CreateWindowMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("windowMenu"));
+    menu->addAction(ToQString(u"最小化(&N)"), this, &QWidget::showMinimized);
+    menu->addAction(ToQString(u"关闭(&C)\tAlt+F4"), this, &QWidget::close);
+    menu->addSeparator();
+    menu->addAction(ToQString(kAboutItem), this, &COrviToolsDlg::OnAbout);
+    return menu;
+}
+
+void COrviToolsDlg::ShowWindowMenu(const QPoint& globalPos)
+{
+    std::unique_ptr<QMenu> menu(CreateWindowMenu());
+    menu->exec(globalPos);
+}
+
+void COrviToolsDlg::SelectAllWorkspace()
+{
+    GetActiveEdit().SelectAll();
+}
+
+void COrviToolsDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();  // swallowed: Escape never closes the window
+        return;
+    }
+    if (IsSelectAll(event)) {
+        SelectAllWorkspace();
+        event->accept();
+        return;
+    }
+    if (IsEnter(event) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // Enter on a control that does not take it (the check box, a counter).
+        event->accept();
+        OnOK();
+        return;
+    }
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        // The keyboard's way to the window menu (the Menu key arrives as a context-menu event).
+        QWidget* focus = focusWidget() ? focusWidget() : this;
+        ShowWindowMenu(focus->mapToGlobal(focus->rect().center()));
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void COrviToolsDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    ShowWindowMenu(event->globalPos());
+}
+
+bool COrviToolsDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // The edit controls and the counters would select their own text on Ctrl+A; the window
+        // selects the workspace instead.
+        if (IsSelectAll(key)) {
+            SelectAllWorkspace();
+            return true;
+        }
+        // Shift+Enter would put a Unicode line separator into the workspace; every line break
+        // that the user types is an ordinary one.
+        if (IsEnter(key) && (key->modifiers() & Qt::ShiftModifier) &&
+            (watched == m_edit || watched == m_wrapEdit)) {
+            auto* edit = static_cast<app::WorkspaceEdit*>(watched);
+            QTextCursor cursor = edit->textCursor();
+            cursor.insertBlock();
+            edit->setTextCursor(cursor);
+            edit->ensureCursorVisible();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

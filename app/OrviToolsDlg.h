@@ -1,0 +1,102 @@
+#pragma once
+// The main window: the workspace edit controls, the history buttons and counters, the word-wrap
+// check box and the tab strip with the four pages. The workspace and the window's operations
+// live in MainWindowCore; this class binds them to the widgets.
+
+#include <QDialog>
+
+#include <map>
+#include <string>
+
+#include "workspace/MainWindowCore.h"
+
+class QCheckBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+namespace app {
+class TabControl;
+class WorkspaceEdit;
+}  // namespace app
+
+class COrviToolsDlg : public QDialog, public workspace::MainWindowCore {
+public:
+    // The window's caption before start-up appends the version.
+    static const char16_t kCaption[];
+    // The About item of the window menu.
+    static const char16_t kAboutItem[];
+
+    // One tab page: its label, its widget (owned by the tab strip) and its template number.
+    struct PageEntry {
+        std::u16string tabLabel;
+        QWidget* pageWindow;
+        unsigned dialogId;
+    };
+
+    explicit COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* parent = nullptr);
+    ~COrviToolsDlg() override;
+
+    // Start-up before the window is first shown: configuration and version, pages, stored page,
+    // title, saved text.
+    void OnInitDialog();
+    // Start-up, then the window until it closes.
+    int DoModal();
+
+    // IMainWindow
+    void UpdateData(bool pull) override;
+    workspace::IEditControl& GetActiveEdit() override;
+    void ShowPage(int index) override;
+    workspace::IDialogServices& Dialogs() override { return m_dialogs; }
+
+    // The two ways of closing; both save the text first. A text that cannot be saved is
+    // reported, and the user may keep the window open.
+    void OnOK();
+    void OnCancel();
+    void OnWordWrap();
+    void OnAbout();
+
+    // The window menu (the system menu's items: minimise, close, About).
+    QMenu* CreateWindowMenu();
+
+    // The controls, for the tests and the layout.
+    app::WorkspaceEdit* Edit() const { return m_edit; }
+    app::WorkspaceEdit* WrapEdit() const { return m_wrapEdit; }
+    QPushButton* UndoButton() const { return m_undoButton; }
+    QPushButton* RedoButton() const { return m_redoButton; }
+    QPushButton* ClearUndoButton() const { return m_clearUndoButton; }
+    QPushButton* ClearRedoButton() const { return m_clearRedoButton; }
+    QLineEdit* UndoCounter() const { return m_undoCounter; }
+    QLineEdit* RedoCounter() const { return m_redoCounter; }
+    QCheckBox* WordWrapCheck() const { return m_wordWrapCheck; }
+    app::TabControl* Tab() const { return m_tab; }
+    const std::map<int, PageEntry>& Pages() const { return m_pages; }
+
+    void accept() override { OnOK(); }
+    void reject() override { OnCancel(); }
+
+protected:
+    void ShowEditControl(bool wrap) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreatePages();
+    bool SaveBeforeClosing();
+    void SelectAllWorkspace();
+    void ShowWindowMenu(const QPoint& globalPos);
+
+    workspace::IDialogServices& m_dialogs;
+    app::WorkspaceEdit* m_edit;
+    QPushButton* m_undoButton;
+    QPushButton* m_redoButton;
+    QLineEdit* m_undoCounter;
+    QLineEdit* m_redoCounter;
+    QPushButton* m_clearUndoButton;
+    QPushButton* m_clearRedoButton;
+    QCheckBox* m_wordWrapCheck;
+    app::WorkspaceEdit* m_wrapEdit;
+    app::TabControl* m_tab;
+    std::map<int, PageEntry> m_pages;
+};

@@ -1,0 +1,68 @@
+#include "app/QtDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "app/TextBinding.h"
+
+namespace app {
+namespace {
+
+// Message texts use CR LF like the workspace; a label wants LF alone.
+QString BoxText(const std::u16string& text)
+{
+    QString shown = ToQString(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
+}  // namespace
+
+QString ProgramName()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+QString AllFilesFilter()
+{
+    return QString::fromUtf8("所有文件(*.*) (*)");
+}
+
+void QtDialogs::ShowMessage(const std::u16string& text)
+{
+    QMessageBox box(QMessageBox::Warning, ProgramName(), BoxText(text), QMessageBox::Ok, m_parent);
+    box.setTextFormat(Qt::PlainText);
+    // The buttons speak the program's language, whatever translations Qt has installed.
+    box.button(QMessageBox::Ok)->setText(ToQString(u"确定"));
+    box.exec();
+}
+
+bool QtDialogs::AskYesNo(const std::u16string& text)
+{
+    QMessageBox box(QMessageBox::Question, ProgramName(), BoxText(text), QMessageBox::Yes | QMessageBox::No,
+                    m_parent);
+    box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Yes)->setText(ToQString(u"是(&Y)"));
+    box.button(QMessageBox::No)->setText(ToQString(u"否(&N)"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::u16string QtDialogs::AskOpenFile()
+{
+    // The description alone is shown ("所有文件(*.*)"); the pattern "*" matches every name.
+    const QString path = QFileDialog::getOpenFileName(m_parent, QString::fromUtf8("打开"), QString(),
+                                                      AllFilesFilter(), nullptr, QFileDialog::HideNameFilterDetails);
+    return ToU16String(path);
+}
+
+void QtDialogs::Beep()
+{
+    QApplication::beep();
+}
+
+}  // namespace app

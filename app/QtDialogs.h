@@ -1,0 +1,34 @@
+#pragma once
+// The dialog services with Qt: message boxes captioned with the program's name, the open-file
+// dialog offering every file, and the system beep.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "workspace/MainWindow.h"
+
+namespace app {
+
+// The name of the running program: its file name without the extension.
+QString ProgramName();
+
+// The filter of the open-file dialog: its description "所有文件(*.*)", the pattern "*" so that
+// names without a dot are offered too.
+QString AllFilesFilter();
+
+class QtDialogs : public workspace::IDialogServices {
+public:
+    // The window that the boxes are centred on and modal to.
+    void SetParentWindow(QWidget* parent) { m_parent = parent; }
+
+    void ShowMessage(const std::u16string& text) override;
+    bool AskYesNo(const std::u16string& text) override;
+    std::u16string AskOpenFile() override;
+    void Beep() override;
+
+private:
+    QPointer<QWidget> m_parent;
+};
+
+}  // namespace app

@@ -1,0 +1,117 @@
+#pragma once
+// Shared pieces of the window tests: a fresh working directory per test, the window started as
+// the program starts it (with scripted dialogs), and reading what the widgets show.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+#include <memory>
+#include <string_view>
+
+#include "app/OrviToolsDlg.h"
+#include "app/TabControl.h"
+#include "app/TextBinding.h"
+#include "app/WorkspaceEdit.h"
+#include "workspace/HeadlessWindow.h"
+
+namespace guitest {
+
+inline QString Q(std::u16string_view text)
+{
+    return app::ToQString(text);
+}
+
+// The test's own empty working directory; the previous one is restored afterwards.
+class ScopedWorkDir {
+public:
+    ScopedWorkDir() : m_previous(QDir::currentPath()) { QDir::setCurrent(m_dir.path()); }
+    ~ScopedWorkDir() { QDir::setCurrent(m_previous); }
+    ScopedWorkDir(const ScopedWorkDir&) = delete;
+    ScopedWorkDir& operator=(const ScopedWorkDir&) = delete;
+
+    bool IsValid() const { return m_dir.isValid() && QDir::currentPath() == QDir(m_dir.path()).canonicalPath(); }
+    QString FilePath(const QString& name) const { return QDir(m_dir.path()).filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+};
+
+inline QByteArray ReadFile(const QString& name)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
+}
+
+inline bool WriteFile(const QString& name, const QByteArray& bytes)
+{
+    QFile file(name);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The window as the program starts it: start-up run, shown and active.
+class StartedWindow {
+public:
+    StartedWindow() : window(dialogs)
+    {
+        window.OnInitDialog();
+        window.show();
+        active = QTest::qWaitForWindowActive(&window);
+    }
+
+    workspace::ScriptedDialogs dialogs;
+    COrviToolsDlg window;
+    bool active = false;
+};
+
+// The visible workspace edit control.
+inline app::WorkspaceEdit* ActiveEdit(COrviToolsDlg& window)
+{
+    return window.WrapEdit()->isVisible() ? window.WrapEdit() : window.Edit();
+}
+
+// What an edit control shows, as workspace text (line breaks CR LF).
+inline QString Shown(const app::WorkspaceEdit* edit)
+{
+    return Q(app::FromControlText(edit->document()->toRawText()));
+}
+
+// Typing (or pasting) text over the whole content of the edit control.
+inline void TypeOver(app::WorkspaceEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    edit->insertPlainText(text);
+}
+
+inline QString Counters(const COrviToolsDlg& window)
+{
+    return window.UndoCounter()->text() + QLatin1Char(',') + window.RedoCounter()->text();
+}
+
+inline QPushButton* FindButton(QWidget* root, const QString& caption)
+{
+    const auto buttons = root->findChildren<QPushButton*>();
+    for (QPushButton* button : buttons)
+        if (button->text() == caption)
+            return button;
+    return nullptr;
+}
+
+// Selects a page the way the user does: a click on its tab.
+inline void ClickTab(COrviToolsDlg& window, int index)
+{
+    QTabBar* bar = window.Tab()->TabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+}
+
+}  // namespace guitest

@@ -1,0 +1,500 @@
+// The main window through its widgets: the history buttons and counters, the tab strip and the
+// configuration file, the keyboard rules, word wrap, Find in both edit controls, and closing.
+
+#include <QCheckBox>
+#include <QMenu>
+#include <QTimer>
+#include <QTextCursor>
+
+#include <vector>
+
+#include "GuiTestSupport.h"
+#include "workspace/MainWindowCore.h"
+
+using guitest::Counters;
+using guitest::Q;
+using guitest::Shown;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<guitest::ScopedWorkDir> m_dir;
+    std::unique_ptr<guitest::StartedWindow> m_started;
+
+    COrviToolsDlg& Window() { return m_started->window; }
+    workspace::ScriptedDialogs& Dialogs() { return m_started->dialogs; }
+    app::WorkspaceEdit* Edit() { return guitest::ActiveEdit(Window()); }
+    QPushButton* Button(const char16_t* caption) { return guitest::FindButton(&Window(), Q(caption)); }
+
+    void Click(QAbstractButton* button)
+    {
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    QStringList UndoList()
+    {
+        QStringList list;
+        for (const auto& entry : Window().m_workspace.m_undoList)
+            list << Q(entry);
+        return list;
+    }
+
+    QStringList RedoList()
+    {
+        QStringList list;
+        for (const auto& entry : Window().m_workspace.m_redoList)
+            list << Q(entry);
+        return list;
+    }
+
+    // A window whose undo list holds "a", "A" and whose redo list is empty, showing "A".
+    void AfterUpperCase()
+    {
+        guitest::TypeOver(Edit(), QStringLiteral("a"));
+        Click(Button(u"大 写"));
+        QCOMPARE(Shown(Edit()), QStringLiteral("A"));
+        QCOMPARE(Counters(Window()), QStringLiteral("2,0"));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<guitest::ScopedWorkDir>();
+        QVERIFY(m_dir->IsValid());
+        m_started = std::make_unique<guitest::StartedWindow>();
+        QVERIFY(m_started->active);
+    }
+
+    void cleanup()
+    {
+        m_started.reset();
+        m_dir.reset();
+    }
+
+    // The history's worked example, one step after another, through the buttons.
+    void undoAndRedo()
+    {
+        struct Step {
+            const char* what;
+            enum { Type, UpperCase, Undo, Redo } action;
+            const char16_t* typed;
+            const char16_t* shown;
+            const char* counters;
+            QStringList undo;
+            QStringList redo;
+        };
+        const std::vector<Step> steps = {
+            {"type x", Step::Type, u"x", u"x", "0,0", {}, {}},
+            {"upper case records x and X", Step::UpperCase, nullptr, u"X", "2,0", {"x", "X"}, {}},
+            {"type Z, unrecorded", Step::Type, u"X z", u"X z", "2,0", {"x", "X"}, {}},
+            {"undo records Z, then undoes it", Step::Undo, nullptr, u"X", "2,1", {"x", "X"}, {"X z"}},
+            {"undo", Step::Undo, nullptr, u"x", "1,2", {"x"}, {"X z", "X"}},
+            {"undo with one entry changes nothing", Step::Undo, nullptr, u"x", "1,2", {"x"}, {"X z", "X"}},
+            {"redo", Step::Redo, nullptr, u"X", "2,1", {"x", "X"}, {"X z"}},
+            {"redo", Step::Redo, nullptr, u"X z", "3,0", {"x", "X", "X z"}, {}},
+            {"redo with nothing to redo", Step::Redo, nullptr, u"X z", "3,0", {"x", "X", "X z"}, {}},
+        };
+        for (const Step& step : steps) {
+            switch (step.action) {
+            case Step::Type: guitest::TypeOver(Edit(), Q(step.typed)); break;
+            case Step::UpperCase: Click(Button(u"大 写")); break;
+            case Step::Undo: Click(Window().UndoButton()); break;
+            case Step::Redo: Click(Window().RedoButton()); break;
+            }
+            const QByteArray what(step.what);
+            QVERIFY2(Shown(Edit()) == Q(step.shown), what);
+            QVERIFY2(Counters(Window()) == QLatin1String(step.counters), what + ": " + Counters(Window()).toUtf8());
+            QVERIFY2(UndoList() == step.undo, what);
+            QVERIFY2(RedoList() == step.redo, what);
+        }
+    }
+
+    void clearHistory_data()
+    {
+        QTest::addColumn<bool>("clearUndo");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("counters");
+        QTest::addRow("clear undo, yes") << true << true << QStringLiteral("0,1");
+        QTest::addRow("clear undo, no") << true << false << QStringLiteral("1,1");
+        QTest::addRow("clear redo, yes") << false << true << QStringLiteral("1,0");
+        QTest::addRow("clear redo, no") << false << false << QStringLiteral("1,1");
+    }
+
+    // The X buttons ask first (No preselected) and clear only on Yes; the text stays.
+    void clearHistory()
+    {
+        QFETCH(bool, clearUndo);
+        QFETCH(bool, answer);
+        QFETCH(QString, counters);
+        AfterUpperCase();
+        Click(Window().UndoButton());
+        QCOMPARE(Counters(Window()), QStringLiteral("1,1"));
+
+        Dialogs().yesNoAnswers.push_back(answer);
+        Click(clearUndo ? Window().ClearUndoButton() : Window().ClearRedoButton());
+        QCOMPARE(Dialogs().questions.size(), std::size_t{1});
+        QCOMPARE(Q(Dialogs().questions[0]), clearUndo ? Q(u"确定要清空 [撤销缓冲区] 吗 ？") : Q(u"确定要清空 [恢复缓冲区] 吗 ？"));
+        QCOMPARE(Counters(Window()), counters);
+        QCOMPARE(Shown(Edit()), QStringLiteral("a"));
+    }
+
+    void clearingAnEmptyListAsksNothing()
+    {
+        Click(Window().ClearUndoButton());
+        Click(Window().ClearRedoButton());
+        QVERIFY(Dialogs().questions.empty());
+        QCOMPARE(Counters(Window()), QStringLiteral("0,0"));
+    }
+
+    // Each tab shows exactly its page and rewrites the configuration file with its index; the
+    // workspace is not touched.
+    void tabChangesRewriteTheConfiguration()
+    {
+        guitest::TypeOver(Edit(), QStringLiteral("typed"));
+        for (int index : {1, 2, 3, 0}) {
+            guitest::ClickTab(Window(), index);
+            const QByteArray what = "tab " + QByteArray::number(index);
+            for (const auto& [pageIndex, entry] : Window().Pages())
+                QVERIFY2(entry.pageWindow->isVisible() == (pageIndex == index), what);
+            const QByteArray config = guitest::ReadFile(QStringLiteral("__OrviTools_config__.cfg"));
+            QVERIFY2(config.contains("current_tab_index=" + QByteArray::number(index) + "\r\n"), what + ": " + config);
+            QVERIFY2(config.contains("version=" ORVITOOLS_VERSION_STRING "\r\n"), config);
+        }
+        QCOMPARE(Shown(Edit()), QStringLiteral("typed"));
+        QCOMPARE(Counters(Window()), QStringLiteral("0,0"));
+    }
+
+    // ShowPage shows the page named and leaves the tab selection alone; a number that names no
+    // page shows none.
+    void showPageLeavesTheTabSelection()
+    {
+        Window().ShowPage(2);
+        QCOMPARE(Window().Tab()->TabBar()->currentIndex(), 0);
+        QVERIFY(Window().Pages().at(2).pageWindow->isVisible());
+        Window().ShowPage(7);
+        for (const auto& [pageIndex, entry] : Window().Pages())
+            QVERIFY(!entry.pageWindow->isVisible());
+    }
+
+    void ctrlA_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("wrap");
+        QTest::addRow("undo button") << QStringLiteral("undo") << false;
+        QTest::addRow("undo counter") << QStringLiteral("undoCounter") << false;
+        QTest::addRow("redo counter") << QStringLiteral("redoCounter") << false;
+        QTest::addRow("word-wrap check box, wrap on") << QStringLiteral("wordWrap") << true;
+        QTest::addRow("clear-redo button, wrap on") << QStringLiteral("clearRedo") << true;
+        QTest::addRow("the edit control") << QString() << false;
+        QTest::addRow("a button of a page") << Q(u"大 写") << false;
+    }
+
+    // Ctrl+A selects the whole text of the active edit control from any of the window's
+    // controls, and the focus stays where it was.
+    void ctrlA()
+    {
+        QFETCH(QString, focus);
+        QFETCH(bool, wrap);
+        guitest::TypeOver(Edit(), Q(u"one\r\ntwo 中"));
+        if (wrap)
+            Click(Window().WordWrapCheck());
+        QWidget* target = focus.isEmpty() ? static_cast<QWidget*>(Edit()) : Window().findChild<QWidget*>(focus);
+        if (!target)
+            target = guitest::FindButton(&Window(), focus);
+        QVERIFY(target);
+        target->setFocus();
+        QVERIFY(target->hasFocus());
+
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        app::WorkspaceEdit* active = wrap ? Window().WrapEdit() : Window().Edit();
+        QCOMPARE(active->textCursor().selectedText(), Q(u"one\u2029two 中"));
+        QVERIFY(target->hasFocus());
+        if (auto* counter = qobject_cast<QLineEdit*>(target))
+            QVERIFY(!counter->hasSelectedText());
+    }
+
+    void escape_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addRow("the edit control") << QStringLiteral("edit");
+        QTest::addRow("undo button") << QStringLiteral("undo");
+        QTest::addRow("word-wrap check box") << QStringLiteral("wordWrap");
+        QTest::addRow("undo counter") << QStringLiteral("undoCounter");
+    }
+
+    // Escape never closes the window and changes nothing.
+    void escape()
+    {
+        QFETCH(QString, focus);
+        guitest::TypeOver(Edit(), QStringLiteral("kept"));
+        auto* target = Window().findChild<QWidget*>(focus);
+        QVERIFY(target);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Escape);
+        QVERIFY(Window().isVisible());
+        QCOMPARE(Shown(Edit()), QStringLiteral("kept"));
+        QVERIFY(!QFile::exists(QStringLiteral("OrviTools_Text.txt")));
+    }
+
+    void closing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addRow("the caption's close button or Alt+F4") << QStringLiteral("close");
+        QTest::addRow("Enter on the word-wrap check box") << QStringLiteral("wordWrap");
+        QTest::addRow("Enter on the undo counter") << QStringLiteral("undoCounter");
+        QTest::addRow("Enter on the redo counter") << QStringLiteral("redoCounter");
+    }
+
+    // Both ways of closing write the text shown to the saved-text file, line breaks CR LF.
+    void closing()
+    {
+        QFETCH(QString, how);
+        guitest::TypeOver(Edit(), QStringLiteral("first\nsecond\n"));
+        if (how == QLatin1String("close")) {
+            QVERIFY(Window().close());
+        } else {
+            auto* target = Window().findChild<QWidget*>(how);
+            QVERIFY(target);
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Return);
+        }
+        QVERIFY(!Window().isVisible());
+        QCOMPARE(guitest::ReadFile(QStringLiteral("OrviTools_Text.txt")), QByteArray("first\r\nsecond\r\n"));
+    }
+
+    void enterThatDoesNotClose_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("shown");
+        QTest::addRow("the edit control takes it as a line break") << QStringLiteral("edit") << Q(u"ab\r\n");
+        QTest::addRow("a focused page button is pressed") << Q(u"大 写") << Q(u"AB");
+        QTest::addRow("the undo button is pressed") << QStringLiteral("undo") << Q(u"ab");
+    }
+
+    void enterThatDoesNotClose()
+    {
+        QFETCH(QString, focus);
+        QFETCH(QString, shown);
+        guitest::TypeOver(Edit(), QStringLiteral("ab"));
+        QWidget* target = Window().findChild<QWidget*>(focus);
+        if (!target)
+            target = guitest::FindButton(&Window(), focus);
+        QVERIFY(target);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        QVERIFY(Window().isVisible());
+        QCOMPARE(Shown(Edit()), shown);
+        QVERIFY(!QFile::exists(QStringLiteral("OrviTools_Text.txt")));
+    }
+
+    void closingWhenTheTextCannotBeSaved_data()
+    {
+        QTest::addColumn<bool>("closeAnyway");
+        QTest::addRow("the user keeps the window") << false;
+        QTest::addRow("the user closes anyway") << true;
+    }
+
+    // A saved-text file that cannot be written is reported by name, and the user may keep the
+    // window (and the text) open.
+    void closingWhenTheTextCannotBeSaved()
+    {
+        QFETCH(bool, closeAnyway);
+        QVERIFY(QDir().mkdir(QStringLiteral("OrviTools_Text.txt")));  // a folder in its place
+        guitest::TypeOver(Edit(), QStringLiteral("precious"));
+        Dialogs().yesNoAnswers.push_back(closeAnyway);
+        Window().close();
+        QCOMPARE(Dialogs().questions.size(), std::size_t{1});
+        QVERIFY(Q(Dialogs().questions[0]).contains(QStringLiteral("OrviTools_Text.txt")));
+        QCOMPARE(Window().isVisible(), !closeAnyway);
+        QCOMPARE(Shown(Edit()), QStringLiteral("precious"));
+    }
+
+    // Turning word wrap on moves typed, unrecorded text to the wrapping control and back,
+    // recording nothing.
+    void wordWrapMovesTypedText()
+    {
+        QTest::keyClicks(Window().Edit(), QStringLiteral("typed text"));
+        Click(Window().WordWrapCheck());
+        QVERIFY(Window().WrapEdit()->isVisible());
+        QVERIFY(!Window().Edit()->isVisible());
+        QCOMPARE(Shown(Window().WrapEdit()), QStringLiteral("typed text"));
+        QCOMPARE(Shown(Window().Edit()), QString());
+        QCOMPARE(Counters(Window()), QStringLiteral("0,0"));
+
+        Window().WrapEdit()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(Window().WrapEdit(), QStringLiteral(" more"));
+        Click(Window().WordWrapCheck());
+        QVERIFY(Window().Edit()->isVisible());
+        QVERIFY(!Window().WrapEdit()->isVisible());
+        QCOMPARE(Shown(Window().Edit()), QStringLiteral("typed text more"));
+        QCOMPARE(Shown(Window().WrapEdit()), QString());
+        QCOMPARE(Counters(Window()), QStringLiteral("0,0"));
+        QVERIFY(UndoList().isEmpty());
+    }
+
+    // HexToChar can make a lone CR: the control shows it as a line break, the workspace keeps it
+    // (no second, look-alike undo step at the next operation) until the user types, when the
+    // text is read back from the control with CR LF.
+    void loneCarriageReturn()
+    {
+        guitest::TypeOver(Edit(), QStringLiteral("410D42"));
+        Click(Button(u"HexToChar"));
+        QCOMPARE(Edit()->document()->blockCount(), 2);
+        QCOMPARE(Q(Window().m_workspace.m_text), Q(u"A\rB"));
+        QCOMPARE(Counters(Window()), QStringLiteral("2,0"));
+
+        Click(Button(u"大 写"));
+        QCOMPARE(Q(Window().m_workspace.m_text), Q(u"A\rB"));
+        QCOMPARE(Counters(Window()), QStringLiteral("2,0"));
+
+        Edit()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(Edit(), QStringLiteral("c"));
+        Click(Button(u"大 写"));
+        QCOMPARE(Q(Window().m_workspace.m_text), Q(u"A\r\nBC"));
+        QCOMPARE(Counters(Window()), QStringLiteral("4,0"));
+    }
+
+    // Shift+Enter types an ordinary line break, not a Unicode line separator.
+    void shiftEnterTypesALineBreak()
+    {
+        QTest::keyClicks(Window().Edit(), QStringLiteral("a"));
+        QTest::keyClick(Window().Edit(), Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(Window().Edit(), QStringLiteral("b"));
+        Click(Button(u"大 写"));
+        QCOMPARE(Shown(Edit()), Q(u"A\r\nB"));
+    }
+
+    void find_data()
+    {
+        // Each step: the selection read back in workspace positions and the characters the
+        // control selects (a line break shown as U+2029); an empty selection text with the
+        // caret at 0 and a beep where nothing was found.
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<QList<QPoint>>("selections");
+        QTest::addColumn<QStringList>("selected");
+        const QString beep;
+        const QList<QPoint> threeLines = {{0, 2}, {5, 7}, {9, 11}, {0, 2}};
+        const QStringList threeMatches = {"ab", "ab", "ab", "ab"};
+        QTest::addRow("matches on three lines, the last ends the text, then the top")
+            << Q(u"ab\r\nxab\r\nab") << QStringLiteral("ab") << false << threeLines << threeMatches;
+        QTest::addRow("the same with word wrap")
+            << Q(u"ab\r\nxab\r\nab") << QStringLiteral("ab") << true << threeLines << threeMatches;
+        QTest::addRow("no match after the last: beep, caret at 0, then the top")
+            << Q(u"ab\r\nab\r\nz") << QStringLiteral("ab") << false
+            << QList<QPoint>{{0, 2}, {4, 6}, {0, 0}, {0, 2}} << QStringList{"ab", "ab", beep, "ab"};
+        QTest::addRow("a match across a line break")
+            << Q(u"ab\r\nxb\r\nxy") << QStringLiteral("b\\r\\nx") << false
+            << QList<QPoint>{{1, 5}, {5, 9}, {0, 0}} << QStringList{Q(u"b\u2029x"), Q(u"b\u2029x"), beep};
+        // A match that ends between CR and LF shows the whole line break selected; the
+        // selection still reads back as the match, and the next Find goes on from its end.
+        QTest::addRow("x before each line break, the match ending inside CR LF")
+            << Q(u"x\r\nx\r\nx") << QStringLiteral("x\\r$") << false
+            << QList<QPoint>{{0, 2}, {3, 5}, {0, 0}} << QStringList{Q(u"x\u2029"), Q(u"x\u2029"), beep};
+        QTest::addRow("a match of the LF alone")
+            << Q(u"a\r\nb") << QStringLiteral("\\n") << false
+            << QList<QPoint>{{2, 3}, {0, 0}} << QStringList{Q(u"\u2029"), beep};
+        // The empty match of $ lies between CR and LF: the caret stands at the end of the line,
+        // and the next Find finds the same empty match again.
+        QTest::addRow("an empty match inside CR LF")
+            << Q(u"a\r\nb") << QStringLiteral("$") << false
+            << QList<QPoint>{{2, 2}, {2, 2}} << QStringList{QString(), QString()};
+        QTest::addRow("a bad pattern beeps")
+            << Q(u"abc") << QStringLiteral("(") << false << QList<QPoint>{{0, 0}} << QStringList{beep};
+    }
+
+    // Find on the regex page selects each match in turn in the visible edit control, mapping
+    // workspace positions (CR LF counting two) to the control's, and goes on from the end of
+    // the selection.
+    void find()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QFETCH(bool, wrap);
+        QFETCH(QList<QPoint>, selections);
+        QFETCH(QStringList, selected);
+        guitest::TypeOver(Edit(), text);
+        if (wrap)
+            Click(Window().WordWrapCheck());
+        guitest::ClickTab(Window(), 3);
+        auto* patternBox = Window().findChild<QLineEdit*>(QStringLiteral("pattern"));
+        QVERIFY(patternBox);
+        patternBox->setText(pattern);
+
+        int beeps = 0;
+        for (qsizetype i = 0; i < selections.size(); ++i) {
+            const QByteArray what = "step " + QByteArray::number(i + 1);
+            Click(Button(u"正则查找"));
+            app::WorkspaceEdit* edit = Edit();
+            QVERIFY2(edit == (wrap ? Window().WrapEdit() : Window().Edit()), what);
+            QVERIFY2(edit->hasFocus(), what);
+            QVERIFY2(edit->textCursor().selectedText() == selected[i],
+                     what + ": " + edit->textCursor().selectedText().toUtf8());
+            QVERIFY2(static_cast<int>(edit->SelectionStart()) == selections[i].x(), what);
+            QVERIFY2(static_cast<int>(edit->SelectionEnd()) == selections[i].y(), what);
+            const bool beeped = selected[i].isEmpty() && selections[i] == QPoint(0, 0);
+            if (!beeped && selected[i].isEmpty())  // the empty match: the caret ends line 1
+                QVERIFY2(edit->textCursor().position() == 1, what);
+            beeps += beeped ? 1 : 0;
+            QVERIFY2(Dialogs().beeps == beeps, what);
+        }
+        QCOMPARE(Shown(Edit()), text);
+        QCOMPARE(Counters(Window()), QStringLiteral("0,0"));
+    }
+
+    // Enter in the pattern box runs Find (the page's default button) and keeps the window open.
+    void enterInThePatternBoxFinds()
+    {
+        guitest::TypeOver(Edit(), Q(u"one two"));
+        guitest::ClickTab(Window(), 3);
+        auto* patternBox = Window().findChild<QLineEdit*>(QStringLiteral("pattern"));
+        patternBox->setFocus();
+        QTest::keyClicks(patternBox, QStringLiteral("two"));
+        QTest::keyClick(patternBox, Qt::Key_Return);
+        QVERIFY(Window().isVisible());
+        QCOMPARE(Edit()->textCursor().selectedText(), QStringLiteral("two"));
+    }
+
+    void shiftF10OpensTheWindowMenu_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addRow("from the edit control") << QStringLiteral("edit");
+        QTest::addRow("from the undo button") << QStringLiteral("undo");
+        QTest::addRow("from the undo counter") << QStringLiteral("undoCounter");
+    }
+
+    // The keyboard's way to About: Shift+F10 opens the window menu, wherever the focus is.
+    void shiftF10OpensTheWindowMenu()
+    {
+        QFETCH(QString, focus);
+        auto* target = Window().findChild<QWidget*>(focus);
+        QVERIFY(target);
+        target->setFocus();
+        QString lastItem;
+        QTimer::singleShot(50, this, [&lastItem] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                lastItem = menu->actions().last()->text();
+                menu->close();
+            }
+        });
+        QTest::keyClick(target, Qt::Key_F10, Qt::ShiftModifier);
+        QCOMPARE(lastItem, Q(u"关于 OrviTools(&A)..."));
+        QVERIFY(Window().isVisible());
+    }
+
+    // The window menu stands in for the system menu: its last item, after a separator, is About.
+    void windowMenuEndsWithAbout()
+    {
+        std::unique_ptr<QMenu> menu(Window().CreateWindowMenu());
+        const QList<QAction*> actions = menu->actions();
+        QVERIFY(actions.size() >= 2);
+        QVERIFY(actions[actions.size() - 2]->isSeparator());
+        QCOMPARE(actions.last()->text(), Q(u"关于 OrviTools(&A)..."));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

@@ -1,0 +1,148 @@
+// The Qt dialog services: the message boxes (caption, icon, buttons, default button) and the
+// open-file dialog's filter, each answered as a user would.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "app/QtDialogs.h"
+#include "app/TextBinding.h"
+
+namespace {
+
+// Runs answer on the modal dialog once it is up (the services block in their own event loop).
+void WhenModalIsUp(std::function<void(QWidget*)> answer)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(modal);
+        }
+    });
+    timer->start();
+}
+
+}  // namespace
+
+class QtDialogsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // One OK button, the warning icon, the program's name as caption; CR LF shown as a break.
+    void message()
+    {
+        app::QtDialogs dialogs;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString caption;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+        QString okText;
+        WhenModalIsUp([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            icon = box->icon();
+            caption = box->windowTitle();
+            text = box->text();
+            buttons = box->standardButtons();
+            okText = box->button(QMessageBox::Ok)->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        dialogs.ShowMessage(u"first\r\nsecond");
+        QCOMPARE(icon, QMessageBox::Warning);
+        QCOMPARE(caption, QStringLiteral("orvitools_gui_dialogs_test"));
+        QCOMPARE(caption, app::ProgramName());
+        QCOMPARE(text, QStringLiteral("first\nsecond"));
+        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(okText, app::ToQString(u"确定"));
+    }
+
+    void question_data()
+    {
+        QTest::addColumn<bool>("pressYes");
+        QTest::addColumn<bool>("answer");
+        QTest::addRow("Enter takes the preselected No") << false << false;
+        QTest::addRow("Yes") << true << true;
+    }
+
+    // Yes and No, No preselected, the question icon.
+    void question()
+    {
+        QFETCH(bool, pressYes);
+        QFETCH(bool, answer);
+        app::QtDialogs dialogs;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        bool noIsDefault = false;
+        QStringList captions;
+        WhenModalIsUp([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            icon = box->icon();
+            buttons = box->standardButtons();
+            noIsDefault = static_cast<QAbstractButton*>(box->defaultButton()) == box->button(QMessageBox::No);
+            captions = QStringList{box->button(QMessageBox::Yes)->text(), box->button(QMessageBox::No)->text()};
+            if (pressYes)
+                box->button(QMessageBox::Yes)->click();
+            else
+                QTest::keyClick(box, Qt::Key_Return);
+        });
+        QCOMPARE(dialogs.AskYesNo(u"clear?"), answer);
+        QCOMPARE(icon, QMessageBox::Question);
+        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
+        QVERIFY(noIsDefault);
+        QCOMPARE(captions, (QStringList{app::ToQString(u"是(&Y)"), app::ToQString(u"否(&N)")}));
+    }
+
+    void openFile_data()
+    {
+        QTest::addColumn<bool>("choose");
+        QTest::addRow("a file without a dot in its name") << true;
+        QTest::addRow("cancelled") << false;
+    }
+
+    // One filter for every file, described as 所有文件(*.*); the chosen full path, or nothing.
+    void openFile()
+    {
+        QFETCH(bool, choose);
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("README"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        app::QtDialogs dialogs;
+        QStringList filters;
+        QString shownFilter;
+        WhenModalIsUp([&](QWidget* modal) {
+            auto* fileDialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(fileDialog);
+            filters = fileDialog->nameFilters();
+            if (auto* combo = fileDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                shownFilter = combo->currentText();
+            if (choose) {
+                fileDialog->selectFile(path);
+                QMetaObject::invokeMethod(fileDialog, "accept");
+            } else {
+                fileDialog->reject();
+            }
+        });
+        const std::u16string chosen = dialogs.AskOpenFile();
+        QCOMPARE(filters, QStringList{app::AllFilesFilter()});
+        QCOMPARE(shownFilter, QString::fromUtf8("所有文件(*.*)"));
+        QCOMPARE(app::ToQString(chosen), choose ? path : QString());
+    }
+};
+
+QTEST_MAIN(QtDialogsTest)
+#include "QtDialogsTest.moc"

@@ -1,0 +1,162 @@
+// The window as it opens: the files it finds in the working directory (none, or a configuration
+// and a saved text in their several forms), the page it selects, the title with the version, the
+// text it loads as the first undo step, and its layout.
+
+#include <QCheckBox>
+#include <QTabBar>
+
+#include "GuiTestSupport.h"
+
+using guitest::Counters;
+using guitest::Q;
+using guitest::Shown;
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<guitest::ScopedWorkDir> m_dir;
+
+    static QString VisiblePages(const COrviToolsDlg& window)
+    {
+        QString pages;
+        for (const auto& [index, entry] : window.Pages())
+            if (entry.pageWindow->isVisible())
+                pages += QString::number(index);
+        return pages;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<guitest::ScopedWorkDir>();
+        QVERIFY(m_dir->IsValid());
+    }
+
+    void cleanup() { m_dir.reset(); }
+
+    // In an empty folder: the first page, an empty workspace, counters 0 and 0, a configuration
+    // file holding only the version; closing writes an empty saved-text file.
+    void firstRunInAnEmptyFolder()
+    {
+        guitest::StartedWindow started;
+        QVERIFY(started.active);
+        COrviToolsDlg& window = started.window;
+        QCOMPARE(window.windowTitle(), Q(u"Varnolite工具箱 [v" ORVITOOLS_VERSION_STRING "]"));
+        QCOMPARE(window.Tab()->TabBar()->currentIndex(), 0);
+        QCOMPARE(VisiblePages(window), QStringLiteral("0"));
+        QVERIFY(window.Edit()->isVisible());
+        QVERIFY(!window.WrapEdit()->isVisible());
+        QVERIFY(!window.WordWrapCheck()->isChecked());
+        QVERIFY(window.Edit()->hasFocus());
+        QCOMPARE(Shown(window.Edit()), QString());
+        QCOMPARE(Counters(window), QStringLiteral("0,0"));
+        QCOMPARE(guitest::ReadFile(QStringLiteral("__OrviTools_config__.cfg")),
+                 QByteArray("version=" ORVITOOLS_VERSION_STRING "\r\n"));
+        QVERIFY(!QFile::exists(QStringLiteral("OrviTools_Text.txt")));
+
+        QVERIFY(window.close());
+        QCOMPARE(guitest::ReadFile(QStringLiteral("OrviTools_Text.txt")), QByteArray());
+    }
+
+    void existingFiles_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QByteArray>("savedText");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("counters");
+        QTest::addRow("Excel page stored, text in the old CR CR LF form")
+            << QByteArray("current_tab_index=2\r\nversion=0.9.0.0\r\n") << QByteArray("a\r\r\nb") << 2
+            << Q(u"a\r\nb") << "1,0";
+        QTest::addRow("bare LF with a final line end")
+            << QByteArray("current_tab_index=3\r\n") << QByteArray("a\nb\n") << 3 << Q(u"a\r\nb\r\n") << "1,0";
+        QTest::addRow("CR LF, Chinese, empty lines kept")
+            << QByteArray("current_tab_index=1\r\n") << QByteArray("中文\r\n\r\n第二行\r\n") << 1
+            << Q(u"中文\r\n\r\n第二行\r\n") << "1,0";
+        QTest::addRow("an empty saved text records nothing")
+            << QByteArray("current_tab_index=0\r\n") << QByteArray() << 0 << QString() << "0,0";
+        QTest::addRow("a stored index naming no page selects the first")
+            << QByteArray("current_tab_index=7\r\n") << QByteArray("x") << 0 << Q(u"x") << "1,0";
+        QTest::addRow("a negative stored index selects the first")
+            << QByteArray("current_tab_index=-1\r\n") << QByteArray("x") << 0 << Q(u"x") << "1,0";
+    }
+
+    void existingFiles()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(QByteArray, savedText);
+        QFETCH(int, page);
+        QFETCH(QString, shown);
+        QFETCH(QString, counters);
+        QVERIFY(guitest::WriteFile(QStringLiteral("__OrviTools_config__.cfg"), config));
+        QVERIFY(guitest::WriteFile(QStringLiteral("OrviTools_Text.txt"), savedText));
+
+        guitest::StartedWindow started;
+        QVERIFY(started.active);
+        COrviToolsDlg& window = started.window;
+        QCOMPARE(window.Tab()->TabBar()->currentIndex(), page);
+        QCOMPARE(VisiblePages(window), QString::number(page));
+        QCOMPARE(Shown(window.Edit()), shown);
+        QCOMPARE(Counters(window), counters);
+        if (!shown.isEmpty())
+            QCOMPARE(Q(window.m_workspace.m_undoList.at(0)), shown);
+        // The version is written at every start; the stored index is left as it was.
+        const QByteArray written = guitest::ReadFile(QStringLiteral("__OrviTools_config__.cfg"));
+        QVERIFY2(written.contains("version=" ORVITOOLS_VERSION_STRING "\r\n"), written);
+        QVERIFY2(written.contains(config.left(config.indexOf("\r\n") + 2)), written);
+    }
+
+    // The saved text comes back as exactly the text that was closed with.
+    void savedTextRoundTrip()
+    {
+        const QString text = Q(u"first\r\n\r\n\t中文 last\r\n");
+        {
+            guitest::StartedWindow started;
+            QVERIFY(started.active);
+            guitest::TypeOver(started.window.Edit(), text);
+            QVERIFY(started.window.close());
+        }
+        guitest::StartedWindow again;
+        QVERIFY(again.active);
+        QCOMPARE(Shown(again.window.Edit()), text);
+        QCOMPARE(Counters(again.window), QStringLiteral("1,0"));
+    }
+
+    // The arrangement of the dialog template: tab strip upper left, history upper right, the
+    // workspace below both; a fixed size with a minimise button and no maximise button.
+    void layout()
+    {
+        guitest::StartedWindow started;
+        QVERIFY(started.active);
+        COrviToolsDlg& window = started.window;
+        QCOMPARE(window.minimumSize(), window.maximumSize());
+        QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+
+        const QRect tab = window.Tab()->geometry();
+        const QRect edit = window.Edit()->geometry();
+        QCOMPARE(window.WrapEdit()->geometry(), edit);
+        QVERIFY(tab.right() < window.ClearUndoButton()->geometry().left());
+        QVERIFY(tab.bottom() < edit.top());
+        QVERIFY(window.WordWrapCheck()->geometry().bottom() < edit.top());
+        QVERIFY(window.ClearUndoButton()->geometry().right() < window.UndoCounter()->geometry().left());
+        QVERIFY(window.RedoCounter()->geometry().right() < window.ClearRedoButton()->geometry().left());
+        QVERIFY(window.UndoCounter()->geometry().bottom() < window.UndoButton()->geometry().top());
+        QVERIFY(window.UndoCounter()->isReadOnly() && window.RedoCounter()->isReadOnly());
+        QVERIFY(window.UndoCounter()->alignment() & Qt::AlignLeft);
+        QVERIFY(window.RedoCounter()->alignment() & Qt::AlignRight);
+        // The pages' buttons fit inside the page area.
+        for (const auto& [index, entry] : window.Pages())
+            for (const QPushButton* button : entry.pageWindow->findChildren<QPushButton*>())
+                QVERIFY2(entry.pageWindow->rect().contains(button->geometry()), button->text().toUtf8());
+
+        QStringList labels;
+        for (int i = 0; i < window.Tab()->TabBar()->count(); ++i)
+            labels << window.Tab()->TabBar()->tabText(i);
+        QCOMPARE(labels, (QStringList{Q(u"常规"), Q(u"程序员"), QStringLiteral("Excel"), Q(u"正则表达式")}));
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "StartupTest.moc"
