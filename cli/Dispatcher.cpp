@@ -12,10 +12,13 @@ namespace cli {
 namespace {
 
 // A window whose controls are its fields: nothing is typed between two steps, so pulling and
-// pushing change nothing and are skipped. Dialogs are answered from the command line.
+// pushing change nothing and are skipped. Dialogs are answered from the command line. It keeps
+// no history: one operation runs and only its result is printed, so the two snapshots that the
+// protocol records would be copies of the whole text that nobody reads.
 class ShellWindow : public workspace::MainWindowCore, private workspace::IDialogServices {
 public:
     void UpdateData(bool) override {}
+    void PushUndoStep() override {}
     workspace::IEditControl& GetActiveEdit() override { return m_edit; }
     void ShowPage(int) override {}
     workspace::IDialogServices& Dialogs() override { return *this; }

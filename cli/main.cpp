@@ -3,20 +3,79 @@
 // Reads standard input whole as UTF-8 (LF becomes CR LF, as pasting into the window would),
 // runs the operation as its button does, writes the resulting text as UTF-8 (CR LF back to LF).
 
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/Dispatcher.h"
 #include "util/Utf.h"
+
+// Big texts live in a few big buffers (the input, the workspace text, the operation's result),
+// each written once from end to end. With 4 KiB pages every one of them costs a page fault per
+// 4 KiB, which took about half the run time of a 50 MB text; so every big allocation of this
+// program asks the kernel for transparent huge pages (2 MiB), where it grants them on request.
+// The program's output does not depend on it. Sanitizer builds keep their own operator new.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVITOOLS_CLI_OWN_NEW 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVITOOLS_CLI_OWN_NEW 0
+#endif
+#endif
+#ifndef ORVITOOLS_CLI_OWN_NEW
+#define ORVITOOLS_CLI_OWN_NEW 1
+#endif
+
+#if ORVITOOLS_CLI_OWN_NEW
+namespace {
+
+constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
+
+void AdviseHugePages(void* block, std::size_t size)
+{
+    const auto begin = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (begin + kHugePageSize - 1) & ~(kHugePageSize - 1);
+    const std::uintptr_t last = (begin + size) & ~(kHugePageSize - 1);
+    if (first < last)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a refusal costs nothing
+}
+
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    if (size >= 2 * kHugePageSize)
+        AdviseHugePages(block, size);
+    return block;
+}
+
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+#endif
 
 namespace {
 
@@ -31,8 +90,10 @@ void PrintOperations(std::FILE* out)
                       "(otherwise LF is read as CR LF and CR LF written as LF).\n\noperations:\n");
     for (const cli::OperationInfo& op : cli::Operations()) {
         std::string head(op.name);
-        if (!op.arguments.empty())
-            head += " " + std::string(op.arguments);
+        if (!op.arguments.empty()) {
+            head += ' ';
+            head += op.arguments;
+        }
         std::fprintf(out, "  %-36s %.*s\n", head.c_str(), static_cast<int>(op.help.size()), op.help.data());
     }
 }
@@ -47,6 +108,9 @@ int UsageError(const std::string& message)
 std::optional<std::string> ReadStandardInput()
 {
     std::string bytes;
+    struct stat info {};
+    if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(info.st_size));  // a file: one allocation, no regrowth
     char buffer[1 << 16];
     for (;;) {
         const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
@@ -61,35 +125,101 @@ std::optional<std::string> ReadStandardInput()
     }
 }
 
-// LF not preceded by CR becomes CR LF.
-std::u16string ToWorkspaceLineBreaks(const std::u16string& text)
+// The text is converted a piece at a time: big texts then exist once as UTF-8 and once as UTF-16,
+// never as intermediate whole copies, which would cost memory and, above all, page faults.
+constexpr std::size_t kPieceSize = 1 << 15;
+
+bool IsUtf8Continuation(char byte)
 {
-    std::u16string out;
-    out.reserve(text.size() + text.size() / 16);
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// Where to end a piece of bytes[start, end) so that no UTF-8 sequence is cut: before a lead byte
+// among the last three bytes (its sequence may go on past end). A sequence starting earlier has
+// at most four bytes and so ends within the piece.
+std::size_t Utf8PieceEnd(std::string_view bytes, std::size_t start, std::size_t end)
+{
+    if (end == bytes.size())
+        return end;
+    for (std::size_t back = 1; back <= 3 && end - back > start; ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[end - back]);
+        if (!IsUtf8Continuation(static_cast<char>(byte)))
+            return byte >= 0xC0 ? end - back : end;
+    }
+    return end;
+}
+
+// The position of the first c in text[from, end), or end. Blocks of 16 units without one are
+// passed over with a fixed-length test that the compiler turns into vector instructions.
+std::size_t FindUnit(std::u16string_view text, std::size_t from, std::size_t end, char16_t c)
+{
+    constexpr std::size_t kBlock = 16;
+    for (; from + kBlock <= end; from += kBlock) {
+        unsigned found = 0;
+        for (std::size_t k = 0; k < kBlock; ++k)
+            found |= static_cast<unsigned>(text[from + k] == c);
+        if (found != 0)
+            break;
+    }
+    while (from < end && text[from] != c)
+        ++from;
+    return from;
+}
+
+std::size_t CountLineFeeds(std::string_view bytes)
+{
+    std::size_t count = 0;
+    for (const char byte : bytes)
+        count += static_cast<std::size_t>(byte == '\n');
+    return count;
+}
+
+// Appends piece to text; with workspaceBreaks, LF not preceded by CR becomes CR LF, as pasting
+// into the window does. previous: the unit before the piece (0 at the start), updated.
+void AppendText(std::u16string& text, std::u16string_view piece, bool workspaceBreaks, char16_t& previous)
+{
+    if (piece.empty())
+        return;
+    if (workspaceBreaks) {
+        for (std::size_t lf = FindUnit(piece, 0, piece.size(), u'\n'); lf != piece.size();
+             lf = FindUnit(piece, 0, piece.size(), u'\n')) {
+            text.append(piece.substr(0, lf));
+            if ((lf == 0 ? previous : piece[lf - 1]) != u'\r')
+                text += u'\r';
+            text += u'\n';
+            previous = u'\n';
+            piece.remove_prefix(lf + 1);
+        }
+    }
+    if (!piece.empty()) {
+        text.append(piece);
+        previous = piece.back();
+    }
+}
+
+// Decodes the strict UTF-8 bytes into the workspace text (LF as CR LF unless raw). nullopt with
+// the offset of the first ill-formed sequence in badOffset when the bytes are not UTF-8.
+std::optional<std::u16string> DecodeInput(std::string_view bytes, bool raw, std::size_t& badOffset)
+{
+    std::u16string text;
+    // A byte gives at most one UTF-16 unit, and each LF at most one CR more.
+    text.reserve(bytes.size() + (raw ? 0 : CountLineFeeds(bytes)));
     char16_t previous = 0;
-    for (char16_t c : text) {
-        if (c == u'\n' && previous != u'\r')
-            out += u'\r';
-        out += c;
-        previous = c;
+    for (std::size_t start = 0; start < bytes.size();) {
+        const std::size_t end = Utf8PieceEnd(bytes, start, std::min(bytes.size(), start + kPieceSize));
+        std::size_t offset = 0;
+        const std::optional<std::u16string> piece = util::FromUtf8(bytes.substr(start, end - start), &offset);
+        if (!piece) {
+            badOffset = start + offset;
+            return std::nullopt;
+        }
+        AppendText(text, *piece, !raw, previous);
+        start = end;
     }
-    return out;
+    return text;
 }
 
-// CR LF becomes LF.
-std::u16string ToShellLineBreaks(const std::u16string& text)
-{
-    std::u16string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            continue;
-        out += text[i];
-    }
-    return out;
-}
-
-bool WriteAll(int fd, const std::string& bytes)
+bool WriteAll(int fd, std::string_view bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -102,6 +232,54 @@ bool WriteAll(int fd, const std::string& bytes)
         done += static_cast<std::size_t>(wrote);
     }
     return true;
+}
+
+bool IsHighSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+// CR LF becomes LF: appends text[start, end) to out without each CR that LF follows in text.
+void AppendShellLineBreaks(std::u16string_view text, std::size_t start, std::size_t end, std::u16string& out)
+{
+    while (start < end) {
+        const std::size_t cr = FindUnit(text, start, end, u'\r');
+        out.append(text.substr(start, cr - start));
+        if (cr == end)
+            break;
+        if (cr + 1 >= text.size() || text[cr + 1] != u'\n')
+            out += u'\r';
+        start = cr + 1;
+    }
+}
+
+// The text as UTF-8 on fd (CR LF as LF unless raw), a piece at a time. A piece never ends
+// between the two units of a surrogate pair, so each encodes as in the whole text.
+bool WriteText(int fd, std::u16string_view text, bool raw)
+{
+    std::u16string piece;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = std::min(text.size(), start + kPieceSize);
+        if (end < text.size() && IsHighSurrogate(text[end - 1]))
+            ++end;
+        piece.clear();
+        if (raw)
+            piece.append(text.substr(start, end - start));
+        else
+            AppendShellLineBreaks(text, start, end, piece);
+        if (!WriteAll(fd, util::ToUtf8(piece)))
+            return false;
+        start = end;
+    }
+    return true;
+}
+
+// For the short error messages: CR LF becomes LF.
+std::u16string ToShellLineBreaks(std::u16string_view text)
+{
+    std::u16string out;
+    AppendShellLineBreaks(text, 0, text.size(), out);
+    return out;
 }
 
 std::u16string FromArgument(const char* argument)
@@ -173,12 +351,13 @@ int main(int argc, char** argv)
             return kExitFailure;
         }
         std::size_t badOffset = 0;
-        std::optional<std::u16string> decoded = util::FromUtf8(*input, &badOffset);
+        std::optional<std::u16string> decoded = DecodeInput(*input, raw, badOffset);
         if (!decoded) {
             std::fprintf(stderr, "orvitools-cli: standard input is not valid UTF-8 (byte offset %zu)\n", badOffset);
             return kExitFailure;
         }
-        text = raw ? std::move(*decoded) : ToWorkspaceLineBreaks(*decoded);
+        input.reset();  // the bytes are not needed any more
+        text = std::move(*decoded);
     }
 
     cli::RunResult result = cli::Run(*operation, arguments, std::move(text), from.value_or(0));
@@ -187,10 +366,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "orvitools-cli: %s\n", util::ToUtf8(ToShellLineBreaks(result.error)).c_str());
         return kExitFailure;
     }
-    std::string output = util::ToUtf8(raw ? result.output : ToShellLineBreaks(result.output));
-    if (operation->name == "regex-find")
-        output += '\n';
-    if (!WriteAll(STDOUT_FILENO, output)) {
+    if (!WriteText(STDOUT_FILENO, result.output, raw) ||
+        (operation->name == "regex-find" && !WriteAll(STDOUT_FILENO, "\n"))) {
         std::fprintf(stderr, "orvitools-cli: cannot write standard output: %s\n", std::strerror(errno));
         return kExitFailure;
     }

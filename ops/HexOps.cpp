@@ -46,13 +46,18 @@ void AppendHexByte(std::u16string& out, std::uint8_t byte)
 // the same in code page 936, so it is narrowed directly; anything else goes to the converter.
 void LineToMultiByte(std::u16string_view line, std::string& bytes)
 {
-    bytes.clear();
-    for (char16_t c : line) {
-        if (c == 0 || c >= 0x80) {
-            bytes = util::WideToMultiByte(line);
-            return;
-        }
-        bytes += static_cast<char>(c);
+    // One pass to test and one to copy, each without an early exit, so both are vector loops.
+    unsigned other = 0;
+    for (const char16_t c : line) {
+        other |= static_cast<unsigned>(c == 0 || c >= 0x80);
+    }
+    if (other != 0) {
+        bytes = util::WideToMultiByte(line);
+        return;
+    }
+    bytes.resize(line.size());
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        bytes[i] = static_cast<char>(line[i]);
     }
 }
 

@@ -46,36 +46,43 @@ constexpr bool IsLatin1Capital(unsigned c)
     return (c >= 0x41 && c <= 0x5A) || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xDE);
 }
 
-struct CaseTables {
-    std::array<char16_t, 256> upper{};
-    std::array<char16_t, 256> lower{};
-    std::array<char16_t, 256> swap{};
-};
-
-constexpr CaseTables MakeCaseTables()
+// SwapCase's mapping of the units below U+0100.
+constexpr std::array<char16_t, 256> MakeSwapTable()
 {
-    CaseTables t;
+    std::array<char16_t, 256> swap{};
     for (unsigned c = 0; c < 256; ++c) {
         const bool asciiSmall = c >= 0x61 && c <= 0x7A;
-        const bool asciiCapital = c >= 0x41 && c <= 0x5A;
-        t.upper[c] = static_cast<char16_t>(asciiSmall ? c - 0x20 : c);
-        t.lower[c] = static_cast<char16_t>(asciiCapital ? c + 0x20 : c);
-        t.swap[c] = static_cast<char16_t>(IsLatin1Capital(c) ? c + 0x20 : asciiSmall ? c - 0x20 : c);
+        swap[c] = static_cast<char16_t>(IsLatin1Capital(c) ? c + 0x20 : asciiSmall ? c - 0x20 : c);
     }
-    return t;
+    return swap;
 }
 
-constexpr CaseTables kCase = MakeCaseTables();
+constexpr std::array<char16_t, 256> kSwapCase = MakeSwapTable();
 
-std::u16string MapLatin1(std::u16string_view text, const std::array<char16_t, 256>& table)
+// Moves every unit from first to last by delta (the ASCII case mappings): a branch-free loop the
+// compiler vectorises.
+std::u16string ShiftRange(std::u16string_view text, char16_t first, char16_t last, int delta)
 {
     std::u16string out(text);
     for (char16_t& c : out) {
-        if (c < 0x100) {
-            c = table[c];
-        }
+        const bool inRange = static_cast<char16_t>(c - first) <= static_cast<char16_t>(last - first);
+        c = static_cast<char16_t>(c + (inRange ? delta : 0));
     }
     return out;
+}
+
+// Deletes the units for which drop is true, in place. Every unit is copied and the write
+// position advances only past the kept ones: no branch on the unit, which a text mixing blanks
+// and words would mispredict once a word.
+template <class Drop>
+void EraseUnits(std::u16string& text, Drop drop)
+{
+    char16_t* out = text.data();
+    for (const char16_t c : text) {
+        *out = c;
+        out += !drop(c);
+    }
+    text.resize(static_cast<std::size_t>(out - text.data()));
 }
 
 }  // namespace
@@ -136,17 +143,17 @@ std::u16string ReverseLines(std::u16string_view text)
 
 void RemoveBlanks(std::u16string& text)
 {
-    std::erase_if(text, [](char16_t c) { return c == u' ' || c == u'\t'; });
+    EraseUnits(text, [](char16_t c) { return c == u' ' || c == u'\t'; });
 }
 
 void RemoveLineBreaks(std::u16string& text)
 {
-    std::erase_if(text, [](char16_t c) { return c == u'\r' || c == u'\n'; });
+    EraseUnits(text, [](char16_t c) { return c == u'\r' || c == u'\n'; });
 }
 
 void DeleteSpaces(std::u16string& text)
 {
-    std::erase(text, u' ');
+    EraseUnits(text, [](char16_t c) { return c == u' '; });
 }
 
 std::u16string SplitIntoGroups(std::u16string_view text, std::uint32_t n)
@@ -170,12 +177,12 @@ std::u16string SplitIntoGroups(std::u16string_view text, std::uint32_t n)
 
 std::u16string UpperCase(std::u16string_view text)
 {
-    return MapLatin1(text, kCase.upper);
+    return ShiftRange(text, u'a', u'z', -0x20);
 }
 
 std::u16string LowerCase(std::u16string_view text)
 {
-    return MapLatin1(text, kCase.lower);
+    return ShiftRange(text, u'A', u'Z', 0x20);
 }
 
 std::u16string SwapCase(std::u16string_view text)
@@ -183,7 +190,7 @@ std::u16string SwapCase(std::u16string_view text)
     std::u16string out(text);
     for (char16_t& c : out) {
         if (c < 0x100) {
-            c = kCase.swap[c];
+            c = kSwapCase[c];
         } else if ((c < 0xD800 || c > 0xDFFF) && u_charType(c) == U_UPPERCASE_LETTER) {
             // Every upper-case letter moves 0x20 up, the partner only for the common alphabets.
             c = static_cast<char16_t>(c + 0x20);

@@ -86,6 +86,40 @@ TEST(UtfTest, EveryScalarValueRoundTrips) {
     EXPECT_TRUE(*back == all);
 }
 
+// ASCII runs are converted a block at a time: every run length up to past two blocks, before
+// each multi-byte form and each error, must convert as the character-by-character rules say.
+TEST(UtfTest, AsciiRunsOfEveryLengthMeetOtherForms) {
+    struct Form {
+        const char* what;
+        std::u16string text;
+        std::string bytes;
+    };
+    const Form forms[] = {
+        {"two bytes", u"\u00E9", "\xC3\xA9"},
+        {"three bytes", u"\u4E2D", "\xE4\xB8\xAD"},
+        {"surrogate pair", u"\U0001F600", "\xF0\x9F\x98\x80"},
+        {"lone high surrogate", u"\xD83D", "\xEF\xBF\xBD"},
+        {"NUL", std::u16string(1, u'\0'), std::string(1, '\0')},
+    };
+    for (std::size_t run = 0; run <= 40; ++run) {
+        const std::string ascii(run, 'k');
+        const std::u16string wide(run, u'k');
+        for (const Form& form : forms) {
+            SCOPED_TRACE(std::string(form.what) + " after " + std::to_string(run) + " ASCII characters");
+            const std::u16string text = wide + form.text + wide + u"z";
+            const std::string bytes = ascii + form.bytes + ascii + "z";
+            EXPECT_EQ(util::ToUtf8(text), bytes);
+            if (form.text != u"\xD83D") {
+                EXPECT_EQ(util::FromUtf8(bytes), text);
+            }
+        }
+        SCOPED_TRACE(std::to_string(run) + " ASCII characters before an error");
+        std::size_t offset = 999;
+        EXPECT_FALSE(util::FromUtf8(ascii + "\xE4\xB8" + ascii, &offset).has_value());
+        EXPECT_EQ(offset, run);
+    }
+}
+
 TEST(UtfTest, FromUtf8AcceptsEmptyAndNul) {
     EXPECT_EQ(util::FromUtf8(""), std::u16string());
     EXPECT_EQ(util::FromUtf8(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));

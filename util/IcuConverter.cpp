@@ -10,6 +10,9 @@
 namespace util {
 namespace {
 
+// Units or bytes converted per call into the converter.
+constexpr std::size_t kChunk = 4096;
+
 struct ConverterCloser {
     void operator()(UConverter* converter) const { ucnv_close(converter); }
 };
@@ -64,24 +67,22 @@ std::optional<std::string> IcuEncode(const char* encoding, std::u16string_view t
     ucnv_setSubstChars(converter, "?", 1, &substStatus);
     ucnv_resetFromUnicode(converter);
 
-    std::string out(text.size() * static_cast<std::size_t>(ucnv_getMaxCharSize(converter)) + 16, '\0');
+    // Converted through a small buffer into a string reserved for the longest result: only the
+    // bytes written are ever touched, so a big text costs no clearing of memory it never uses.
+    std::string out;
+    out.reserve(text.size() * static_cast<std::size_t>(ucnv_getMaxCharSize(converter)));
+    char buffer[kChunk];
     const UChar* source = text.data();
     const UChar* const sourceEnd = source + text.size();
-    char* target = out.data();
-    for (;;) {
+    do {
+        char* target = buffer;
         status = U_ZERO_ERROR;
-        ucnv_fromUnicode(converter, &target, out.data() + out.size(), &source, sourceEnd, nullptr, true, &status);
-        if (status != U_BUFFER_OVERFLOW_ERROR) {
-            break;
-        }
-        const std::size_t written = static_cast<std::size_t>(target - out.data());
-        out.resize(out.size() * 2);
-        target = out.data() + written;
-    }
+        ucnv_fromUnicode(converter, &target, buffer + kChunk, &source, sourceEnd, nullptr, true, &status);
+        out.append(buffer, static_cast<std::size_t>(target - buffer));
+    } while (status == U_BUFFER_OVERFLOW_ERROR);
     if (U_FAILURE(status)) {
         return std::nullopt;
     }
-    out.resize(static_cast<std::size_t>(target - out.data()));
     return out;
 }
 
@@ -101,25 +102,22 @@ std::optional<std::u16string> IcuDecode(const char* encoding, std::string_view b
     }
     ucnv_resetToUnicode(converter);
 
-    // One unit per byte is enough for nearly every encoding; the loop grows the buffer otherwise.
-    std::u16string out(bytes.size() + 16, u'\0');
+    // One unit per byte is enough for nearly every encoding (the string grows otherwise); as in
+    // IcuEncode, only what is written is touched.
+    std::u16string out;
+    out.reserve(bytes.size());
+    UChar buffer[kChunk];
     const char* source = bytes.data();
     const char* const sourceEnd = source + bytes.size();
-    UChar* target = out.data();
-    for (;;) {
+    do {
+        UChar* target = buffer;
         status = U_ZERO_ERROR;
-        ucnv_toUnicode(converter, &target, out.data() + out.size(), &source, sourceEnd, nullptr, true, &status);
-        if (status != U_BUFFER_OVERFLOW_ERROR) {
-            break;
-        }
-        const std::size_t written = static_cast<std::size_t>(target - out.data());
-        out.resize(out.size() * 2);
-        target = out.data() + written;
-    }
+        ucnv_toUnicode(converter, &target, buffer + kChunk, &source, sourceEnd, nullptr, true, &status);
+        out.append(buffer, static_cast<std::size_t>(target - buffer));
+    } while (status == U_BUFFER_OVERFLOW_ERROR);
     if (U_FAILURE(status)) {
         return std::nullopt;
     }
-    out.resize(static_cast<std::size_t>(target - out.data()));
     return out;
 }
 

@@ -122,8 +122,7 @@ void ExcelSplit(IMainWindow& window)
     RunCommand(window, Variant::RecordAfterCompute,
                [&window](std::u16string_view text) -> std::optional<std::u16string> {
                    std::u16string result;
-                   if (!window.RegexReplace(std::u16string(text), std::u16string(ops::kExcelSplitPattern),
-                                            std::u16string(ops::kExcelSplitFormat), result))
+                   if (!window.RegexReplace(text, ops::kExcelSplitPattern, ops::kExcelSplitFormat, result))
                        return std::nullopt;
                    return result;
                });
@@ -148,7 +147,7 @@ void RegexReplaceAll(IMainWindow& window, const std::u16string& pattern, const s
     RunCommand(window, Variant::RecordAfterCompute,
                [&](std::u16string_view text) -> std::optional<std::u16string> {
                    std::u16string result;
-                   if (!window.RegexReplace(std::u16string(text), pattern, format, result)) {
+                   if (!window.RegexReplace(text, pattern, format, result)) {
                        window.Dialogs().ShowMessage(kBadPatternMessage);
                        return std::nullopt;
                    }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace workspace {
 
@@ -49,7 +50,8 @@ public:
     virtual std::u16string& GetActiveText() = 0;
     virtual void PushUndoStep() = 0;
     virtual void ShowPage(int index) = 0;
-    virtual bool RegexReplace(std::u16string text, std::u16string pattern, std::u16string format,
+    // The text is read in place: a copy of a big workspace would cost as much as the replace.
+    virtual bool RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u16string_view format,
                               std::u16string& result) = 0;
     // Pulls the controls and writes the active text to the saved-text file. False, with the
     // reason in *error when given, when the file could not be written.

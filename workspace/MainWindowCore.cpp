@@ -24,8 +24,8 @@ void MainWindowCore::PushUndoStep()
     m_workspace.PushUndoStep();
 }
 
-bool MainWindowCore::RegexReplace(std::u16string text, std::u16string pattern, std::u16string format,
-                                  std::u16string& result)
+bool MainWindowCore::RegexReplace(std::u16string_view text, std::u16string_view pattern,
+                                  std::u16string_view format, std::u16string& result)
 {
     return ops::RegexReplace(text, pattern, format, result);
 }

@@ -22,7 +22,7 @@ public:
     // IMainWindow operations that need no widgets.
     std::u16string& GetActiveText() override { return m_workspace.ActiveText(); }
     void PushUndoStep() override;
-    bool RegexReplace(std::u16string text, std::u16string pattern, std::u16string format,
+    bool RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u16string_view format,
                       std::u16string& result) override;
     bool SaveWorkspaceText(std::string* error = nullptr) override;
     // Moves the text between the buffers, shows the matching edit control and pushes.
