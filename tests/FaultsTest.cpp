@@ -1,0 +1,545 @@
+// Faults around the program's files: saving the workspace text and the configuration into a folder
+// that cannot be written, onto a full disk, and with the program killed in the middle of a save
+// (the previous file stays whole and the caller learns why); hashing files that shrink, vanish,
+// block or cannot be read while they are hashed (a clear result, never a hang).
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <ostream>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+#include "config/KeyValue.h"
+#include "util/Md5.h"
+#include "util/Utf.h"
+#include "workspace/Commands.h"
+#include "workspace/HeadlessWindow.h"
+#include "workspace/MainWindowCore.h"
+#include "workspace/SavedText.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::u16string Wide(const std::string& ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+// Runs in folder as the working directory, and goes back to where it was.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const fs::path& folder) : m_previous(fs::current_path()) { fs::current_path(folder); }
+    ~WorkingFolder() { fs::current_path(m_previous); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    fs::path m_previous;
+};
+
+// The three saves the program makes. Each writes text into the folder under the program's file
+// name and says whether it succeeded and, where the interface tells it, why not.
+struct Saver {
+    const char* name;
+    const char16_t* fileName;
+    bool tellsWhy;
+    bool (*save)(const fs::path& folder, const std::u16string& text, std::string& error);
+};
+
+bool SaveTextFile(const fs::path& folder, const std::u16string& text, std::string& error)
+{
+    return workspace::SaveSavedText((folder / workspace::kTextFileName).u16string(), text, &error);
+}
+
+// The closing save: the window pulls what the edit control shows and writes it to the saved-text
+// file in the working directory.
+bool SaveOnClosing(const fs::path& folder, const std::u16string& text, std::string& error)
+{
+    std::optional<WorkingFolder> inside;
+    if (folder != ".")  // "." may be a folder removed meanwhile, which has no path to return to
+        inside.emplace(folder);
+    workspace::HeadlessWindow window;
+    window.controls.edit = text;
+    return window.SaveWorkspaceText(&error);
+}
+
+bool SaveConfiguration(const fs::path& folder, const std::u16string& text, std::string& error)
+{
+    Entity::ConfigStore store;
+    store.m_separator = u'=';
+    store.m_map[u"current_tab_index"] = u"2";
+    store.m_map[u"version"] = text;
+    const bool saved = store.SaveToFile((folder / workspace::kConfigFileName).u16string());
+    if (!saved)
+        error = "(SaveToFile reports no reason)";
+    return saved;
+}
+
+void PrintTo(const Saver& saver, std::ostream* out)
+{
+    *out << saver.name;
+}
+
+const Saver kSavers[] = {
+    {"SavedTextFile", workspace::kTextFileName, true, SaveTextFile},
+    {"WindowClosing", workspace::kTextFileName, true, SaveOnClosing},
+    {"Configuration", workspace::kConfigFileName, false, SaveConfiguration},
+};
+
+// The user and group "nobody", whom root becomes to meet permissions.
+constexpr uid_t kNobody = 65534;
+
+// Runs what as an ordinary user and returns its result: directly when the tests do not run as
+// root; as root (whom file permissions do not stop) in a child process that has become "nobody".
+// nullopt when that fails.
+std::optional<std::string> AsOrdinaryUser(const std::function<std::string()>& what)
+{
+    if (::geteuid() != 0)
+        return what();
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(channel[0]);
+        ::close(channel[1]);
+        return std::nullopt;
+    }
+    if (child == 0) {
+        // The child never returns into the test program.
+        ::close(channel[0]);
+        std::string result = "E";
+        try {
+            // Out of the working folder first: nobody may not be allowed back into it.
+            if (::chdir("/") == 0 && ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0)
+                result = "R" + what();
+        } catch (...) {
+            result = "E";
+        }
+        [[maybe_unused]] const ssize_t written = ::write(channel[1], result.data(), result.size());
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string result;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        result.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (result.empty() || result.front() != 'R')
+        return std::nullopt;
+    return result.substr(1);
+}
+
+class SaveFaults : public testing::TestWithParam<Saver> {
+protected:
+    fs::path File(const fs::path& folder) const { return folder / GetParam().fileName; }
+
+    // The file names in the folder other than the target: a temporary file left behind shows here.
+    static std::vector<std::string> OtherNames(const fs::path& folder, const fs::path& target)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename() != target.filename())
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    // The bytes a successful save writes for text (saved in a folder of its own).
+    std::string BytesOf(const std::u16string& text)
+    {
+        std::string folder = (fs::temp_directory_path() / "orvitools-bytes-XXXXXX").string();
+        EXPECT_NE(::mkdtemp(folder.data()), nullptr);
+        std::string error;
+        EXPECT_TRUE(GetParam().save(folder, text, error)) << error;
+        std::string bytes = TempDir::Read(File(folder));
+        fs::remove_all(folder);
+        return bytes;
+    }
+
+    void ExpectFailure(bool saved, const std::string& error) const
+    {
+        EXPECT_FALSE(saved);
+        if (GetParam().tellsWhy) {
+            EXPECT_FALSE(error.empty()) << "the caller must learn why the text was not saved";
+        }
+    }
+};
+
+TEST_P(SaveFaults, ReadOnlyFolderKeepsTheOldFile)
+{
+    // The folder and the old file belong to the user who saves; the folder is read-only, the file
+    // itself is writable. Root ignores permissions, so as root the save runs as "nobody".
+    TempDir dir;
+    const fs::path folder = dir / "read-only";
+    fs::create_directory(folder);
+    TempDir::Write(File(folder), "old content\r\n");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(File(folder).c_str(), kNobody, kNobody), 0);
+    }
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+
+    const std::optional<std::string> outcome = AsOrdinaryUser([&] {
+        std::string error;
+        const bool saved = GetParam().save(folder, u"new content", error);
+        return (saved ? "1" : "0") + error;
+    });
+    fs::permissions(folder, fs::perms::owner_all);
+    if (!outcome)
+        GTEST_SKIP() << "running as root and cannot become an ordinary user";
+
+    ExpectFailure(outcome->front() == '1', outcome->substr(1));
+    EXPECT_EQ(TempDir::Read(File(folder)), "old content\r\n");
+    EXPECT_EQ(OtherNames(folder, File(folder)), std::vector<std::string>{});
+}
+
+TEST_P(SaveFaults, FolderThatCannotHoldFilesFails)
+{
+    // Root-proof ways to have no writable folder: the working folder removed while the program
+    // runs in it, and a regular file standing where the folder should be.
+    TempDir dir;
+    {
+        SCOPED_TRACE("working folder removed");
+        const fs::path folder = dir / "removed";
+        fs::create_directory(folder);
+        const WorkingFolder inside(folder);
+        fs::remove(folder);
+        std::string error;
+        ExpectFailure(GetParam().save(".", u"text", error), error);
+    }
+    if (GetParam().save != SaveOnClosing) {  // the window cannot work inside a regular file
+        SCOPED_TRACE("a regular file as the folder");
+        TempDir::Write(dir / "plain-file", "not a folder");
+        std::string error;
+        ExpectFailure(GetParam().save(dir / "plain-file", u"text", error), error);
+        EXPECT_EQ(TempDir::Read(dir / "plain-file"), "not a folder");
+    }
+}
+
+TEST_P(SaveFaults, FullDeviceFailsAndSaysWhy)
+{
+    // The program's file is a link to /dev/full: every write fails with ENOSPC.
+    TempDir dir;
+    fs::create_symlink("/dev/full", File(dir.Path()));
+    std::string error;
+    const bool saved = GetParam().save(dir.Path(), u"text that does not fit", error);
+    ExpectFailure(saved, error);
+    if (GetParam().tellsWhy) {
+        EXPECT_EQ(error, std::strerror(ENOSPC));
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_TRUE(fs::is_symlink(File(dir.Path())));
+}
+
+TEST_P(SaveFaults, DiskFillingPartWayKeepsTheOldFile)
+{
+    // A file size limit stops the write part way, as a disk that fills up does, also for root.
+    TempDir dir;
+    const std::string old = BytesOf(u"old text");
+    TempDir::Write(File(dir.Path()), old);
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    const bool written = GetParam().save(dir.Path(), std::u16string(64 * 1024, u'n'), error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    ExpectFailure(written, error);
+    if (GetParam().tellsWhy) {
+        EXPECT_EQ(error, std::strerror(EFBIG));
+    }
+    EXPECT_EQ(TempDir::Read(File(dir.Path())), old);
+    EXPECT_EQ(OtherNames(dir.Path(), File(dir.Path())), std::vector<std::string>{});
+}
+
+// A text of about 500 KB in lines, so that one save takes a few milliseconds.
+std::u16string BigText(char16_t fill)
+{
+    std::u16string text;
+    for (int line = 0; line < 5000; ++line) {
+        text.append(95, fill);
+        text += u"\r\n";
+    }
+    text += u"end";
+    return text;
+}
+
+TEST_P(SaveFaults, KilledInTheMiddleOfASaveLeavesAWholeFile)
+{
+    // A child saves two texts in turn without pause; it is killed at random moments, half of
+    // them while it writes the new content. After each kill the file holds one of the two texts,
+    // complete.
+    const std::u16string texts[] = {BigText(u'a'), BigText(u'b')};
+    const std::string bytes[] = {BytesOf(texts[0]), BytesOf(texts[1])};
+    ASSERT_NE(bytes[0], bytes[1]);
+
+    TempDir dir;
+    const fs::path target = File(dir.Path());
+    std::string error;
+    const auto saveStart = std::chrono::steady_clock::now();
+    ASSERT_TRUE(GetParam().save(dir.Path(), texts[0], error)) << error;
+    const auto saveTime =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - saveStart);
+
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("random seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    // A kill anywhere in the next two saves.
+    std::uniform_int_distribution<long long> delayMicroseconds(0, 2 * saveTime.count());
+
+    int killedMidSave = 0;  // kills that left a temporary file behind: inside a save, before the rename
+    constexpr int kKills = 20;
+    for (int round = 0; round < kKills; ++round) {
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0) << std::strerror(errno);
+        if (child == 0) {
+            // The child saves until it is killed and never returns into the test program.
+            ::close(started[0]);
+            try {
+                for (unsigned i = 1;; ++i) {
+                    std::string ignored;
+                    GetParam().save(dir.Path(), texts[i % 2], ignored);
+                    if (i == 1) {
+                        // From now on the child does nothing but save.
+                        [[maybe_unused]] const ssize_t written = ::write(started[1], "s", 1);
+                        ::close(started[1]);
+                    }
+                }
+            } catch (...) {
+                ::_exit(1);
+            }
+        }
+        ::close(started[1]);
+        char signal = 0;
+        const bool childStarted = ::read(started[0], &signal, 1) == 1;
+        ::close(started[0]);
+        if (round % 2 == 0) {
+            // At any moment of the save cycle, encoding and renaming included.
+            std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+        } else {
+            // While the new content is being written: once the temporary file is there.
+            const auto giveUp = std::chrono::steady_clock::now() + 5s;
+            while (OtherNames(dir.Path(), target).empty() && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random) / 8));
+        }
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(childStarted);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        const std::string content = TempDir::Read(target);
+        ASSERT_TRUE(content == bytes[0] || content == bytes[1])
+            << "round " << round << ": the file holds " << content.size() << " bytes, neither text whole";
+
+        // A killed save leaves its temporary file beside the target; nothing else cleans it up.
+        const std::vector<std::string> leftovers = OtherNames(dir.Path(), target);
+        if (!leftovers.empty())
+            ++killedMidSave;
+        for (const std::string& name : leftovers)
+            fs::remove(dir / name);
+    }
+    RecordProperty("killed_mid_save", killedMidSave);
+    std::printf("%d of %d kills landed inside a save (one save takes %lld us)\n", killedMidSave, kKills,
+                static_cast<long long>(saveTime.count()));
+    EXPECT_GT(killedMidSave, 0) << "no kill landed inside a save, so the test showed nothing";
+
+    if (GetParam().fileName == workspace::kTextFileName) {
+        // And the next start loads one of the two texts.
+        const WorkingFolder inside(dir.Path());
+        workspace::HeadlessWindow window;
+        window.LoadWorkspaceText();
+        EXPECT_TRUE(window.controls.edit == texts[0] || window.controls.edit == texts[1]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SaveFaults, testing::ValuesIn(kSavers),
+                         [](const testing::TestParamInfo<Saver>& info) { return std::string(info.param.name); });
+
+// Hashing.
+
+std::u16string DigestOf(const std::string& bytes)
+{
+    util::Md5 md5;
+    md5.Update(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    std::string hex;
+    for (const std::uint8_t byte : md5.Finish()) {
+        hex += "0123456789abcdef"[byte >> 4];
+        hex += "0123456789abcdef"[byte & 0xF];
+    }
+    return Wide(hex);
+}
+
+std::string PatternBytes(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+    return bytes;
+}
+
+// The read position of this process's open descriptor on file (from /proc/self/fdinfo), or -1
+// while none is open.
+long long ReadPosition(const fs::path& file)
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
+        if (fs::read_symlink(entry.path(), error) != file)
+            continue;
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        std::string key;
+        long long position = -1;
+        if (info >> key >> position && key == "pos:")
+            return position;
+    }
+    return -1;
+}
+
+// Hashes file on another thread and calls fault once the read position has passed half the file.
+// False when the hash was done before that (the machine was too quick to catch it).
+bool HashWithFaultHalfWay(const fs::path& file, std::size_t size, const std::function<void()>& fault,
+                          std::u16string& digest)
+{
+    std::future<std::u16string> hashing =
+        std::async(std::launch::async, [&file] { return util::FileMD5(file.u16string()); });
+    bool faulted = false;
+    while (hashing.wait_for(0s) != std::future_status::ready) {
+        if (ReadPosition(file) >= static_cast<long long>(size / 2)) {
+            fault();
+            faulted = true;
+            break;
+        }
+    }
+    if (hashing.wait_for(60s) != std::future_status::ready) {
+        ADD_FAILURE() << "hashing did not end";
+        std::abort();  // the thread cannot be abandoned safely
+    }
+    digest = hashing.get();
+    return faulted;
+}
+
+TEST(HashingFaults, FileThatShrinksWhileReadGivesNoDigestOfAPart)
+{
+    // Cut to a quarter when more than half has been read: the bytes read are neither the file's
+    // old content nor its new one, so their digest must not be given as the file's.
+    TempDir dir;
+    const fs::path file = dir / "shrinking.bin";
+    for (std::size_t size = std::size_t{32} << 20; size <= std::size_t{256} << 20; size *= 2) {
+        const std::string bytes = PatternBytes(size);
+        TempDir::Write(file, bytes);
+        std::u16string digest;
+        if (!HashWithFaultHalfWay(file, size, [&] { fs::resize_file(file, size / 4); }, digest))
+            continue;
+        EXPECT_TRUE(digest.empty() || digest == DigestOf(bytes.substr(0, size / 4)))
+            << "the digest of the first bytes read was given as the file's";
+        return;
+    }
+    GTEST_SKIP() << "every hash ended before the file could be cut";
+}
+
+TEST(HashingFaults, FileRemovedWhileReadIsHashedWhole)
+{
+    // Removing a name does not take the content from a reader that has the file open.
+    TempDir dir;
+    const fs::path file = dir / "removed.bin";
+    for (std::size_t size = std::size_t{32} << 20; size <= std::size_t{256} << 20; size *= 2) {
+        const std::string bytes = PatternBytes(size);
+        TempDir::Write(file, bytes);
+        std::u16string digest;
+        if (!HashWithFaultHalfWay(file, size, [&] { fs::remove(file); }, digest))
+            continue;
+        EXPECT_EQ(digest, DigestOf(bytes));
+        EXPECT_FALSE(fs::exists(file));
+        return;
+    }
+    GTEST_SKIP() << "every hash ended before the file could be removed";
+}
+
+TEST(HashingFaults, FifoWithASilentWriterDoesNotHang)
+{
+    // A writer holds the FIFO open and never writes: reading it would wait forever.
+    TempDir dir;
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    std::future<std::u16string> hashing =
+        std::async(std::launch::async, [&fifo] { return util::FileMD5(fifo.u16string()); });
+    const bool finished = hashing.wait_for(10s) == std::future_status::ready;
+    ::close(writer);  // ends a blocked read with end of file
+    ASSERT_TRUE(finished) << "hashing a FIFO hung";
+    EXPECT_EQ(hashing.get(), u"");
+}
+
+TEST(HashingFaults, FileWithoutReadPermissionGivesNoDigest)
+{
+    TempDir dir;
+    const fs::path secret = dir / "secret";
+    TempDir::Write(secret, "content");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(secret.c_str(), kNobody, kNobody), 0);
+    }
+    fs::permissions(secret, fs::perms::none);
+    const std::optional<std::string> digest =
+        AsOrdinaryUser([&] { return util::ToUtf8(util::FileMD5(secret.u16string())); });
+    if (!digest)
+        GTEST_SKIP() << "running as root and cannot become an ordinary user";
+    EXPECT_EQ(*digest, "");
+}
+
+TEST(HashingFaults, WhatCannotBeHashedShowsAnEmptyDigest)
+{
+    // What the user sees: the file MD5 button on a folder, a FIFO without a writer or a missing
+    // file gives the message with an empty digest, at once.
+    TempDir dir;
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    for (const fs::path& path : {fs::path(dir / "folder"), fifo, fs::path(dir / "missing")}) {
+        SCOPED_TRACE(path.string());
+        workspace::HeadlessWindow window;
+        window.dialogs.openFileAnswers.push_back(path.u16string());
+        commands::ShowFileMD5(window);
+        EXPECT_EQ(window.controls.edit, u"MD5：\r\n\r\n文件名：" + path.u16string());
+        EXPECT_TRUE(window.dialogs.messages.empty());
+    }
+}
+
+}  // namespace
