@@ -134,6 +134,15 @@ void CheckCodePage(std::string_view bytes)
     FUZZ_CHECK(encoded == util::WideToMultiByte(textBeforeNul));
     FUZZ_CHECK(encoded.size() <= 2 * textBeforeNul.size());
     FUZZ_CHECK(encoded.find('\0') == std::string::npos);
+    // Nothing vanishes: every code point gives at least one byte ("?" at the least).
+    std::size_t codePoints = 0;
+    for (std::size_t i = 0; i < textBeforeNul.size(); ++i, ++codePoints) {
+        const bool pair = textBeforeNul[i] >= 0xD800 && textBeforeNul[i] <= 0xDBFF && i + 1 < textBeforeNul.size() &&
+                          textBeforeNul[i + 1] >= 0xDC00 && textBeforeNul[i + 1] <= 0xDFFF;
+        if (pair)
+            ++i;
+    }
+    FUZZ_CHECK(encoded.size() >= codePoints);
     const std::u16string again = util::MultiByteToWide(encoded);
     FUZZ_CHECK(encoded.empty() || !again.empty());
     FUZZ_CHECK(again.size() <= textBeforeNul.size());

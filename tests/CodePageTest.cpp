@@ -30,6 +30,9 @@ const EncodeCase kEncodeCases[] = {
     {"ThaiOutside936", u"\u0E01", "?"},
     {"SupplementaryCharacter", u"\U0001F600x", "?x"},
     {"LoneSurrogate", u"a\xD800" u"b", "a?b"},
+    // Default-ignorable characters are no exception: they become "?" rather than vanish.
+    {"ZeroWidthSpace", u"a\u200Bb", "a?b"},
+    {"SoftHyphenAndByteOrderMark", u"\u00AD\uFEFF", "??"},
     {"EndsAtFirstNul", std::u16string(u"A\0中", 3), "A"},
 };
 INSTANTIATE_TEST_SUITE_P(CodePage, WideToMultiByteTest, testing::ValuesIn(kEncodeCases),

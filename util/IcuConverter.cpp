@@ -51,6 +51,18 @@ void U_CALLCONV WriteReplacementCharacter(const void*, UConverterToUnicodeArgs* 
     ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, status);
 }
 
+// From-Unicode callback that writes the substitute ("?") for every character the encoding cannot
+// represent. ICU's own substitute callback silently drops the default-ignorable ones (U+200B,
+// U+00AD, U+FEFF, ...), which would make such characters vanish from the bytes.
+void U_CALLCONV WriteSubstitute(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
+                                UConverterCallbackReason reason, UErrorCode* status) {
+    if (reason > UCNV_IRREGULAR) {
+        return;  // reset, close or clone: nothing to write
+    }
+    *status = U_ZERO_ERROR;
+    ucnv_cbFromUWriteSub(args, 0, status);
+}
+
 }  // namespace
 
 std::optional<std::string> IcuEncode(const char* encoding, std::u16string_view text) {
@@ -62,7 +74,7 @@ std::optional<std::string> IcuEncode(const char* encoding, std::u16string_view t
         return std::string();
     }
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
+    ucnv_setFromUCallBack(converter, WriteSubstitute, nullptr, nullptr, nullptr, &status);
     UErrorCode substStatus = U_ZERO_ERROR;  // fails harmlessly where "?" is no character (UTF-16)
     ucnv_setSubstChars(converter, "?", 1, &substStatus);
     ucnv_resetFromUnicode(converter);
