@@ -47,40 +47,34 @@ void MainWindowCore::SetWordWrap(bool wrap)
     UpdateData(false);
 }
 
-void MainWindowCore::OnUndo()
+void MainWindowCore::ChangeHistory(void (Workspace::*change)())
 {
     UpdateData(true);
-    m_workspace.Undo();
+    (m_workspace.*change)();
     UpdateData(false);
 }
 
-void MainWindowCore::OnRedo()
+void MainWindowCore::ClearAfterAsking(const std::vector<std::u16string>& list, const char16_t* question,
+                                      void (Workspace::*clear)())
 {
-    UpdateData(true);
-    m_workspace.Redo();
-    UpdateData(false);
+    // An empty list is cleared without a question; anything but Yes keeps it.
+    if (list.empty() || !Dialogs().AskYesNo(question))
+        return;
+    ChangeHistory(clear);
 }
+
+void MainWindowCore::OnUndo() { ChangeHistory(&Workspace::Undo); }
+
+void MainWindowCore::OnRedo() { ChangeHistory(&Workspace::Redo); }
 
 void MainWindowCore::OnClearUndo()
 {
-    if (m_workspace.m_undoList.empty())
-        return;
-    if (!Dialogs().AskYesNo(u"确定要清空 [撤销缓冲区] 吗 ？"))
-        return;
-    UpdateData(true);
-    m_workspace.ClearUndo();
-    UpdateData(false);
+    ClearAfterAsking(m_workspace.m_undoList, u"确定要清空 [撤销缓冲区] 吗 ？", &Workspace::ClearUndo);
 }
 
 void MainWindowCore::OnClearRedo()
 {
-    if (m_workspace.m_redoList.empty())
-        return;
-    if (!Dialogs().AskYesNo(u"确定要清空 [恢复缓冲区] 吗 ？"))
-        return;
-    UpdateData(true);
-    m_workspace.ClearRedo();
-    UpdateData(false);
+    ClearAfterAsking(m_workspace.m_redoList, u"确定要清空 [恢复缓冲区] 吗 ？", &Workspace::ClearRedo);
 }
 
 void MainWindowCore::LoadConfiguration(const std::u16string& version)

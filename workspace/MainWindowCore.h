@@ -4,6 +4,7 @@
 // change's saving. The Qt window and HeadlessWindow derive from it and add the controls.
 
 #include <string>
+#include <vector>
 
 #include "config/KeyValue.h"
 #include "workspace/MainWindow.h"
@@ -50,6 +51,13 @@ public:
 protected:
     // Shows the edit control for that wrap state and hides the other one.
     virtual void ShowEditControl(bool wrap) = 0;
+
+private:
+    // Pulls the controls, changes the history, pushes the controls.
+    void ChangeHistory(void (Workspace::*change)());
+    // Asks before clearing a list that is not empty.
+    void ClearAfterAsking(const std::vector<std::u16string>& list, const char16_t* question,
+                          void (Workspace::*clear)());
 };
 
 }  // namespace workspace
