@@ -3,13 +3,11 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTextCursor>
 
 #include <algorithm>
 #include <memory>
@@ -59,16 +57,14 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
     const app::DialogUnits units(font());
     setFixedSize(units.Size(632, 411));
 
-    // The edit controls show the text in a fixed-pitch face at the window's size, with a tab
-    // stop every eight characters.
+    // The edit controls show the text in a fixed-pitch face at the window's size (tab stops every
+    // eight characters).
     QFont editFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     editFont.setPointSizeF(font().pointSizeF());
-    const double tabStop = 8 * QFontMetricsF(editFont).horizontalAdvance(QLatin1Char(' '));
     const auto makeEdit = [&](bool wrap, const char* name) {
         auto* edit = new app::WorkspaceEdit(wrap, this);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setFont(editFont);
-        edit->setTabStopDistance(tabStop);
         edit->setGeometry(units.Rect(7, 102, 618, 302));
         edit->installEventFilter(this);
         return edit;
@@ -311,17 +307,6 @@ bool COrviToolsDlg::eventFilter(QObject* watched, QEvent* event)
         // selects the workspace instead.
         if (IsSelectAll(key)) {
             SelectAllWorkspace();
-            return true;
-        }
-        // Shift+Enter would put a Unicode line separator into the workspace; every line break
-        // that the user types is an ordinary one.
-        if (IsEnter(key) && (key->modifiers() & Qt::ShiftModifier) &&
-            (watched == m_edit || watched == m_wrapEdit)) {
-            auto* edit = static_cast<app::WorkspaceEdit*>(watched);
-            QTextCursor cursor = edit->textCursor();
-            cursor.insertBlock();
-            edit->setTextCursor(cursor);
-            edit->ensureCursorVisible();
             return true;
         }
     }

@@ -1,91 +1,132 @@
 #include "app/WorkspaceEdit.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QStyleHints>
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 
 #include "app/TextBinding.h"
+#include "app/TextCells.h"
 
 namespace app {
+namespace {
 
-WorkspaceEdit::WorkspaceEdit(bool wrap, QWidget* parent) : QPlainTextEdit(parent)
+constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+// Input methods see this much text either side of the caret, never a whole long line.
+constexpr std::size_t kSurroundingUnits = 512;
+
+// The platform's caret and selection keys: the motion and whether it extends the selection.
+enum class Motion { Left, Right, WordLeft, WordRight, Up, Down, PageUp, PageDown, RowStart, RowEnd, Start, End };
+struct MotionKey {
+    QKeySequence::StandardKey key;
+    Motion motion;
+    bool select;
+};
+constexpr MotionKey kMotionKeys[] = {
+    {QKeySequence::MoveToPreviousChar, Motion::Left, false},
+    {QKeySequence::MoveToNextChar, Motion::Right, false},
+    {QKeySequence::MoveToPreviousWord, Motion::WordLeft, false},
+    {QKeySequence::MoveToNextWord, Motion::WordRight, false},
+    {QKeySequence::MoveToPreviousLine, Motion::Up, false},
+    {QKeySequence::MoveToNextLine, Motion::Down, false},
+    {QKeySequence::MoveToPreviousPage, Motion::PageUp, false},
+    {QKeySequence::MoveToNextPage, Motion::PageDown, false},
+    {QKeySequence::MoveToStartOfLine, Motion::RowStart, false},
+    {QKeySequence::MoveToEndOfLine, Motion::RowEnd, false},
+    {QKeySequence::MoveToStartOfDocument, Motion::Start, false},
+    {QKeySequence::MoveToEndOfDocument, Motion::End, false},
+    {QKeySequence::SelectPreviousChar, Motion::Left, true},
+    {QKeySequence::SelectNextChar, Motion::Right, true},
+    {QKeySequence::SelectPreviousWord, Motion::WordLeft, true},
+    {QKeySequence::SelectNextWord, Motion::WordRight, true},
+    {QKeySequence::SelectPreviousLine, Motion::Up, true},
+    {QKeySequence::SelectNextLine, Motion::Down, true},
+    {QKeySequence::SelectPreviousPage, Motion::PageUp, true},
+    {QKeySequence::SelectNextPage, Motion::PageDown, true},
+    {QKeySequence::SelectStartOfLine, Motion::RowStart, true},
+    {QKeySequence::SelectEndOfLine, Motion::RowEnd, true},
+    {QKeySequence::SelectStartOfDocument, Motion::Start, true},
+    {QKeySequence::SelectEndOfDocument, Motion::End, true},
+};
+
+bool IsTypable(const QString& text)
 {
-    setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() != 0x7F;
+    });
+}
+
+std::u16string_view View(const QString& text)
+{
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+}  // namespace
+
+WorkspaceEdit::WorkspaceEdit(bool wrap, QWidget* parent) : QAbstractScrollArea(parent), m_wrap(wrap)
+{
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+    setFocusPolicy(Qt::WheelFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, true);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    UpdateMetrics();
+    Relayout();
 }
+
+// ---- the text in and out ----------------------------------------------------------------------
 
 void WorkspaceEdit::Push(const std::u16string& text)
 {
-    if (!document()->isModified() && text == m_shown)
+    if (!m_typed && text == m_buffer.Text())
         return;
-    setPlainText(ToQString(text));
-    document()->setModified(false);
-    m_shown = text;
-    m_setSelection = SetSelectionRecord{};
+    m_buffer.SetText(text);
+    m_typed = false;
+    m_anchor = m_caret = 0;
+    m_goalColumn = -1;
+    m_undo.clear();
+    m_redo.clear();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    Relayout();
 }
 
 void WorkspaceEdit::Pull(std::u16string& field) const
 {
-    field = ShownText();
-}
-
-const std::u16string& WorkspaceEdit::ShownText() const
-{
-    if (document()->isModified()) {
-        m_shown = FromControlText(document()->toRawText());
-        document()->setModified(false);
-    }
-    return m_shown;
-}
-
-std::size_t WorkspaceEdit::ToWorkspace(int controlPos) const
-{
-    return ControlToWorkspacePos(ShownText(), static_cast<std::size_t>(std::max(controlPos, 0)));
-}
-
-const WorkspaceEdit::SetSelectionRecord* WorkspaceEdit::UnchangedSelection() const
-{
-    const QTextCursor cursor = textCursor();
-    const bool unchanged = m_setSelection.revision == document()->revision() &&
-                           cursor.anchor() == m_setSelection.anchor && cursor.position() == m_setSelection.position;
-    return unchanged ? &m_setSelection : nullptr;
+    field = m_buffer.Text();
 }
 
 std::size_t WorkspaceEdit::SelectionStart() const
 {
-    if (const SetSelectionRecord* set = UnchangedSelection())
-        return std::min(set->start, set->end);
-    return ToWorkspace(textCursor().selectionStart());
+    return std::min(m_anchor, m_caret);
 }
 
 std::size_t WorkspaceEdit::SelectionEnd() const
 {
-    if (const SetSelectionRecord* set = UnchangedSelection())
-        return std::max(set->start, set->end);
-    return ToWorkspace(textCursor().selectionEnd());
+    return std::max(m_anchor, m_caret);
 }
 
+// A selection set from outside is kept exactly, even with an end between the CR and the LF of a
+// line break, so that Find goes on from exactly the end of its match; the caret keys round it.
 void WorkspaceEdit::SetSelection(std::size_t start, std::size_t end)
 {
-    const std::u16string& text = ShownText();
-    start = std::min(start, text.size());
-    end = std::min(end, text.size());
-    // Half a line break selects all of it; a caret inside one stands before it.
-    const bool forward = start <= end;
-    const auto lowRounding = InsideLineBreak::Before;
-    const auto highRounding = start == end ? InsideLineBreak::Before : InsideLineBreak::After;
-    const auto anchor = static_cast<int>(WorkspaceToControlPos(text, start, forward ? lowRounding : highRounding));
-    const auto position = static_cast<int>(WorkspaceToControlPos(text, end, forward ? highRounding : lowRounding));
-    QTextCursor cursor(document());
-    cursor.setPosition(anchor);
-    cursor.setPosition(position, QTextCursor::KeepAnchor);
-    setTextCursor(cursor);
-    ensureCursorVisible();
-    m_setSelection = SetSelectionRecord{document()->revision(), cursor.anchor(), cursor.position(), start, end};
+    m_anchor = std::min(start, m_buffer.Size());
+    m_caret = std::min(end, m_buffer.Size());
+    m_goalColumn = -1;
+    EnsureCaretVisible();
+    viewport()->update();
 }
 
 void WorkspaceEdit::SetFocus()
@@ -95,8 +136,690 @@ void WorkspaceEdit::SetFocus()
 
 void WorkspaceEdit::SelectAll()
 {
-    selectAll();
-    ensureCursorVisible();
+    SetSelection(0, m_buffer.Size());
+}
+
+std::u16string WorkspaceEdit::SelectedText() const
+{
+    return m_buffer.Text().substr(SelectionStart(), SelectionEnd() - SelectionStart());
+}
+
+void WorkspaceEdit::InsertText(std::u16string_view text)
+{
+    ReplaceSelection(WithCrLfBreaks(text), EditKind::Other);
+}
+
+// ---- layout --------------------------------------------------------------------------------------
+
+void WorkspaceEdit::UpdateMetrics()
+{
+    const QFontMetricsF metrics(font());
+    m_cellWidth = std::max(1.0, metrics.horizontalAdvance(QLatin1Char('0')));
+    m_lineHeight = std::max(1, static_cast<int>(std::ceil(metrics.lineSpacing())));
+    m_ascent = static_cast<int>(std::ceil(metrics.ascent()));
+}
+
+std::size_t WorkspaceEdit::WrapCells() const
+{
+    const double width = viewport()->width() - 2 * kMargin;
+    return std::max<std::size_t>(1, static_cast<std::size_t>(std::max(0.0, width / m_cellWidth)));
+}
+
+std::size_t WorkspaceEdit::LineSize(std::size_t line) const
+{
+    const std::u16string_view text = m_buffer.Text();
+    const std::size_t begin = m_buffer.LineStart(line);
+    const std::size_t end = m_buffer.LineEnd(line);
+    return m_wrap ? WrapRowCount(text, begin, end, m_layoutCells) : RowCells(text, begin, end);
+}
+
+void WorkspaceEdit::Relayout()
+{
+    m_layoutCells = WrapCells();
+    m_lineSizes.resize(m_buffer.LineCount());
+    for (std::size_t line = 0; line < m_lineSizes.size(); ++line)
+        m_lineSizes[line] = LineSize(line);
+    SumLines();
+}
+
+// Re-measures the lines that an edit changed; the lines after them only move.
+void WorkspaceEdit::UpdateLines(const EditBuffer::LineChange& change)
+{
+    std::vector<std::size_t> fresh(change.inserted);
+    for (std::size_t i = 0; i < change.inserted; ++i)
+        fresh[i] = LineSize(change.first + i);
+    const auto first = m_lineSizes.begin() + static_cast<std::ptrdiff_t>(change.first);
+    m_lineSizes.erase(first, first + static_cast<std::ptrdiff_t>(change.removed));
+    m_lineSizes.insert(m_lineSizes.begin() + static_cast<std::ptrdiff_t>(change.first), fresh.begin(), fresh.end());
+    SumLines();
+}
+
+// The sums over all lines are plain passes over one number per line, cheap next to measuring
+// any text.
+void WorkspaceEdit::SumLines()
+{
+    m_cachedLine = kNoLine;
+    if (m_wrap) {
+        m_rowPrefix.resize(m_lineSizes.size() + 1);
+        m_rowPrefix[0] = 0;
+        std::partial_sum(m_lineSizes.begin(), m_lineSizes.end(), m_rowPrefix.begin() + 1);
+    } else {
+        m_maxCells = m_lineSizes.empty() ? 0 : *std::max_element(m_lineSizes.begin(), m_lineSizes.end());
+    }
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+std::size_t WorkspaceEdit::RowCount() const
+{
+    return m_wrap ? m_rowPrefix.back() : m_buffer.LineCount();
+}
+
+int WorkspaceEdit::VisibleRows() const
+{
+    return std::max(1, viewport()->height() / m_lineHeight);
+}
+
+void WorkspaceEdit::UpdateScrollBars()
+{
+    const int rows = static_cast<int>(std::min<std::size_t>(RowCount(), INT32_MAX));
+    QScrollBar* vertical = verticalScrollBar();
+    vertical->setRange(0, std::max(0, rows - VisibleRows()));
+    vertical->setPageStep(VisibleRows());
+    vertical->setSingleStep(1);
+    QScrollBar* horizontal = horizontalScrollBar();
+    if (m_wrap) {
+        horizontal->setRange(0, 0);
+        return;
+    }
+    const double contentWidth = static_cast<double>(m_maxCells + 1) * m_cellWidth + 2 * kMargin;
+    const double excess = std::min(contentWidth - viewport()->width(), static_cast<double>(INT32_MAX));
+    horizontal->setRange(0, std::max(0, static_cast<int>(std::ceil(excess))));
+    horizontal->setPageStep(viewport()->width());
+    horizontal->setSingleStep(static_cast<int>(std::ceil(m_cellWidth)));
+}
+
+const std::vector<std::size_t>& WorkspaceEdit::RowsOfLine(std::size_t line) const
+{
+    if (m_cachedLine != line) {
+        const std::size_t begin = m_buffer.LineStart(line);
+        m_cachedRows = m_wrap ? WrapRows(m_buffer.Text(), begin, m_buffer.LineEnd(line), m_layoutCells)
+                              : std::vector<std::size_t>{begin};
+        m_cachedLine = line;
+    }
+    return m_cachedRows;
+}
+
+WorkspaceEdit::Row WorkspaceEdit::RowAt(std::size_t row) const
+{
+    Row result;
+    if (m_wrap) {
+        const auto it = std::upper_bound(m_rowPrefix.begin(), m_rowPrefix.end() - 1, row);
+        result.line = static_cast<std::size_t>(it - m_rowPrefix.begin()) - 1;
+    } else {
+        result.line = std::min(row, m_buffer.LineCount() - 1);
+    }
+    const std::vector<std::size_t>& rows = RowsOfLine(result.line);
+    const std::size_t index = m_wrap ? std::min(row - m_rowPrefix[result.line], rows.size() - 1) : 0;
+    result.begin = rows[index];
+    result.end = index + 1 < rows.size() ? rows[index + 1] : m_buffer.LineEnd(result.line);
+    return result;
+}
+
+// The row where pos shows; a position at a wrap point shows at the start of the row after it.
+std::size_t WorkspaceEdit::RowIndexOf(std::size_t pos, Row* row) const
+{
+    const std::size_t line = m_buffer.LineOf(std::min(pos, m_buffer.Size()));
+    const std::vector<std::size_t>& rows = RowsOfLine(line);
+    const std::size_t index = static_cast<std::size_t>(std::upper_bound(rows.begin(), rows.end(), pos) - rows.begin()) - 1;
+    row->line = line;
+    row->begin = rows[index];
+    row->end = index + 1 < rows.size() ? rows[index + 1] : m_buffer.LineEnd(line);
+    return m_wrap ? m_rowPrefix[line] + index : line;
+}
+
+double WorkspaceEdit::XOf(const Row& row, std::size_t pos) const
+{
+    const std::size_t column = ColumnOf(m_buffer.Text(), row.begin, std::min(std::max(pos, row.begin), row.end));
+    return kMargin + static_cast<double>(column) * m_cellWidth - horizontalScrollBar()->value();
+}
+
+std::size_t WorkspaceEdit::PosAt(const Row& row, double x) const
+{
+    const double column = (x - kMargin + horizontalScrollBar()->value()) / m_cellWidth;
+    const std::size_t pos = PosAtColumn(m_buffer.Text(), row.begin, row.end, column);
+    // The end of a wrapped row is the start of the next one; stay on this row.
+    if (pos == row.end && row.end != m_buffer.LineEnd(row.line) && pos > row.begin)
+        return m_buffer.PrevPos(pos);
+    return pos;
+}
+
+std::size_t WorkspaceEdit::HitTest(QPointF point) const
+{
+    const double rowOffset = std::floor(point.y() / m_lineHeight);
+    const double row = verticalScrollBar()->value() + std::max(0.0, rowOffset);
+    const std::size_t index = std::min(static_cast<std::size_t>(row), RowCount() - 1);
+    return PosAt(RowAt(index), point.x());
+}
+
+QRect WorkspaceEdit::CaretRect() const
+{
+    Row row;
+    const std::size_t index = RowIndexOf(m_caret, &row);
+    const auto top = (static_cast<long long>(index) - verticalScrollBar()->value()) * m_lineHeight;
+    const int x = static_cast<int>(std::floor(XOf(row, m_caret)));
+    return QRect(x, static_cast<int>(std::clamp<long long>(top, -m_lineHeight, INT32_MAX / 2)), 1, m_lineHeight);
+}
+
+void WorkspaceEdit::EnsureCaretVisible()
+{
+    Row row;
+    const auto index = static_cast<long long>(RowIndexOf(m_caret, &row));
+    QScrollBar* vertical = verticalScrollBar();
+    if (index < vertical->value())
+        vertical->setValue(static_cast<int>(index));
+    else if (index >= vertical->value() + VisibleRows())
+        vertical->setValue(static_cast<int>(index - VisibleRows() + 1));
+    if (!m_wrap) {
+        QScrollBar* horizontal = horizontalScrollBar();
+        const double x = kMargin + static_cast<double>(ColumnOf(m_buffer.Text(), row.begin, m_caret)) * m_cellWidth;
+        const double width = viewport()->width();
+        if (x < horizontal->value() + kMargin)
+            horizontal->setValue(static_cast<int>(std::max(0.0, x - width / 3)));
+        else if (x + m_cellWidth > horizontal->value() + width - kMargin)
+            horizontal->setValue(static_cast<int>(x + m_cellWidth - width + width / 3));
+    }
+}
+
+// ---- drawing -----------------------------------------------------------------------------------
+
+void WorkspaceEdit::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), palette().base());
+    painter.setFont(font());
+    const std::u16string_view text = m_buffer.Text();
+    const std::size_t selStart = SelectionStart();
+    const std::size_t selEnd = SelectionEnd();
+    const QColor textColor = palette().text().color();
+    const QColor selectedColor = palette().highlightedText().color();
+    const QColor controlColor = palette().placeholderText().color();
+    const double scrollX = horizontalScrollBar()->value();
+    const double right = viewport()->width();
+    const std::size_t firstRow = static_cast<std::size_t>(verticalScrollBar()->value());
+    const std::size_t lastRow = std::min(RowCount(), firstRow + static_cast<std::size_t>(VisibleRows()) + 1);
+
+    for (std::size_t rowIndex = firstRow; rowIndex < lastRow; ++rowIndex) {
+        const Row row = RowAt(rowIndex);
+        const int top = static_cast<int>(rowIndex - firstRow) * m_lineHeight;
+        const double baseline = top + m_ascent;
+
+        // The selection behind the text; a selected line break shows as one selected cell.
+        if (selStart < selEnd) {
+            const bool breakSelected = row.end == m_buffer.LineEnd(row.line) && row.line + 1 < m_buffer.LineCount() &&
+                                       selStart <= row.end && selEnd > row.end;
+            const std::size_t a = std::max(selStart, row.begin);
+            const std::size_t b = std::min(selEnd, row.end);
+            if (a < b || breakSelected) {
+                const double x1 = a < b ? XOf(row, a) : XOf(row, row.end);
+                const double x2 = XOf(row, std::max(a, b)) + (breakSelected ? m_cellWidth : 0);
+                painter.fillRect(QRectF(x1, top, x2 - x1, m_lineHeight), palette().highlight());
+            }
+        }
+
+        // The text from the first character on screen: runs of plain ASCII in one call, every
+        // other character on its own cells so that the grid holds whatever face draws it.
+        std::size_t column = 0;
+        const auto skipColumns = static_cast<std::size_t>(std::max(0.0, scrollX / m_cellWidth));
+        std::size_t pos = FirstPosPastColumn(text, row.begin, row.end, skipColumns, &column);
+        QString run;
+        double runX = 0;
+        bool runSelected = false;
+        const auto flush = [&] {
+            if (!run.isEmpty()) {
+                painter.setPen(runSelected ? selectedColor : textColor);
+                painter.drawText(QPointF(runX, baseline), run);
+                run.clear();
+            }
+        };
+        while (pos < row.end) {
+            const double x = kMargin + static_cast<double>(column) * m_cellWidth - scrollX;
+            if (x > right)
+                break;
+            const bool selected = pos >= selStart && pos < selEnd;
+            std::size_t units = 1;
+            const char32_t c = CodePointAt(text, pos, &units);
+            if (c >= 0x20 && c < 0x7F) {
+                if (run.isEmpty() || selected != runSelected) {
+                    flush();
+                    runX = x;
+                    runSelected = selected;
+                }
+                run.append(QChar(static_cast<char16_t>(c)));
+                ++column;
+            } else if (c == U'\t') {
+                flush();
+                column += kTabCells - column % kTabCells;
+            } else {
+                flush();
+                QString glyph;
+                if (c < 0x20 || c == 0x7F) {
+                    // Control characters show as their pictures (U+2400...), dimmed.
+                    glyph = QChar(static_cast<char16_t>(c == 0x7F ? 0x2421 : 0x2400 + c));
+                    painter.setPen(selected ? selectedColor : controlColor);
+                } else {
+                    const bool lone = units == 1 && c >= 0xD800 && c <= 0xDFFF;
+                    glyph = lone ? QString(QChar(0xFFFD))
+                                 : QString(reinterpret_cast<const QChar*>(text.data() + pos), static_cast<qsizetype>(units));
+                    painter.setPen(selected ? selectedColor : textColor);
+                }
+                painter.drawText(QPointF(x, baseline), glyph);
+                column += static_cast<std::size_t>(CellWidth(c < 0x20 || c == 0x7F ? U'?' : c));
+            }
+            pos += units;
+        }
+        flush();
+    }
+
+    // The caret, and text being composed by an input method at it.
+    if (hasFocus() || !m_preedit.isEmpty()) {
+        const QRect caret = CaretRect();
+        if (!m_preedit.isEmpty()) {
+            const double width = QFontMetricsF(font()).horizontalAdvance(m_preedit);
+            const QRectF box(caret.left(), caret.top(), width, m_lineHeight);
+            painter.fillRect(box, palette().base());
+            painter.setPen(textColor);
+            painter.drawText(QPointF(box.left(), caret.top() + m_ascent), m_preedit);
+            painter.drawLine(QPointF(box.left(), box.bottom() - 1), QPointF(box.right(), box.bottom() - 1));
+        } else if (m_caretShown) {
+            painter.fillRect(caret.adjusted(0, 0, 1, 0), textColor);
+        }
+    }
+}
+
+void WorkspaceEdit::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (m_wrap && WrapCells() != m_layoutCells)
+        Relayout();
+    else
+        UpdateScrollBars();
+}
+
+void WorkspaceEdit::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        UpdateMetrics();
+        Relayout();
+    }
+}
+
+void WorkspaceEdit::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+// ---- editing -----------------------------------------------------------------------------------
+
+void WorkspaceEdit::ReplaceRange(std::size_t from, std::size_t to, std::u16string_view with, EditKind kind)
+{
+    if (from == to && with.empty())
+        return;
+    UndoStep step{from, m_buffer.Text().substr(from, to - from), std::u16string(with), m_anchor, m_caret, kind};
+    // Typing and deleting run together into one undo step while they go on at the same place.
+    UndoStep* last = m_undo.empty() ? nullptr : &m_undo.back();
+    if (last && kind == EditKind::Typing && last->kind == kind && step.removed.empty() &&
+        last->from + last->inserted.size() == from) {
+        last->inserted += with;
+    } else if (last && kind == EditKind::Deleting && last->kind == kind && with.empty() && last->inserted.empty() &&
+               (last->from == to || last->from == from)) {
+        last->removed = last->from == to ? step.removed + last->removed : last->removed + step.removed;
+        last->from = from;
+    } else {
+        m_undo.push_back(std::move(step));
+    }
+    m_redo.clear();
+
+    UpdateLines(m_buffer.Replace(from, to, with));
+    m_typed = true;
+    m_anchor = m_caret = from + with.size();
+    m_goalColumn = -1;
+    EnsureCaretVisible();
+    RestartBlink();
+}
+
+void WorkspaceEdit::ReplaceSelection(std::u16string_view with, EditKind kind)
+{
+    ReplaceRange(SelectionStart(), SelectionEnd(), with, kind);
+}
+
+void WorkspaceEdit::DeleteOrSelection(std::size_t otherEnd)
+{
+    if (m_anchor == m_caret)
+        ReplaceRange(std::min(m_caret, otherEnd), std::max(m_caret, otherEnd), u"", EditKind::Deleting);
+    else
+        ReplaceSelection(u"", EditKind::Other);
+}
+
+void WorkspaceEdit::Undo()
+{
+    if (m_undo.empty())
+        return;
+    UndoStep step = std::move(m_undo.back());
+    m_undo.pop_back();
+    UpdateLines(m_buffer.Replace(step.from, step.from + step.inserted.size(), step.removed));
+    m_typed = true;
+    m_anchor = step.anchorBefore;
+    m_caret = step.caretBefore;
+    m_redo.push_back(std::move(step));
+    EnsureCaretVisible();
+}
+
+void WorkspaceEdit::Redo()
+{
+    if (m_redo.empty())
+        return;
+    UndoStep step = std::move(m_redo.back());
+    m_redo.pop_back();
+    UpdateLines(m_buffer.Replace(step.from, step.from + step.removed.size(), step.inserted));
+    m_typed = true;
+    m_anchor = m_caret = step.from + step.inserted.size();
+    step.kind = EditKind::Other;  // a step redone never merges with the typing after it
+    m_undo.push_back(std::move(step));
+    EnsureCaretVisible();
+}
+
+void WorkspaceEdit::Copy() const
+{
+    if (m_anchor != m_caret)
+        QGuiApplication::clipboard()->setText(ToQString(WithLfBreaks(SelectedText())));
+}
+
+void WorkspaceEdit::Cut()
+{
+    if (m_anchor == m_caret)
+        return;
+    Copy();
+    ReplaceSelection(u"", EditKind::Other);
+}
+
+void WorkspaceEdit::Paste()
+{
+    const QString text = QGuiApplication::clipboard()->text();
+    if (!text.isEmpty())
+        InsertText(View(text));
+}
+
+void WorkspaceEdit::UpdateSelectionClipboard() const
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && m_anchor != m_caret)
+        clipboard->setText(ToQString(WithLfBreaks(SelectedText())), QClipboard::Selection);
+}
+
+// ---- caret movement -----------------------------------------------------------------------------
+
+void WorkspaceEdit::MoveCaret(std::size_t pos, bool keepAnchor)
+{
+    m_caret = pos;
+    if (!keepAnchor)
+        m_anchor = pos;
+    EnsureCaretVisible();
+    RestartBlink();
+}
+
+std::size_t WorkspaceEdit::VerticalTarget(std::ptrdiff_t rows) const
+{
+    Row row;
+    const auto index = static_cast<std::ptrdiff_t>(RowIndexOf(m_caret, &row));
+    const double column = m_goalColumn >= 0 ? m_goalColumn
+                                            : static_cast<double>(ColumnOf(m_buffer.Text(), row.begin, m_caret));
+    const std::ptrdiff_t target = index + rows;
+    if (target < 0)
+        return 0;
+    if (target >= static_cast<std::ptrdiff_t>(RowCount()))
+        return m_buffer.Size();
+    return PosAt(RowAt(static_cast<std::size_t>(target)),
+                 kMargin + column * m_cellWidth - horizontalScrollBar()->value());
+}
+
+void WorkspaceEdit::keyPressEvent(QKeyEvent* event)
+{
+    for (const MotionKey& entry : kMotionKeys) {
+        if (!event->matches(entry.key))
+            continue;
+        const bool hadSelection = m_anchor != m_caret;
+        const std::size_t caret = m_buffer.CaretPos(m_caret);
+        const bool vertical = entry.motion == Motion::Up || entry.motion == Motion::Down ||
+                              entry.motion == Motion::PageUp || entry.motion == Motion::PageDown;
+        Row row;
+        std::size_t target = caret;
+        switch (entry.motion) {
+        case Motion::Left:
+            target = hadSelection && !entry.select ? SelectionStart() : m_buffer.PrevPos(caret);
+            break;
+        case Motion::Right:
+            target = hadSelection && !entry.select ? SelectionEnd() : m_buffer.NextPos(caret);
+            break;
+        case Motion::WordLeft: target = m_buffer.PrevWordPos(caret); break;
+        case Motion::WordRight: target = m_buffer.NextWordPos(caret); break;
+        case Motion::Up: target = VerticalTarget(-1); break;
+        case Motion::Down: target = VerticalTarget(1); break;
+        case Motion::PageUp:
+        case Motion::PageDown: {
+            const int page = entry.motion == Motion::PageUp ? -VisibleRows() : VisibleRows();
+            target = VerticalTarget(page);
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + page);
+            break;
+        }
+        case Motion::RowStart:
+            RowIndexOf(caret, &row);
+            target = row.begin;
+            break;
+        case Motion::RowEnd:
+            RowIndexOf(caret, &row);
+            target = row.end == m_buffer.LineEnd(row.line) ? row.end : m_buffer.PrevPos(row.end);
+            break;
+        case Motion::Start: target = 0; break;
+        case Motion::End: target = m_buffer.Size(); break;
+        }
+        if (vertical && m_goalColumn < 0) {
+            RowIndexOf(caret, &row);
+            m_goalColumn = static_cast<double>(ColumnOf(m_buffer.Text(), row.begin, caret));
+        }
+        const double goal = m_goalColumn;
+        MoveCaret(target, entry.select);
+        if (vertical)
+            m_goalColumn = goal;
+        else
+            m_goalColumn = -1;
+        viewport()->update();
+        return;
+    }
+
+    const std::size_t caret = m_buffer.CaretPos(m_caret);
+    if (event->matches(QKeySequence::Copy)) {
+        Copy();
+    } else if (event->matches(QKeySequence::Cut)) {
+        Cut();
+    } else if (event->matches(QKeySequence::Paste)) {
+        Paste();
+    } else if (event->matches(QKeySequence::Undo)) {
+        Undo();
+    } else if (event->matches(QKeySequence::Redo) ||
+               (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier)) {
+        Redo();
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        SelectAll();
+    } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
+        DeleteOrSelection(m_buffer.PrevWordPos(caret));
+    } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
+        DeleteOrSelection(m_buffer.NextWordPos(caret));
+    } else if (event->matches(QKeySequence::Delete)) {
+        DeleteOrSelection(m_buffer.NextPos(caret));
+    } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
+        DeleteOrSelection(m_buffer.PrevPos(caret));
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Enter and Shift+Enter alike type an ordinary line break.
+        ReplaceSelection(u"\r\n", EditKind::Typing);
+    } else if (event->key() == Qt::Key_Tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        ReplaceSelection(u"\t", EditKind::Typing);
+    } else if (IsTypable(event->text()) && !(event->modifiers() & Qt::ControlModifier)) {
+        ReplaceSelection(View(event->text()), EditKind::Typing);
+    } else {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    viewport()->update();
+}
+
+// Tab types a tab character; Shift+Tab still moves the focus back.
+bool WorkspaceEdit::focusNextPrevChild(bool next)
+{
+    if (next)
+        return false;
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+// ---- input methods ------------------------------------------------------------------------------
+
+void WorkspaceEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!event->commitString().isEmpty())
+        ReplaceSelection(WithCrLfBreaks(View(event->commitString())), EditKind::Typing);
+    m_preedit = event->preeditString();
+    event->accept();
+    viewport()->update();
+}
+
+QVariant WorkspaceEdit::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    const std::size_t caret = std::min(m_caret, m_buffer.Size());
+    const std::size_t line = m_buffer.LineOf(caret);
+    const std::size_t from = std::max(m_buffer.LineStart(line), caret > kSurroundingUnits ? caret - kSurroundingUnits : 0);
+    const std::size_t to = std::min(m_buffer.LineEnd(line), caret + kSurroundingUnits);
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return CaretRect().translated(viewport()->pos());
+    case Qt::ImFont:
+        return font();
+    case Qt::ImHints:
+        return static_cast<int>(Qt::ImhMultiLine);
+    case Qt::ImCursorPosition:
+        return static_cast<int>(std::min(caret, to) - from);
+    case Qt::ImAnchorPosition:
+        return static_cast<int>(std::clamp(m_anchor, from, to) - from);
+    case Qt::ImSurroundingText:
+        return ToQString(std::u16string_view(m_buffer.Text()).substr(from, to - from));
+    case Qt::ImCurrentSelection:
+        return ToQString(std::u16string_view(SelectedText()).substr(0, kSurroundingUnits));
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+// ---- the mouse, the focus, the menu --------------------------------------------------------------
+
+void WorkspaceEdit::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        MoveCaret(HitTest(event->position()), event->modifiers() & Qt::ShiftModifier);
+        m_goalColumn = -1;
+        m_dragging = true;
+        viewport()->update();
+    } else if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        const QString text = QGuiApplication::clipboard()->text(QClipboard::Selection);
+        MoveCaret(HitTest(event->position()), false);
+        if (!text.isEmpty())
+            InsertText(View(text));
+        viewport()->update();
+    }
+}
+
+void WorkspaceEdit::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_dragging || !(event->buttons() & Qt::LeftButton))
+        return;
+    MoveCaret(HitTest(event->position()), true);
+    viewport()->update();
+}
+
+void WorkspaceEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_dragging) {
+        m_dragging = false;
+        UpdateSelectionClipboard();
+    }
+}
+
+void WorkspaceEdit::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const std::size_t pos = HitTest(event->position());
+    m_anchor = m_buffer.WordStart(pos);
+    m_caret = m_buffer.WordEnd(pos);
+    m_dragging = false;
+    EnsureCaretVisible();
+    UpdateSelectionClipboard();
+    viewport()->update();
+}
+
+void WorkspaceEdit::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    RestartBlink();
+}
+
+void WorkspaceEdit::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    m_blink.stop();
+    viewport()->update();
+}
+
+void WorkspaceEdit::RestartBlink()
+{
+    m_caretShown = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasFocus() && flash > 0)
+        m_blink.start(flash / 2, this);
+    else
+        m_blink.stop();
+    viewport()->update();
+}
+
+void WorkspaceEdit::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_blink.timerId()) {
+        QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    m_caretShown = !m_caretShown;
+    viewport()->update(CaretRect().adjusted(-1, 0, 2, 0));
+}
+
+void WorkspaceEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    const bool hasSelection = m_anchor != m_caret;
+    QMenu menu(this);
+    menu.addAction(ToQString(u"撤消(&U)"), this, &WorkspaceEdit::Undo)->setEnabled(!m_undo.empty());
+    menu.addAction(ToQString(u"恢复(&R)"), this, &WorkspaceEdit::Redo)->setEnabled(!m_redo.empty());
+    menu.addSeparator();
+    menu.addAction(ToQString(u"剪切(&T)"), this, &WorkspaceEdit::Cut)->setEnabled(hasSelection);
+    menu.addAction(ToQString(u"复制(&C)"), this, &WorkspaceEdit::Copy)->setEnabled(hasSelection);
+    menu.addAction(ToQString(u"粘贴(&P)"), this, &WorkspaceEdit::Paste)
+        ->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+    menu.addAction(ToQString(u"删除(&D)"), this, [this] { ReplaceSelection(u"", EditKind::Other); })
+        ->setEnabled(hasSelection);
+    menu.addSeparator();
+    menu.addAction(ToQString(u"全选(&A)"), this, &WorkspaceEdit::SelectAll)->setEnabled(m_buffer.Size() != 0);
+    menu.exec(event->globalPos());
+    event->accept();
 }
 
 }  // namespace app

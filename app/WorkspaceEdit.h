@@ -1,56 +1,154 @@
 #pragma once
-// One of the two workspace edit controls (1000 without wrap, 1020 with wrap): a QPlainTextEdit
-// that the window pushes its text into and pulls it back from, and that offers its selection in
-// workspace positions (CR LF counting two).
+// One of the two workspace edit controls (1000 without wrap, 1020 with wrap). It is an editor
+// of our own rather than a QPlainTextEdit: Qt's text controls lay out a whole paragraph at every
+// keystroke, so a hex dump of a megabyte (one line of three million characters) took seconds
+// per key. This control keeps the workspace text as it is (CR LF line breaks, positions in
+// workspace units) and only measures and draws the rows that are on screen, on a fixed-pitch
+// grid (app/TextCells).
+//
+// What it offers the user: typing (input methods included), the caret and selection keys of
+// the platform (arrows, words, Home/End, pages, the document's ends, with Shift to select),
+// Backspace/Delete, cut/copy/paste, its own undo and redo of typing (Ctrl+Z, Ctrl+Y), the mouse
+// (click, drag, double-click for a word, Shift+click, middle-click paste of the X selection),
+// a context menu, and the two scroll modes: sideways without wrap, wrapped rows with wrap.
 
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QString>
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "app/EditBuffer.h"
 #include "workspace/MainWindow.h"
+
+class QMenu;
 
 namespace app {
 
-class WorkspaceEdit : public QPlainTextEdit, public workspace::IEditControl {
+class WorkspaceEdit : public QAbstractScrollArea, public workspace::IEditControl {
 public:
     WorkspaceEdit(bool wrap, QWidget* parent);
 
     // Shows text. A text equal to the one shown, with no typing since, is not set again: that
-    // keeps the caret and the scroll position and spares re-laying out a large text.
+    // keeps the caret, the scroll position and the control's own undo.
     void Push(const std::u16string& text);
-    // The text shown, as workspace text. While the user has not typed since the last push this
-    // is exactly the pushed text, so characters that the control turns into line breaks (a lone
-    // CR or LF, U+2029) survive; after typing it is the control's text with CR LF line breaks.
+    // The text shown, exactly (the control keeps every character, lone CR and LF included).
     void Pull(std::u16string& field) const;
 
-    // IEditControl, in workspace positions. A selection set here reads back exactly as it was
-    // given while the user leaves the control alone, even when an end lies between the CR and
-    // the LF of a line break (the control shows the whole line break selected, or the caret
-    // before it); Find goes on from exactly the end of its match.
+    // IEditControl, in workspace positions.
     std::size_t SelectionStart() const override;
     std::size_t SelectionEnd() const override;
     void SetSelection(std::size_t start, std::size_t end) override;
     void SetFocus() override;
     void SelectAll() override;
 
-private:
-    // The workspace form of what the control shows, read from the control after typing.
-    const std::u16string& ShownText() const;
-    std::size_t ToWorkspace(int controlPos) const;
+    const std::u16string& Text() const { return m_buffer.Text(); }
+    // Whether the user changed the text since the last push.
+    bool Typed() const { return m_typed; }
+    std::u16string SelectedText() const;
+    std::size_t Caret() const { return m_caret; }
+    // The rows the text takes on screen: its lines, or with wrap its wrapped rows.
+    std::size_t RowCount() const;
+    // Types text over the selection, as a paste does (line breaks become CR LF).
+    void InsertText(std::u16string_view text);
 
-    // The selection last set, in both kinds of positions, with the document's revision then.
-    struct SetSelectionRecord {
-        int revision = -1;
-        int anchor = 0;
-        int position = 0;
-        std::size_t start = 0;
+    void Undo();
+    void Redo();
+    void Cut();
+    void Copy() const;
+    void Paste();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    // A row on screen: the line it belongs to and its part [begin, end) of the text.
+    struct Row {
+        std::size_t line = 0;
+        std::size_t begin = 0;
         std::size_t end = 0;
     };
-    const SetSelectionRecord* UnchangedSelection() const;
+    enum class EditKind { Typing, Deleting, Other };
+    struct UndoStep {
+        std::size_t from = 0;
+        std::u16string removed;
+        std::u16string inserted;
+        std::size_t anchorBefore = 0;
+        std::size_t caretBefore = 0;
+        EditKind kind = EditKind::Other;
+    };
 
-    mutable std::u16string m_shown;
-    SetSelectionRecord m_setSelection;
+    // Layout: metrics from the font, the per-line data for scrolling, the rows of one line.
+    void UpdateMetrics();
+    void Relayout();
+    void UpdateLines(const EditBuffer::LineChange& change);
+    void SumLines();
+    std::size_t LineSize(std::size_t line) const;  // cells, or wrapped rows
+    void UpdateScrollBars();
+    std::size_t WrapCells() const;
+    const std::vector<std::size_t>& RowsOfLine(std::size_t line) const;
+    Row RowAt(std::size_t row) const;
+    std::size_t RowIndexOf(std::size_t pos, Row* row) const;
+    int VisibleRows() const;
+    double XOf(const Row& row, std::size_t pos) const;  // in the viewport
+    std::size_t PosAt(const Row& row, double x) const;
+    std::size_t HitTest(QPointF point) const;
+    QRect CaretRect() const;
+
+    // Editing: every change of the text goes through ReplaceRange.
+    void ReplaceRange(std::size_t from, std::size_t to, std::u16string_view with, EditKind kind);
+    void ReplaceSelection(std::u16string_view with, EditKind kind);
+    void DeleteOrSelection(std::size_t otherEnd);
+    void MoveCaret(std::size_t pos, bool keepAnchor);
+    std::size_t VerticalTarget(std::ptrdiff_t rows) const;
+    void EnsureCaretVisible();
+    void RestartBlink();
+    void UpdateSelectionClipboard() const;
+
+    EditBuffer m_buffer;
+    bool m_wrap;
+    bool m_typed = false;
+    std::size_t m_anchor = 0;
+    std::size_t m_caret = 0;
+    double m_goalColumn = -1;  // kept while moving up and down
+    bool m_dragging = false;
+    QString m_preedit;
+
+    double m_cellWidth = 8;
+    int m_lineHeight = 16;
+    int m_ascent = 12;
+    static constexpr int kMargin = 4;
+
+    std::vector<std::size_t> m_lineSizes;   // per line: cells without wrap, rows with wrap
+    std::vector<std::size_t> m_rowPrefix;   // with wrap: the first row of every line, and the total
+    std::size_t m_maxCells = 0;             // without wrap: the widest line
+    std::size_t m_layoutCells = 0;          // with wrap: the row width that m_lineSizes holds
+    mutable std::size_t m_cachedLine = static_cast<std::size_t>(-1);
+    mutable std::vector<std::size_t> m_cachedRows;
+
+    std::vector<UndoStep> m_undo;
+    std::vector<UndoStep> m_redo;
+
+    QBasicTimer m_blink;
+    bool m_caretShown = true;
 };
 
 }  // namespace app

@@ -1,7 +1,8 @@
 // The window with big texts: start-up with a saved text, one click of Upper case and of
 // ASCII(Hex), Undo, switching word wrap and Ctrl+A, on a 1 MB and a 10 MB workspace, each against
-// the bare cost of putting the same result text into an empty edit control. Then the long line
-// that ASCII(Hex) of 1 MB makes: scrolling to its end and typing there.
+// the bare cost of putting the same result text into an empty edit control of the window's kind
+// (and, for comparison, into a QPlainTextEdit). Then the long line that ASCII(Hex) of 1 MB makes:
+// going to its end, scrolling along it and typing there, with and without wrap.
 //
 // Every measurement is one QBENCHMARK_ONCE (the actions change the window, so a second run would
 // measure something else). The summary at the end puts each action beside its bare cost:
@@ -70,6 +71,7 @@ QAbstractButton* Button(QWidget* root, const char16_t* caption)
 struct Row {
     double windowMs = -1;
     double bareMs = -1;
+    double plainTextEditMs = -1;
 };
 
 // Measurements by action and size, for the summary.
@@ -94,9 +96,25 @@ double TimeOnce(QWidget* top, Action action)
     return ms;
 }
 
-// The bare cost: a fresh, shown, empty edit control of the window's edit size gets the text.
-double TimeBare(const std::u16string& text, bool wrap)
+// The bare cost: a fresh, shown, empty edit control of the window's kind and edit size gets
+// the text; the same with Qt's QPlainTextEdit, for comparison.
+struct Bare {
+    double editMs = -1;
+    double plainTextEditMs = -1;
+};
+Bare TimeBare(const std::u16string& text, bool wrap)
 {
+    Bare bare;
+    {
+        QWidget top;
+        auto* edit = new app::WorkspaceEdit(wrap, &top);
+        auto* layout = new QVBoxLayout(&top);
+        layout->addWidget(edit);
+        top.resize(1000, 500);
+        top.show();
+        Settle(&top);
+        bare.editMs = TimeOnce(&top, [&] { edit->Push(text); });
+    }
     QWidget top;
     auto* edit = new QPlainTextEdit(&top);
     edit->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
@@ -105,7 +123,8 @@ double TimeBare(const std::u16string& text, bool wrap)
     top.resize(1000, 500);
     top.show();
     Settle(&top);
-    return TimeOnce(&top, [&] { edit->setPlainText(app::ToQString(text)); });
+    bare.plainTextEditMs = TimeOnce(&top, [&] { edit->setPlainText(app::ToQString(text)); });
+    return bare;
 }
 
 }  // namespace
@@ -129,13 +148,27 @@ private:
         Settle(m_window.get());
     }
 
-    void Record(const QString& what, double windowMs, double bareMs)
+    void Record(const QString& what, double windowMs, Bare bare = {})
     {
         Row& row = Results()[what];
-        if (windowMs >= 0)
-            row.windowMs = windowMs;
-        if (bareMs >= 0)
-            row.bareMs = bareMs;
+        row.windowMs = windowMs;
+        row.bareMs = bare.editMs;
+        row.plainTextEditMs = bare.plainTextEditMs;
+    }
+
+    // The window after ASCII(Hex) of 1 MB, at the end of its one long line, with or without wrap.
+    app::WorkspaceEdit* StartAtLongLineEnd(bool wrap)
+    {
+        StartWindow(Text(kOneMb));
+        QTest::mouseClick(Button(m_window.get(), u"ASCII(Hex)"), Qt::LeftButton);
+        if (wrap)
+            QTest::mouseClick(m_window->WordWrapCheck(), Qt::LeftButton);
+        Settle(m_window.get());
+        app::WorkspaceEdit* edit = wrap ? m_window->WrapEdit() : m_window->Edit();
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+        Settle(m_window.get());
+        return edit;
     }
 
     static void Sizes()
@@ -266,13 +299,12 @@ private Q_SLOTS:
         StartWindow(text);
         app::WorkspaceEdit* edit = m_window->Edit();
         const double window = TimeOnce(m_window.get(), [&] { QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier); });
-        QCOMPARE(edit->textCursor().selectionEnd() - edit->textCursor().selectionStart(),
-                 edit->document()->characterCount() - 1);
+        QCOMPARE(edit->SelectionEnd() - edit->SelectionStart(), edit->Text().size());
         Record(Key("Ctrl+A"), window, TimeBare(text, false));
     }
 
-    // The one long line of ASCII(Hex) of 1 MB: to its end, and a character typed there.
-    void longLineScroll()
+    // The one long line of ASCII(Hex) of 1 MB: to its end, along it, and a character typed there.
+    void longLineToItsEnd()
     {
         StartWindow(Text(kOneMb));
         QTest::mouseClick(Button(m_window.get(), u"ASCII(Hex)"), Qt::LeftButton);
@@ -280,35 +312,57 @@ private Q_SLOTS:
         app::WorkspaceEdit* edit = m_window->Edit();
         edit->setFocus();
         const double window = TimeOnce(m_window.get(), [&] { QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier); });
-        QVERIFY(edit->textCursor().atEnd());
-        Record(QStringLiteral("long line: to its end"), window, -1);
+        QCOMPARE(edit->Caret(), edit->Text().size());
+        Record(QStringLiteral("long line: to its end"), window);
     }
 
+    void longLineScrollAlong()
+    {
+        app::WorkspaceEdit* edit = StartAtLongLineEnd(false);
+        QScrollBar* bar = edit->horizontalScrollBar();
+        const double window = TimeOnce(m_window.get(), [&] { bar->setValue(bar->maximum() / 2); });
+        QVERIFY(bar->value() > 0);
+        Record(QStringLiteral("long line: scroll to its middle"), window);
+    }
+
+    void longLineTyping_data()
+    {
+        QTest::addColumn<bool>("wrap");
+        QTest::addRow("no wrap") << false;
+        QTest::addRow("wrap") << true;
+    }
     void longLineTyping()
     {
-        StartWindow(Text(kOneMb));
-        QTest::mouseClick(Button(m_window.get(), u"ASCII(Hex)"), Qt::LeftButton);
-        Settle(m_window.get());
-        app::WorkspaceEdit* edit = m_window->Edit();
-        edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
-        Settle(m_window.get());
-        const int before = edit->document()->characterCount();
+        QFETCH(bool, wrap);
+        app::WorkspaceEdit* edit = StartAtLongLineEnd(wrap);
+        const std::size_t before = edit->Text().size();
         const double window = TimeOnce(m_window.get(), [&] { QTest::keyClick(edit, Qt::Key_X); });
-        QCOMPARE(edit->document()->characterCount(), before + 1);
-        Record(QStringLiteral("long line: typing at its end"), window, -1);
+        QCOMPARE(edit->Text().size(), before + 1);
+        Record(QStringLiteral("long line: typing at its end, ") + QString::fromLatin1(QTest::currentDataTag()), window);
+    }
+
+    void longLineTypingInTheMiddle()
+    {
+        app::WorkspaceEdit* edit = StartAtLongLineEnd(false);
+        edit->SetSelection(edit->Text().size() / 2, edit->Text().size() / 2);
+        Settle(m_window.get());
+        const std::size_t before = edit->Text().size();
+        const double window = TimeOnce(m_window.get(), [&] { QTest::keyClick(edit, Qt::Key_X); });
+        QCOMPARE(edit->Text().size(), before + 1);
+        Record(QStringLiteral("long line: typing in its middle"), window);
     }
 
     void cleanupTestCase()
     {
-        std::printf("\n%-34s %12s %12s %7s %6s  %s\n", "action", "window (ms)", "bare (ms)", "ratio", "goal", "result");
+        std::printf("\n%-38s %12s %10s %7s %6s  %-6s %s\n", "action", "window (ms)", "bare (ms)", "ratio", "goal",
+                    "result", "QPlainTextEdit bare (ms)");
         for (const auto& [what, row] : Results()) {
             if (row.bareMs > 0) {
                 const double ratio = row.windowMs / row.bareMs;
-                std::printf("%-34s %12.1f %12.1f %7.2f %6s  %s\n", qPrintable(what), row.windowMs, row.bareMs, ratio,
-                            "<=1.5", ratio <= kGoal ? "PASS" : "MISS");
+                std::printf("%-38s %12.1f %10.1f %7.2f %6s  %-6s %.1f\n", qPrintable(what), row.windowMs, row.bareMs,
+                            ratio, "<=1.5", ratio <= kGoal ? "PASS" : "MISS", row.plainTextEditMs);
             } else {
-                std::printf("%-34s %12.1f %12s %7s %6s  %s\n", qPrintable(what), row.windowMs, "-", "-", "<100ms",
+                std::printf("%-38s %12.1f %10s %7s %6s  %s\n", qPrintable(what), row.windowMs, "-", "-", "<100ms",
                             row.windowMs <= kLagMs ? "PASS" : "MISS");
             }
         }

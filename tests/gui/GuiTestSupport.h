@@ -82,15 +82,15 @@ inline app::WorkspaceEdit* ActiveEdit(COrviToolsDlg& window)
 // What an edit control shows, as workspace text (line breaks CR LF).
 inline QString Shown(const app::WorkspaceEdit* edit)
 {
-    return Q(app::FromControlText(edit->document()->toRawText()));
+    return Q(edit->Text());
 }
 
 // Typing (or pasting) text over the whole content of the edit control.
 inline void TypeOver(app::WorkspaceEdit* edit, const QString& text)
 {
     edit->setFocus();
-    edit->selectAll();
-    edit->insertPlainText(text);
+    edit->SelectAll();
+    edit->InsertText(app::ToU16String(text));
 }
 
 inline QString Counters(const COrviToolsDlg& window)

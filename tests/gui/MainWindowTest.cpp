@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QTimer>
-#include <QTextCursor>
 
 #include <vector>
 
@@ -209,7 +208,7 @@ private Q_SLOTS:
 
         QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
         app::WorkspaceEdit* active = wrap ? Window().WrapEdit() : Window().Edit();
-        QCOMPARE(active->textCursor().selectedText(), Q(u"one\u2029two 中"));
+        QCOMPARE(Q(active->SelectedText()), Q(u"one\r\ntwo 中"));
         QVERIFY(target->hasFocus());
         if (auto* counter = qobject_cast<QLineEdit*>(target))
             QVERIFY(!counter->hasSelectedText());
@@ -323,7 +322,7 @@ private Q_SLOTS:
         QCOMPARE(Shown(Window().Edit()), QString());
         QCOMPARE(Counters(Window()), QStringLiteral("0,0"));
 
-        Window().WrapEdit()->moveCursor(QTextCursor::End);
+        QTest::keyClick(Window().WrapEdit(), Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(Window().WrapEdit(), QStringLiteral(" more"));
         Click(Window().WordWrapCheck());
         QVERIFY(Window().Edit()->isVisible());
@@ -334,14 +333,13 @@ private Q_SLOTS:
         QVERIFY(UndoList().isEmpty());
     }
 
-    // HexToChar can make a lone CR: the control shows it as a line break, the workspace keeps it
-    // (no second, look-alike undo step at the next operation) until the user types, when the
-    // text is read back from the control with CR LF.
+    // HexToChar can make a lone CR: the control shows it as a line break and keeps it, before
+    // typing (no second, look-alike undo step at the next operation) and after.
     void loneCarriageReturn()
     {
         guitest::TypeOver(Edit(), QStringLiteral("410D42"));
         Click(Button(u"HexToChar"));
-        QCOMPARE(Edit()->document()->blockCount(), 2);
+        QCOMPARE(Edit()->RowCount(), std::size_t{2});
         QCOMPARE(Q(Window().m_workspace.m_text), Q(u"A\rB"));
         QCOMPARE(Counters(Window()), QStringLiteral("2,0"));
 
@@ -349,10 +347,10 @@ private Q_SLOTS:
         QCOMPARE(Q(Window().m_workspace.m_text), Q(u"A\rB"));
         QCOMPARE(Counters(Window()), QStringLiteral("2,0"));
 
-        Edit()->moveCursor(QTextCursor::End);
+        QTest::keyClick(Edit(), Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(Edit(), QStringLiteral("c"));
         Click(Button(u"大 写"));
-        QCOMPARE(Q(Window().m_workspace.m_text), Q(u"A\r\nBC"));
+        QCOMPARE(Q(Window().m_workspace.m_text), Q(u"A\rBC"));
         QCOMPARE(Counters(Window()), QStringLiteral("4,0"));
     }
 
@@ -368,9 +366,8 @@ private Q_SLOTS:
 
     void find_data()
     {
-        // Each step: the selection read back in workspace positions and the characters the
-        // control selects (a line break shown as U+2029); an empty selection text with the
-        // caret at 0 and a beep where nothing was found.
+        // Each step: the selection read back in workspace positions and the characters it
+        // holds; an empty selection text with the caret at 0 and a beep where nothing was found.
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<bool>("wrap");
@@ -388,15 +385,15 @@ private Q_SLOTS:
             << QList<QPoint>{{0, 2}, {4, 6}, {0, 0}, {0, 2}} << QStringList{"ab", "ab", beep, "ab"};
         QTest::addRow("a match across a line break")
             << Q(u"ab\r\nxb\r\nxy") << QStringLiteral("b\\r\\nx") << false
-            << QList<QPoint>{{1, 5}, {5, 9}, {0, 0}} << QStringList{Q(u"b\u2029x"), Q(u"b\u2029x"), beep};
+            << QList<QPoint>{{1, 5}, {5, 9}, {0, 0}} << QStringList{Q(u"b\r\nx"), Q(u"b\r\nx"), beep};
         // A match that ends between CR and LF shows the whole line break selected; the
-        // selection still reads back as the match, and the next Find goes on from its end.
+        // selection reads back as the match, and the next Find goes on from its end.
         QTest::addRow("x before each line break, the match ending inside CR LF")
             << Q(u"x\r\nx\r\nx") << QStringLiteral("x\\r$") << false
-            << QList<QPoint>{{0, 2}, {3, 5}, {0, 0}} << QStringList{Q(u"x\u2029"), Q(u"x\u2029"), beep};
+            << QList<QPoint>{{0, 2}, {3, 5}, {0, 0}} << QStringList{Q(u"x\r"), Q(u"x\r"), beep};
         QTest::addRow("a match of the LF alone")
             << Q(u"a\r\nb") << QStringLiteral("\\n") << false
-            << QList<QPoint>{{2, 3}, {0, 0}} << QStringList{Q(u"\u2029"), beep};
+            << QList<QPoint>{{2, 3}, {0, 0}} << QStringList{Q(u"\n"), beep};
         // The empty match of $ lies between CR and LF: the caret stands at the end of the line,
         // and the next Find finds the same empty match again.
         QTest::addRow("an empty match inside CR LF")
@@ -406,8 +403,8 @@ private Q_SLOTS:
             << Q(u"abc") << QStringLiteral("(") << false << QList<QPoint>{{0, 0}} << QStringList{beep};
     }
 
-    // Find on the regex page selects each match in turn in the visible edit control, mapping
-    // workspace positions (CR LF counting two) to the control's, and goes on from the end of
+    // Find on the regex page selects each match in turn in the visible edit control, in
+    // workspace positions (CR LF counting two), and goes on from the end of
     // the selection.
     void find()
     {
@@ -431,13 +428,12 @@ private Q_SLOTS:
             app::WorkspaceEdit* edit = Edit();
             QVERIFY2(edit == (wrap ? Window().WrapEdit() : Window().Edit()), what);
             QVERIFY2(edit->hasFocus(), what);
-            QVERIFY2(edit->textCursor().selectedText() == selected[i],
-                     what + ": " + edit->textCursor().selectedText().toUtf8());
+            QVERIFY2(Q(edit->SelectedText()) == selected[i], what + ": " + Q(edit->SelectedText()).toUtf8());
             QVERIFY2(static_cast<int>(edit->SelectionStart()) == selections[i].x(), what);
             QVERIFY2(static_cast<int>(edit->SelectionEnd()) == selections[i].y(), what);
             const bool beeped = selected[i].isEmpty() && selections[i] == QPoint(0, 0);
-            if (!beeped && selected[i].isEmpty())  // the empty match: the caret ends line 1
-                QVERIFY2(edit->textCursor().position() == 1, what);
+            if (!beeped && selected[i].isEmpty())  // the empty match: the caret inside CR LF
+                QVERIFY2(edit->Caret() == 2, what);
             beeps += beeped ? 1 : 0;
             QVERIFY2(Dialogs().beeps == beeps, what);
         }
@@ -455,7 +451,7 @@ private Q_SLOTS:
         QTest::keyClicks(patternBox, QStringLiteral("two"));
         QTest::keyClick(patternBox, Qt::Key_Return);
         QVERIFY(Window().isVisible());
-        QCOMPARE(Edit()->textCursor().selectedText(), QStringLiteral("two"));
+        QCOMPARE(Q(Edit()->SelectedText()), QStringLiteral("two"));
     }
 
     void shiftF10OpensTheWindowMenu_data()

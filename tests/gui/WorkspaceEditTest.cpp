@@ -1,24 +1,43 @@
-// The workspace edit control: pushing a text in and pulling it back, and selections in
-// workspace positions (CR LF counting two) against the control's own positions.
+// The workspace edit control: pushing a text in and pulling it back unchanged, what the keys and
+// the mouse do to the text and the caret, its own undo, the clipboard, selections in workspace
+// positions, wrapped rows, and a line of three million characters.
 
-#include <QTextCursor>
+#include <QClipboard>
+#include <QFontDatabase>
 
 #include "GuiTestSupport.h"
 
 using guitest::Q;
 
+namespace {
+
+// One key press of a scripted typing session: a key with modifiers, or text typed as it stands.
+struct Stroke {
+    Qt::Key key = Qt::Key_unknown;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    QString text;
+};
+Stroke Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { return {key, modifiers, {}}; }
+Stroke Type(const QString& text) { return {Qt::Key_unknown, Qt::NoModifier, text}; }
+
+void Play(app::WorkspaceEdit& edit, const QList<Stroke>& strokes)
+{
+    for (const Stroke& stroke : strokes) {
+        if (stroke.text.isEmpty())
+            QTest::keyClick(&edit, stroke.key, stroke.modifiers);
+        else
+            QTest::keyClicks(&edit, stroke.text);
+    }
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(QList<Stroke>)
+
 class WorkspaceEditTest : public QObject {
     Q_OBJECT
 
 private:
-    // Marks the control as typed in without changing its text: a character typed and erased.
-    static void TypeAndErase(app::WorkspaceEdit& edit)
-    {
-        edit.moveCursor(QTextCursor::End);
-        QTest::keyClick(&edit, Qt::Key_Z);
-        QTest::keyClick(&edit, Qt::Key_Backspace);
-    }
-
     static QString Pulled(const app::WorkspaceEdit& edit)
     {
         std::u16string field = u"stale";
@@ -26,176 +45,276 @@ private:
         return Q(field);
     }
 
+    // A control as the window makes it: fixed-pitch face, the window's size.
+    static std::unique_ptr<app::WorkspaceEdit> MakeEdit(bool wrap, int width = 400)
+    {
+        auto edit = std::make_unique<app::WorkspaceEdit>(wrap, nullptr);
+        edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        edit->resize(width, 200);
+        return edit;
+    }
+
 private Q_SLOTS:
     void roundTrip_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addRow("empty") << Q(u"");
-        QTest::addRow("two lines") << Q(u"a\r\nb");
-        QTest::addRow("final line break and empty lines") << Q(u"\r\na\r\n\r\n\r\nb\r\n");
-        QTest::addRow("only line breaks") << Q(u"\r\n\r\n");
-        QTest::addRow("tabs") << Q(u"\ta\t\tb\t");
-        QTest::addRow("outside the BMP") << Q(u"x\U0001F600y\U00020000");
-        QTest::addRow("ideographic space") << Q(u"模\u3000式");
-        QTest::addRow("vertical tab, form feed, escape") << Q(u"a\vb\fc\x1b" u"d");
-        QTest::addRow("NUL") << Q(std::u16string_view(u"a\0b\r\n\0", 6));
-        QTest::addRow("line separator U+2028") << Q(u"a\u2028b");
-        QTest::addRow("no-break space") << Q(u"a\u00A0b");
-        QTest::addRow("leading byte-order mark") << Q(u"\uFEFFtext");
-        QTest::addRow("Chinese") << Q(u"中文\r\n第二行");
+        QTest::addColumn<int>("rows");
+        QTest::addRow("empty") << Q(u"") << 1;
+        QTest::addRow("two lines") << Q(u"a\r\nb") << 2;
+        QTest::addRow("final line break and empty lines") << Q(u"\r\na\r\n\r\n\r\nb\r\n") << 6;
+        QTest::addRow("tabs") << Q(u"\ta\t\tb\t") << 1;
+        QTest::addRow("outside the BMP") << Q(u"x\U0001F600y\U00020000") << 1;
+        QTest::addRow("a lone surrogate") << Q(u"a\xD800" u"b") << 1;
+        QTest::addRow("vertical tab, form feed, escape") << Q(u"a\vb\fc\x1b" u"d") << 1;
+        QTest::addRow("NUL") << Q(std::u16string_view(u"a\0b\r\n\0", 6)) << 2;
+        QTest::addRow("lone CR") << Q(u"a\rb") << 2;
+        QTest::addRow("lone LF") << Q(u"a\nb") << 2;
+        QTest::addRow("CR CR LF") << Q(u"a\r\r\nb") << 3;
+        QTest::addRow("LF CR") << Q(u"a\n\rb") << 3;
+        QTest::addRow("separators U+2028 and U+2029 are characters") << Q(u"a\u2028b\u2029c") << 1;
+        QTest::addRow("byte-order mark and no-break space") << Q(u"\uFEFFa\u00A0b") << 1;
+        QTest::addRow("Chinese") << Q(u"中文\r\n第二行") << 2;
     }
 
-    // Any text whose line breaks are CR LF comes back unchanged, whether or not the user typed
-    // in the control since it was pushed.
+    // Every text comes back exactly, before and after the user types (a character typed and
+    // erased); lone CR and LF show as line breaks and stay what they are.
     void roundTrip()
     {
         QFETCH(QString, text);
-        app::WorkspaceEdit edit(false, nullptr);
-        edit.Push(app::ToU16String(text));
-        QCOMPARE(Pulled(edit), text);
+        QFETCH(int, rows);
+        auto edit = MakeEdit(false);
+        edit->Push(app::ToU16String(text));
+        QCOMPARE(Pulled(*edit), text);
+        QCOMPARE(edit->RowCount(), static_cast<std::size_t>(rows));
+        QVERIFY(!edit->Typed());
 
-        TypeAndErase(edit);
-        QVERIFY(edit.document()->isModified());
-        QCOMPARE(Pulled(edit), text);
+        QTest::keyClick(edit.get(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(edit.get(), Qt::Key_Z);
+        QTest::keyClick(edit.get(), Qt::Key_Backspace);
+        QVERIFY(edit->Typed());
+        QCOMPARE(Pulled(*edit), text);
     }
 
-    void breaksTheControlCannotKeep_data()
+    void keys_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("lines");
-        QTest::addColumn<QString>("afterTyping");
-        QTest::addRow("lone CR") << Q(u"a\rb") << 2 << Q(u"a\r\nb");
-        QTest::addRow("lone LF") << Q(u"a\nb") << 2 << Q(u"a\r\nb");
-        QTest::addRow("CR CR LF") << Q(u"a\r\r\nb") << 3 << Q(u"a\r\n\r\nb");
-        QTest::addRow("paragraph separator U+2029") << Q(u"a\u2029b") << 2 << Q(u"a\r\nb");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QList<Stroke>>("strokes");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("caretAfter");
+        QTest::addColumn<int>("anchorAfter");
+        const auto ctrl = Qt::ControlModifier;
+        const auto shift = Qt::ShiftModifier;
+        QTest::addRow("typing and Enter") << Q(u"") << 0 << QList{Type("ab"), Key(Qt::Key_Return), Type("cd")}
+                                          << Q(u"ab\r\ncd") << 6 << 6;
+        QTest::addRow("Shift+Enter is an ordinary line break")
+            << Q(u"ab") << 1 << QList{Key(Qt::Key_Return, shift)} << Q(u"a\r\nb") << 3 << 3;
+        QTest::addRow("Tab types a tab") << Q(u"ab") << 1 << QList{Key(Qt::Key_Tab)} << Q(u"a\tb") << 2 << 2;
+        QTest::addRow("Backspace takes a whole CR LF")
+            << Q(u"ab\r\ncd") << 4 << QList{Key(Qt::Key_Backspace)} << Q(u"abcd") << 2 << 2;
+        QTest::addRow("Delete takes a whole CR LF")
+            << Q(u"ab\r\ncd") << 2 << QList{Key(Qt::Key_Delete)} << Q(u"abcd") << 2 << 2;
+        QTest::addRow("Backspace takes a whole surrogate pair")
+            << Q(u"a\U0001F600b") << 3 << QList{Key(Qt::Key_Backspace)} << Q(u"ab") << 1 << 1;
+        QTest::addRow("Backspace takes CR LF, then the character before it")
+            << Q(u"a\r\nb") << 3 << QList{Key(Qt::Key_Backspace), Key(Qt::Key_Backspace)} << Q(u"b") << 0 << 0;
+        QTest::addRow("Left steps over CR LF in one") << Q(u"ab\r\ncd") << 4 << QList{Key(Qt::Key_Left)}
+                                                       << Q(u"ab\r\ncd") << 2 << 2;
+        QTest::addRow("Shift+Right selects a surrogate pair whole")
+            << Q(u"\U0001F600x") << 0 << QList{Key(Qt::Key_Right, shift)} << Q(u"\U0001F600x") << 2 << 0;
+        QTest::addRow("typing replaces the selection")
+            << Q(u"hello") << 0 << QList{Key(Qt::Key_Right, shift), Key(Qt::Key_Right, shift), Type("J")}
+            << Q(u"Jllo") << 1 << 1;
+        QTest::addRow("Ctrl+Backspace deletes a word")
+            << Q(u"one two") << 7 << QList{Key(Qt::Key_Backspace, ctrl)} << Q(u"one ") << 4 << 4;
+        QTest::addRow("Ctrl+Right goes to the next word")
+            << Q(u"one two") << 0 << QList{Key(Qt::Key_Right, ctrl)} << Q(u"one two") << 4 << 4;
+        QTest::addRow("Down and Down keep the column over a short line")
+            << Q(u"abcd\r\nx\r\nabcd") << 3 << QList{Key(Qt::Key_Down), Key(Qt::Key_Down)}
+            << Q(u"abcd\r\nx\r\nabcd") << 12 << 12;
+        QTest::addRow("Down counts wide characters as two columns")
+            << Q(u"中文ab\r\nabcdefgh") << 3 << QList{Key(Qt::Key_Down)} << Q(u"中文ab\r\nabcdefgh") << 11 << 11;
+        QTest::addRow("Up on the first line goes to the start")
+            << Q(u"abc\r\nd") << 2 << QList{Key(Qt::Key_Up)} << Q(u"abc\r\nd") << 0 << 0;
+        QTest::addRow("Home and Shift+End select the line")
+            << Q(u"ab\r\ncde\r\nf") << 5 << QList{Key(Qt::Key_Home), Key(Qt::Key_End, shift)}
+            << Q(u"ab\r\ncde\r\nf") << 7 << 4;
+        QTest::addRow("Ctrl+Shift+Home selects to the start")
+            << Q(u"ab\r\ncd") << 5 << QList{Key(Qt::Key_Home, ctrl | shift)} << Q(u"ab\r\ncd") << 0 << 5;
+        QTest::addRow("Ctrl+Z undoes the typing, Ctrl+Y redoes it")
+            << Q(u"x") << 1 << QList{Type("abc"), Key(Qt::Key_Z, ctrl), Key(Qt::Key_Y, ctrl)} << Q(u"xabc") << 4 << 4;
+        QTest::addRow("Ctrl+Z undoes a run of Backspaces at once")
+            << Q(u"hello") << 5
+            << QList{Key(Qt::Key_Backspace), Key(Qt::Key_Backspace), Key(Qt::Key_Backspace), Key(Qt::Key_Z, ctrl)}
+            << Q(u"hello") << 5 << 5;
+        QTest::addRow("Ctrl+Z undoes a deleted selection")
+            << Q(u"hello") << 0 << QList{Key(Qt::Key_End, shift), Key(Qt::Key_Delete), Key(Qt::Key_Z, ctrl)}
+            << Q(u"hello") << 5 << 0;
+        QTest::addRow("Escape changes nothing") << Q(u"ab") << 1 << QList{Key(Qt::Key_Escape)} << Q(u"ab") << 1 << 1;
     }
 
-    // A lone CR or LF (or U+2029) shows as a line break. Until the user types, the workspace
-    // keeps it exactly; after typing, the text is read from the control and it is CR LF.
-    void breaksTheControlCannotKeep()
+    void keys()
     {
         QFETCH(QString, text);
-        QFETCH(int, lines);
-        QFETCH(QString, afterTyping);
-        app::WorkspaceEdit edit(false, nullptr);
-        edit.Push(app::ToU16String(text));
-        QCOMPARE(edit.document()->blockCount(), lines);
-        QCOMPARE(Pulled(edit), text);
-
-        TypeAndErase(edit);
-        QCOMPARE(Pulled(edit), afterTyping);
-    }
-
-    void typedLineBreakIsCrLf()
-    {
-        app::WorkspaceEdit edit(false, nullptr);
-        QTest::keyClicks(&edit, QStringLiteral("ab"));
-        QTest::keyClick(&edit, Qt::Key_Return);
-        QTest::keyClicks(&edit, QStringLiteral("cd"));
-        QCOMPARE(Pulled(edit), Q(u"ab\r\ncd"));
+        QFETCH(int, caret);
+        QFETCH(QList<Stroke>, strokes);
+        QFETCH(QString, after);
+        QFETCH(int, caretAfter);
+        QFETCH(int, anchorAfter);
+        for (const bool wrap : {false, true}) {
+            auto edit = MakeEdit(wrap);
+            edit->Push(app::ToU16String(text));
+            edit->SetSelection(static_cast<std::size_t>(caret), static_cast<std::size_t>(caret));
+            Play(*edit, strokes);
+            const QByteArray where = wrap ? "with wrap" : "without wrap";
+            QVERIFY2(Q(edit->Text()) == after, where + ": " + Q(edit->Text()).toUtf8());
+            QVERIFY2(edit->Caret() == static_cast<std::size_t>(caretAfter), where);
+            const std::size_t anchor = edit->Caret() == edit->SelectionEnd() ? edit->SelectionStart() : edit->SelectionEnd();
+            QVERIFY2(anchor == static_cast<std::size_t>(anchorAfter), where);
+        }
     }
 
     void selection_data()
     {
-        // The text: a b CR LF c d CR LF CR LF e f, 12 units; in the control a b | c d | | e f, 9 positions.
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("end");
-        QTest::addColumn<int>("controlStart");
-        QTest::addColumn<int>("controlEnd");
         QTest::addColumn<int>("readStart");
         QTest::addColumn<int>("readEnd");
-        QTest::addRow("first line") << 0 << 2 << 0 << 2 << 0 << 2;
-        QTest::addRow("second line") << 4 << 6 << 3 << 5 << 4 << 6;
-        QTest::addRow("after an empty line") << 10 << 12 << 7 << 9 << 10 << 12;
-        QTest::addRow("a line break") << 2 << 4 << 2 << 3 << 2 << 4;
-        QTest::addRow("across two line breaks") << 5 << 11 << 4 << 8 << 5 << 11;
-        QTest::addRow("the CR alone shows the whole line break") << 2 << 3 << 2 << 3 << 2 << 3;
-        QTest::addRow("the LF alone shows the whole line break") << 3 << 4 << 2 << 3 << 3 << 4;
-        QTest::addRow("a caret inside a line break stands before it") << 3 << 3 << 2 << 2 << 3 << 3;
-        QTest::addRow("backwards") << 6 << 4 << 3 << 5 << 4 << 6;
-        QTest::addRow("beyond the end") << 20 << 25 << 9 << 9 << 12 << 12;
-        QTest::addRow("caret at the start") << 0 << 0 << 0 << 0 << 0 << 0;
+        QTest::addColumn<QString>("selected");
+        QTest::addRow("second line") << 4 << 6 << 4 << 6 << Q(u"cd");
+        QTest::addRow("across two line breaks") << 5 << 11 << 5 << 11 << Q(u"d\r\n\r\ne");
+        QTest::addRow("the CR alone") << 2 << 3 << 2 << 3 << Q(u"\r");
+        QTest::addRow("a caret inside a line break stays there") << 3 << 3 << 3 << 3 << Q(u"");
+        QTest::addRow("backwards") << 6 << 4 << 4 << 6 << Q(u"cd");
+        QTest::addRow("beyond the end") << 20 << 25 << 12 << 12 << Q(u"");
     }
 
-    // SetSelection takes workspace positions, the control shows the same characters, and the
-    // selection reads back in workspace positions.
+    // A selection set from outside reads back exactly as it was given (inside a CR LF too), so
+    // Find goes on from exactly the end of its match.
     void selection()
     {
         QFETCH(int, start);
         QFETCH(int, end);
-        QFETCH(int, controlStart);
-        QFETCH(int, controlEnd);
         QFETCH(int, readStart);
         QFETCH(int, readEnd);
-        app::WorkspaceEdit edit(false, nullptr);
-        edit.Push(u"ab\r\ncd\r\n\r\nef");
-        edit.SetSelection(static_cast<std::size_t>(start), static_cast<std::size_t>(end));
-        QCOMPARE(edit.textCursor().selectionStart(), controlStart);
-        QCOMPARE(edit.textCursor().selectionEnd(), controlEnd);
-        QCOMPARE(static_cast<int>(edit.SelectionStart()), readStart);
-        QCOMPARE(static_cast<int>(edit.SelectionEnd()), readEnd);
+        QFETCH(QString, selected);
+        auto edit = MakeEdit(false);
+        edit->Push(u"ab\r\ncd\r\n\r\nef");
+        edit->SetSelection(static_cast<std::size_t>(start), static_cast<std::size_t>(end));
+        QCOMPARE(static_cast<int>(edit->SelectionStart()), readStart);
+        QCOMPARE(static_cast<int>(edit->SelectionEnd()), readEnd);
+        QCOMPARE(Q(edit->SelectedText()), selected);
+        edit->grab();  // drawing a selection that ends inside a line break
     }
 
-    // Once the user moves the caret, the selection is read from the control.
-    void selectionChangedByTheUser()
+    // Pushing the text the control already shows leaves the caret and the typing history alone;
+    // a new text, or the pushed text again after typing, resets both.
+    void push()
     {
-        app::WorkspaceEdit edit(false, nullptr);
-        edit.Push(u"ab\r\ncd");
-        edit.SetSelection(3, 4);
-        QTextCursor cursor = edit.textCursor();
-        cursor.setPosition(4);
-        edit.setTextCursor(cursor);
-        QCOMPARE(static_cast<int>(edit.SelectionStart()), 5);
-        QCOMPARE(static_cast<int>(edit.SelectionEnd()), 5);
+        auto edit = MakeEdit(false);
+        edit->Push(u"hello world");
+        edit->SetSelection(6, 11);
+        edit->Push(u"hello world");
+        QCOMPARE(Q(edit->SelectedText()), QStringLiteral("world"));
+        edit->Push(u"other");
+        QCOMPARE(edit->SelectionStart(), std::size_t{0});
+        QCOMPARE(edit->SelectionEnd(), std::size_t{0});
+
+        QTest::keyClicks(edit.get(), QStringLiteral("typed "));
+        edit->Push(u"other");
+        QCOMPARE(Q(edit->Text()), QStringLiteral("other"));
+        QVERIFY(!edit->Typed());
+        QTest::keyClick(edit.get(), Qt::Key_Z, Qt::ControlModifier);  // nothing left to undo
+        QCOMPARE(Q(edit->Text()), QStringLiteral("other"));
     }
 
-    // Selections made by the user after typing read back against the typed text.
-    void selectionAfterTyping()
+    // The clipboard holds LF line breaks, as other programs expect; a paste becomes CR LF.
+    void clipboard()
     {
-        app::WorkspaceEdit edit(false, nullptr);
-        edit.Push(u"ab");
-        edit.moveCursor(QTextCursor::End);
-        QTest::keyClick(&edit, Qt::Key_Return);
-        QTest::keyClicks(&edit, QStringLiteral("cd"));
-        QTextCursor cursor = edit.textCursor();
-        cursor.setPosition(3);
-        cursor.setPosition(5, QTextCursor::KeepAnchor);
-        edit.setTextCursor(cursor);
-        QCOMPARE(static_cast<int>(edit.SelectionStart()), 4);
-        QCOMPARE(static_cast<int>(edit.SelectionEnd()), 6);
+        auto edit = MakeEdit(false);
+        edit->Push(u"ab\r\ncd");
+        edit->SelectAll();
+        edit->Copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ab\ncd"));
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("x\ny\r\nz\r"));
+        edit->SetSelection(2, 2);
+        edit->Paste();
+        QCOMPARE(Q(edit->Text()), Q(u"abx\r\ny\r\nz\r\n\r\ncd"));
+
+        edit->SetSelection(0, 2);
+        edit->Cut();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ab"));
+        QCOMPARE(Q(edit->Text()), Q(u"x\r\ny\r\nz\r\n\r\ncd"));
     }
 
-    void selectAll()
+    // A click puts the caret where it points; Shift+click and a drag select; a double click
+    // selects a word.
+    void mouse()
     {
-        app::WorkspaceEdit edit(false, nullptr);
-        edit.Push(u"ab\r\ncd");
-        edit.SelectAll();
-        QCOMPARE(edit.textCursor().selectedText(), Q(u"ab\u2029cd"));
-        QCOMPARE(static_cast<int>(edit.SelectionStart()), 0);
-        QCOMPARE(static_cast<int>(edit.SelectionEnd()), 6);
+        auto edit = MakeEdit(false);
+        edit->Push(u"first line\r\nsecond line\r\nthird");
+        edit->show();
+        QWidget* viewport = edit->viewport();
+        const int rowHeight = QFontMetrics(edit->font()).lineSpacing();
+        const QPoint secondRowEnd(viewport->width() - 5, rowHeight + rowHeight / 2);
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, secondRowEnd);
+        QCOMPARE(edit->Caret(), std::size_t{23});
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, QPoint(1, rowHeight / 2));
+        QCOMPARE(Q(edit->SelectedText()), Q(u"first line\r\nsecond line"));
+        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(1, 2 * rowHeight + rowHeight / 2));
+        QCOMPARE(Q(edit->SelectedText()), QStringLiteral("third"));
     }
 
-    // Pushing the text the control already shows leaves the caret alone; a new text resets it.
-    void pushingTheSameTextKeepsTheSelection()
+    // With wrap, a long line takes several rows, broken after a blank where there is one; the
+    // text itself does not change, and a narrower control takes more rows.
+    void wrappedRows()
     {
-        app::WorkspaceEdit edit(false, nullptr);
-        edit.Push(u"hello world");
-        edit.SetSelection(6, 11);
-        edit.Push(u"hello world");
-        QCOMPARE(edit.textCursor().selectedText(), QStringLiteral("world"));
-        edit.Push(u"other");
-        QVERIFY(!edit.textCursor().hasSelection());
-        QCOMPARE(guitest::Shown(&edit), QStringLiteral("other"));
+        const std::u16string line = u"alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi";
+        auto edit = MakeEdit(true, 200);
+        edit->Push(line + u"\r\n" + line);  // while hidden, as the window pushes it
+        edit->show();
+        const std::size_t rows = edit->RowCount();
+        QVERIFY2(rows >= 6 && rows % 2 == 0, QByteArray::number(qulonglong(rows)));
+        edit->resize(400, 200);
+        QVERIFY(edit->RowCount() < rows);
+        QCOMPARE(Q(edit->Text()), Q(line + u"\r\n" + line));
+
+        // The caret moves down row by row through the wrapped line, then to the next line.
+        edit->SetSelection(0, 0);
+        std::size_t previous = 0;
+        for (std::size_t row = 1; row < edit->RowCount() / 2; ++row) {
+            QTest::keyClick(edit.get(), Qt::Key_Down);
+            QVERIFY(edit->Caret() > previous && edit->Caret() < line.size());
+            previous = edit->Caret();
+        }
+        QTest::keyClick(edit.get(), Qt::Key_Down);
+        QVERIFY(edit->Caret() > line.size());
+        edit->grab();
     }
 
-    // Typed text replaced by a push of the text that was pushed before is shown again.
-    void pushAfterTypingShowsThePushedText()
+    // A hex dump of a megabyte is one line of three million characters: the control takes it,
+    // moves to its end and types there, with or without wrap (the speed is measured in the
+    // window benchmark).
+    void oneVeryLongLine()
     {
-        app::WorkspaceEdit edit(false, nullptr);
-        edit.Push(u"same");
-        QTest::keyClicks(&edit, QStringLiteral("typed"));
-        edit.Push(u"same");
-        QCOMPARE(guitest::Shown(&edit), QStringLiteral("same"));
+        std::u16string text;
+        text.reserve(3'000'000);
+        for (int i = 0; i < 1'000'000; ++i)
+            text += u"4F ";
+        for (const bool wrap : {false, true}) {
+            auto edit = MakeEdit(wrap);
+            edit->show();
+            edit->Push(text);
+            QTest::keyClick(edit.get(), Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(edit.get(), QStringLiteral("end"));
+            QCOMPARE(edit->Text().size(), text.size() + 3);
+            QCOMPARE(Q(edit->Text().substr(text.size() - 3)), QStringLiteral("4F end"));
+            edit->grab();
+            QTest::keyClick(edit.get(), Qt::Key_Home, Qt::ControlModifier);
+            QTest::keyClick(edit.get(), Qt::Key_Delete);
+            QCOMPARE(edit->Text().substr(0, 3), std::u16string(u"F 4"));
+        }
     }
 };
 
