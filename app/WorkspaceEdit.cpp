@@ -296,9 +296,9 @@ std::size_t WorkspaceEdit::PosAt(const Row& row, double x) const
 
 std::size_t WorkspaceEdit::HitTest(QPointF point) const
 {
-    const double rowOffset = std::floor(point.y() / m_lineHeight);
-    const double row = verticalScrollBar()->value() + std::max(0.0, rowOffset);
-    const std::size_t index = std::min(static_cast<std::size_t>(row), RowCount() - 1);
+    // Above or below the viewport (a drag going on outside) means the rows there.
+    const double row = verticalScrollBar()->value() + std::floor(point.y() / m_lineHeight);
+    const std::size_t index = std::min(static_cast<std::size_t>(std::max(0.0, row)), RowCount() - 1);
     return PosAt(RowAt(index), point.x());
 }
 
@@ -338,6 +338,7 @@ void WorkspaceEdit::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     painter.fillRect(event->rect(), palette().base());
     painter.setFont(font());
+    const QFontMetricsF metrics(font());
     const std::u16string_view text = m_buffer.Text();
     const std::size_t selStart = SelectionStart();
     const std::size_t selEnd = SelectionEnd();
@@ -413,8 +414,11 @@ void WorkspaceEdit::paintEvent(QPaintEvent* event)
                                  : QString(reinterpret_cast<const QChar*>(text.data() + pos), static_cast<qsizetype>(units));
                     painter.setPen(selected ? selectedColor : textColor);
                 }
-                painter.drawText(QPointF(x, baseline), glyph);
-                column += static_cast<std::size_t>(CellWidth(c < 0x20 || c == 0x7F ? U'?' : c));
+                // Centred in its cells: a fallback face's glyph is seldom exactly that wide.
+                const int cells = CellWidth(c < 0x20 || c == 0x7F ? U'?' : c);
+                const double spare = cells * m_cellWidth - metrics.horizontalAdvance(glyph);
+                painter.drawText(QPointF(x + std::max(0.0, spare / 2), baseline), glyph);
+                column += static_cast<std::size_t>(cells);
             }
             pos += units;
         }
