@@ -15,6 +15,9 @@ struct OperationInfo {
     int argumentCount;
     bool readsInput;             // false: standard input is ignored
     std::string_view help;
+    // True when the result is each UTF-16 unit's own image, one unit or none, whatever the units
+    // around it: such an operation can run on the text a piece at a time.
+    bool unitwise = false;
 };
 
 // Every operation, in the order --help lists them.

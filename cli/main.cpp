@@ -2,6 +2,10 @@
 //   orvitools-cli OPERATION [ARGUMENTS] [--raw]
 // Reads standard input whole as UTF-8 (LF becomes CR LF, as pasting into the window would),
 // runs the operation as its button does, writes the resulting text as UTF-8 (CR LF back to LF).
+// The operations that map each unit on its own stream instead (cli/UnitwiseStream.h), with the
+// same output. Two environment variables exist for the tests that compare both paths:
+// ORVITOOLS_CLI_WHOLE_TEXT=1 takes the whole-text path for every operation, and
+// ORVITOOLS_CLI_BLOCK_BYTES=N sets the streaming block size.
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "cli/Dispatcher.h"
+#include "cli/UnitwiseStream.h"
 #include "util/Utf.h"
 
 // Big texts live in a few big buffers (the input, the workspace text, the operation's result),
@@ -98,6 +103,46 @@ void PrintOperations(std::FILE* out)
     }
 }
 
+// The streaming block: big enough that the system calls cost nothing, small enough to stay in
+// the processor's second-level cache between reading and writing.
+constexpr std::size_t kDefaultBlockBytes = std::size_t{256} << 10;
+constexpr std::size_t kMaxBlockBytes = std::size_t{64} << 20;
+
+std::size_t StreamBlockBytes()
+{
+    const char* setting = std::getenv("ORVITOOLS_CLI_BLOCK_BYTES");
+    std::size_t value = 0;
+    if (setting == nullptr ||
+        std::from_chars(setting, setting + std::strlen(setting), value).ec != std::errc() || value == 0)
+        return kDefaultBlockBytes;
+    return std::min(value, kMaxBlockBytes);
+}
+
+bool WholeTextForced()
+{
+    const char* setting = std::getenv("ORVITOOLS_CLI_WHOLE_TEXT");
+    return setting != nullptr && *setting != '\0' && std::strcmp(setting, "0") != 0;
+}
+
+int ReadFailure(int error)
+{
+    std::fprintf(stderr, "orvitools-cli: cannot read standard input: %s\n", std::strerror(error));
+    return kExitFailure;
+}
+
+int InvalidInput(std::uint64_t badOffset)
+{
+    std::fprintf(stderr, "orvitools-cli: standard input is not valid UTF-8 (byte offset %llu)\n",
+                 static_cast<unsigned long long>(badOffset));
+    return kExitFailure;
+}
+
+int WriteFailure(int error)
+{
+    std::fprintf(stderr, "orvitools-cli: cannot write standard output: %s\n", std::strerror(error));
+    return kExitFailure;
+}
+
 int UsageError(const std::string& message)
 {
     std::fprintf(stderr, "orvitools-cli: %s\n\n", message.c_str());
@@ -128,26 +173,6 @@ std::optional<std::string> ReadStandardInput()
 // The text is converted a piece at a time: big texts then exist once as UTF-8 and once as UTF-16,
 // never as intermediate whole copies, which would cost memory and, above all, page faults.
 constexpr std::size_t kPieceSize = 1 << 15;
-
-bool IsUtf8Continuation(char byte)
-{
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
-// Where to end a piece of bytes[start, end) so that no UTF-8 sequence is cut: before a lead byte
-// among the last three bytes (its sequence may go on past end). A sequence starting earlier has
-// at most four bytes and so ends within the piece.
-std::size_t Utf8PieceEnd(std::string_view bytes, std::size_t start, std::size_t end)
-{
-    if (end == bytes.size())
-        return end;
-    for (std::size_t back = 1; back <= 3 && end - back > start; ++back) {
-        const auto byte = static_cast<unsigned char>(bytes[end - back]);
-        if (!IsUtf8Continuation(static_cast<char>(byte)))
-            return byte >= 0xC0 ? end - back : end;
-    }
-    return end;
-}
 
 // The position of the first c in text[from, end), or end. Blocks of 16 units without one are
 // passed over with a fixed-length test that the compiler turns into vector instructions.
@@ -206,7 +231,9 @@ std::optional<std::u16string> DecodeInput(std::string_view bytes, bool raw, std:
     text.reserve(bytes.size() + (raw ? 0 : CountLineFeeds(bytes)));
     char16_t previous = 0;
     for (std::size_t start = 0; start < bytes.size();) {
-        const std::size_t end = Utf8PieceEnd(bytes, start, std::min(bytes.size(), start + kPieceSize));
+        const std::size_t pieceEnd = std::min(bytes.size(), start + kPieceSize);
+        const std::size_t end =
+            pieceEnd == bytes.size() ? pieceEnd : start + cli::Utf8BlockEnd(bytes.substr(start, pieceEnd - start));
         std::size_t offset = 0;
         const std::optional<std::u16string> piece = util::FromUtf8(bytes.substr(start, end - start), &offset);
         if (!piece) {
@@ -343,19 +370,28 @@ int main(int argc, char** argv)
         arguments[0] = FromArgument((error ? std::filesystem::path(words[1]) : absolute).c_str());
     }
 
+    if (!WholeTextForced()) {
+        if (const std::optional<cli::UnitImages> images = cli::DeriveUnitImages(*operation)) {
+            const cli::StreamOutcome outcome =
+                cli::StreamUnitwise(*images, raw, STDIN_FILENO, STDOUT_FILENO, StreamBlockBytes());
+            switch (outcome.status) {
+            case cli::StreamOutcome::Status::Ok: return 0;
+            case cli::StreamOutcome::Status::InvalidUtf8: return InvalidInput(outcome.badOffset);
+            case cli::StreamOutcome::Status::ReadFailed: return ReadFailure(outcome.error);
+            case cli::StreamOutcome::Status::WriteFailed: return WriteFailure(outcome.error);
+            }
+        }
+    }
+
     std::u16string text;
     if (operation->readsInput) {
         std::optional<std::string> input = ReadStandardInput();
-        if (!input) {
-            std::fprintf(stderr, "orvitools-cli: cannot read standard input: %s\n", std::strerror(errno));
-            return kExitFailure;
-        }
+        if (!input)
+            return ReadFailure(errno);
         std::size_t badOffset = 0;
         std::optional<std::u16string> decoded = DecodeInput(*input, raw, badOffset);
-        if (!decoded) {
-            std::fprintf(stderr, "orvitools-cli: standard input is not valid UTF-8 (byte offset %zu)\n", badOffset);
-            return kExitFailure;
-        }
+        if (!decoded)
+            return InvalidInput(badOffset);
         input.reset();  // the bytes are not needed any more
         text = std::move(*decoded);
     }
@@ -367,9 +403,7 @@ int main(int argc, char** argv)
         return kExitFailure;
     }
     if (!WriteText(STDOUT_FILENO, result.output, raw) ||
-        (operation->name == "regex-find" && !WriteAll(STDOUT_FILENO, "\n"))) {
-        std::fprintf(stderr, "orvitools-cli: cannot write standard output: %s\n", std::strerror(errno));
-        return kExitFailure;
-    }
+        (operation->name == "regex-find" && !WriteAll(STDOUT_FILENO, "\n")))
+        return WriteFailure(errno);
     return 0;
 }

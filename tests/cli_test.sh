@@ -46,6 +46,125 @@ check unknown-operation 2 '' '' frobnicate
 check missing-argument 2 '' '' regex-replace 'x'
 check no-operation 2 '' ''
 
+# The operations that map each unit on its own stream their input in blocks; the whole-text path
+# (ORVITOOLS_CLI_WHOLE_TEXT=1) is the reference. Every case runs with blocks of 1 byte, where
+# every sequence, CR LF and fault meets a block boundary, from a regular file (checked, then read
+# again) and, for an operation that keeps every unit and one that deletes some, from a pipe (held
+# until the end): the output (standard output and error; a run writes to one of them only) and
+# the exit status must be the same. lower takes upper's path and is compared on the big text.
+unitwise_ops=(upper swap-case remove-blanks remove-line-breaks)
+
+# same_as_whole NAME INPUT_FILE OPERATION [--raw]
+same_as_whole() {
+  local name=$1 input=$2
+  shift 2
+  ORVITOOLS_CLI_WHOLE_TEXT=1 "$cli" "$@" <"$input" >"$work/want" 2>&1
+  local want_status=$? status run runs=(1/file) bad=""
+  [[ $1 == upper || $1 == remove-blanks ]] && runs+=(1/pipe)
+  for run in "${runs[@]}"; do
+    local block=${run%/*}
+    [[ $block == default ]] && block=""
+    if [[ $run == */file ]]; then
+      ORVITOOLS_CLI_BLOCK_BYTES=$block "$cli" "$@" <"$input" >"$work/got" 2>&1
+      status=$?
+    else
+      cat "$input" | ORVITOOLS_CLI_BLOCK_BYTES=$block "$cli" "$@" >"$work/got" 2>&1
+      status=${PIPESTATUS[1]}
+    fi
+    if [[ $status != "$want_status" ]] || ! cmp -s "$work/got" "$work/want"; then
+      bad+=" $run (status $status, want $want_status)"
+    fi
+  done
+  if [[ -n $bad ]]; then
+    printf 'FAIL streaming %s (%s):%s\n' "$name" "$*" "$bad"
+    failures=$((failures + 1))
+  else
+    passes=$((passes + 1))
+  fi
+}
+
+# NAME and printf format of each input.
+stream_inputs=(
+  empty ''
+  ascii 'Hello, World! abc XYZ 0123 [a-z] {~}\n'
+  no-final-lf 'abc\ndef'
+  chinese '中文 abc 字符\tdef\n汉字'
+  beyond-bmp '\xf0\x9f\x98\x80 a\xf0\x9d\x90\x80b \xf0\x90\x90\xa8 \xf4\x8f\xbf\xbf'
+  latin1 'ß ÿ µ À Þ ß ÷ × é É \xc2\x80\xc2\xbf'
+  other-cases 'Ωω Жж Ǆǅǆ Ａａ İı ẞ ﬀ'
+  blanks 'a b\tc\xe3\x80\x80d\xc2\xa0e\vf\fg  \t \n'
+  crlf 'a\r\nb\nc\rd\r\r\ne\n\r'
+  cr-blank-lf 'a\r \nb\r\t\nc \r\n\r'
+  cr-edges '\r\nx\r'
+  lone-cr '\r'
+  only-breaks '\n\n\r\n\r\r'
+  only-blanks ' \t \t'
+  control-and-nul 'a\x00b\x01\x7f'
+  bad-first '\xffabc'
+  bad-middle 'abc中\xe4\xb8def'
+  bad-end 'abc\xe4\xb8'
+  bad-stray-continuation 'ab\x80cd'
+  bad-overlong 'a\xc0\x80'
+  bad-overlong-e0 'a\xe0\x80\x80'
+  bad-overlong-f0 'a\xf0\x80\x80\x80'
+  bad-surrogate 'a\xed\xa0\x80'
+  bad-above-max 'a\xf4\x90\x80\x80'
+  bad-lead-f5 'a\xf5\x80\x80\x80'
+  bad-after-cr 'a\r\xff\n'
+)
+for ((i = 0; i < ${#stream_inputs[@]}; i += 2)); do
+  # shellcheck disable=SC2059
+  printf "${stream_inputs[i + 1]}" >"$work/input"
+  for op in "${unitwise_ops[@]}"; do
+    same_as_whole "${stream_inputs[i]}" "$work/input" "$op"
+    same_as_whole "${stream_inputs[i]}" "$work/input" "$op" --raw
+  done
+done
+
+# The line breaks as the window has them, spelled out: LF is read as CR LF and CR LF written as
+# LF, so a CR that LF follows vanishes, while one that blanks parted from LF stays.
+check crlf-read-as-lf 0 'A'$'\n''B'$'\n''C'$'\r''D' 'a'$'\r\n''b'$'\n''c'$'\r''d' upper
+check blanks-between-cr-and-lf 0 'a'$'\r\n''b' 'a'$'\r'' '$'\n''b' remove-blanks
+
+# Ten megabytes of mixed text with CR LF, lone CR and a fault near the end: blocks of the default
+# size and of an odd size that cuts sequences everywhere.
+perl "$(dirname "$0")/../bench/gen-input.pl" text $((10 << 20)) 3 |
+  perl -pe 's/\n/\r\n/ if $. % 3 == 0; s/ / \r/ if $. % 7 == 0' >"$work/big"
+big_cases=0
+for args in upper 'upper --raw' lower swap-case remove-blanks; do
+  # shellcheck disable=SC2086
+  ORVITOOLS_CLI_WHOLE_TEXT=1 "$cli" $args <"$work/big" >"$work/want"
+  for run in default/file 4099/file 4099/pipe; do
+    block=${run%/*}
+    [[ $block == default ]] && block=""
+    # shellcheck disable=SC2086
+    if [[ $run == */file ]]; then
+      ORVITOOLS_CLI_BLOCK_BYTES=$block "$cli" $args <"$work/big" >"$work/got"
+    else
+      cat "$work/big" | ORVITOOLS_CLI_BLOCK_BYTES=$block "$cli" $args >"$work/got"
+    fi
+    if ! cmp -s "$work/got" "$work/want"; then
+      echo "FAIL streaming 10 MB: $args, $run"
+      failures=$((failures + 1))
+    else
+      big_cases=$((big_cases + 1))
+    fi
+  done
+done
+((big_cases > 0)) && passes=$((passes + 1))
+{ cat "$work/big"; printf 'tail\xff\n'; } >"$work/big-bad"
+same_as_whole big-with-fault-at-the-end "$work/big-bad" upper
+
+# A regular file is read from where standard input stands, and left at its end.
+printf 'skip ab中\r\nc' >"$work/offset"
+{ dd bs=5 count=1 of=/dev/null status=none; "$cli" upper; cat; } <"$work/offset" >"$work/got.out"
+if [[ "$(cat "$work/got.out"; printf x)" != 'AB中'$'\n''Cx' ]]; then
+  echo "FAIL streaming from an offset: $(od -c "$work/got.out")"
+  failures=$((failures + 1))
+else
+  passes=$((passes + 1))
+fi
+
 # --help lists every operation.
 help=$("$cli" --help)
 for op in length reverse remove-blanks remove-line-breaks split2 split8 hex-xor hex-columns file-md5 \

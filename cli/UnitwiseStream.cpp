@@ -1,0 +1,451 @@
+#include "cli/UnitwiseStream.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "util/Utf.h"
+
+namespace cli {
+
+namespace {
+
+// --- UTF-8 check --------------------------------------------------------------------------------
+// Strict UTF-8 (the well-formed sequences of Unicode's table 3-7, as util::FromUtf8 takes them) as
+// a DFA whose transitions for one byte are packed in one 64-bit row: each state is a bit offset
+// and its 6 bits in the row hold the next state. A load and a shift per byte and no branch, so the
+// check keeps its speed on any mix of ASCII and multi-byte text.
+enum : unsigned {
+    kAccept = 0,
+    kReject = 6,
+    kOneMore = 12,    // one continuation byte to go
+    kTwoMore = 18,
+    kThreeMore = 24,
+    kAfterE0 = 30,    // the second byte must be A0..BF (no overlong form)
+    kAfterED = 36,    // 80..9F (no surrogate)
+    kAfterF0 = 42,    // 90..BF (no overlong form)
+    kAfterF4 = 48,    // 80..8F (nothing above U+10FFFF)
+};
+constexpr unsigned kStates[] = {kAccept,   kReject,  kOneMore, kTwoMore, kThreeMore,
+                                kAfterE0,  kAfterED, kAfterF0, kAfterF4};
+
+constexpr bool Between(unsigned b, unsigned low, unsigned high)
+{
+    return b >= low && b <= high;
+}
+
+constexpr unsigned NextState(unsigned state, unsigned b)
+{
+    switch (state) {
+    case kAccept:
+        if (b < 0x80) return kAccept;
+        if (Between(b, 0xC2, 0xDF)) return kOneMore;
+        if (b == 0xE0) return kAfterE0;
+        if (b == 0xED) return kAfterED;
+        if (Between(b, 0xE1, 0xEF)) return kTwoMore;
+        if (b == 0xF0) return kAfterF0;
+        if (b == 0xF4) return kAfterF4;
+        if (Between(b, 0xF1, 0xF3)) return kThreeMore;
+        return kReject;
+    case kOneMore: return Between(b, 0x80, 0xBF) ? kAccept : kReject;
+    case kTwoMore: return Between(b, 0x80, 0xBF) ? kOneMore : kReject;
+    case kThreeMore: return Between(b, 0x80, 0xBF) ? kTwoMore : kReject;
+    case kAfterE0: return Between(b, 0xA0, 0xBF) ? kOneMore : kReject;
+    case kAfterED: return Between(b, 0x80, 0x9F) ? kOneMore : kReject;
+    case kAfterF0: return Between(b, 0x90, 0xBF) ? kTwoMore : kReject;
+    case kAfterF4: return Between(b, 0x80, 0x8F) ? kTwoMore : kReject;
+    default: return kReject;
+    }
+}
+
+constexpr std::array<std::uint64_t, 256> MakeUtf8Rows()
+{
+    std::array<std::uint64_t, 256> rows{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (const unsigned state : kStates)
+            rows[b] |= std::uint64_t{NextState(state, b)} << state;
+    return rows;
+}
+
+constexpr std::array<std::uint64_t, 256> kUtf8Rows = MakeUtf8Rows();
+
+// On x86-64 the check is built twice, and the processor picks at start-up: BMI2's shift takes its
+// count from any register, where the base instruction set's needs it in CL, which costs a move per
+// byte and ties the four chains below to one register.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ORVITOOLS_SHIFT_CLONES __attribute__((target_clones("default", "bmi2")))
+#else
+#define ORVITOOLS_SHIFT_CLONES
+#endif
+
+// True when bytes is whole UTF-8 sequences. The block is cut into four parts, each starting on a
+// byte that is not a continuation byte, and the four run through the DFA side by side: a step
+// waits only for the previous step of its own part, so the parts share the processor's cycles.
+// Each part is whole sequences exactly when the block is.
+// The offset of a fault comes from util::FromUtf8, the decoder of the whole-text path, so both
+// paths report the same byte.
+ORVITOOLS_SHIFT_CLONES bool IsWholeUtf8(const unsigned char* bytes, std::size_t size)
+{
+    constexpr std::size_t kParts = 4;
+    std::size_t begin[kParts + 1];
+    begin[0] = 0;
+    begin[kParts] = size;
+    for (std::size_t k = 1; k < kParts; ++k) {
+        std::size_t at = std::max(begin[k - 1], size / kParts * k);
+        while (at < size && (bytes[at] & 0xC0) == 0x80)
+            ++at;
+        begin[k] = at;
+    }
+    std::size_t common = size;
+    for (std::size_t k = 0; k < kParts; ++k)
+        common = std::min(common, begin[k + 1] - begin[k]);
+    std::uint64_t state[kParts] = {kAccept, kAccept, kAccept, kAccept};
+    for (std::size_t i = 0; i < common; ++i)
+        for (std::size_t k = 0; k < kParts; ++k)
+            state[k] = kUtf8Rows[bytes[begin[k] + i]] >> (state[k] & 63);
+    bool whole = true;
+    for (std::size_t k = 0; k < kParts; ++k) {
+        for (std::size_t i = begin[k] + common; i < begin[k + 1]; ++i)
+            state[k] = kUtf8Rows[bytes[i]] >> (state[k] & 63);
+        whole = whole && (state[k] & 63) == kAccept;
+    }
+    return whole;
+}
+
+// --- the transformation -------------------------------------------------------------------------
+bool IsSurrogate(char32_t c)
+{
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+
+bool IsHighSurrogate(char32_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+char* AppendUtf8(char32_t c, char* out)
+{
+    if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// The most bytes a block of n input bytes can give: a two-byte sequence may become three.
+std::size_t MaxOutput(std::size_t n)
+{
+    return n + n / 2 + 4;
+}
+
+// The line break translation (LF read as CR LF, CR LF written as LF) for an operation that maps
+// only CR to CR and only LF to LF: each CR that LF follows vanishes. In place; in[n] must be
+// readable. Returns the new size.
+std::size_t DropCrBeforeLf(unsigned char* in, std::size_t n)
+{
+    auto* cr = static_cast<unsigned char*>(std::memchr(in, '\r', n));
+    if (cr == nullptr)
+        return n;
+    unsigned char* out = cr;
+    for (const unsigned char* p = cr; p < in + n; ++p) {
+        *out = *p;
+        out += !(p[0] == '\r' && p[1] == '\n');
+    }
+    return static_cast<std::size_t>(out - in);
+}
+
+// Applies the images to a block of whole UTF-8 sequences, writing to out (MaxOutput(n) bytes);
+// returns the end of what it wrote. Bytes that are not UTF-8 give wrong characters but no access
+// outside in[0, n + 3] and the output.
+char* Transform(const UnitImages& images, const unsigned char* in, std::size_t n, char* out)
+{
+    const unsigned char* const byteImage = images.byteImage.data();
+    const unsigned char* const byteKept = images.byteKept.data();
+    if (images.nonAsciiUnchanged) {
+        // Every byte through the tables, without a branch.
+        if (images.keepsEveryUnit) {
+            for (std::size_t i = 0; i < n; ++i)
+                out[i] = static_cast<char>(byteImage[in[i]]);
+            return out + n;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned c = in[i];
+            *out = static_cast<char>(byteImage[c]);
+            out += byteKept[c];
+        }
+        return out;
+    }
+    const char16_t* const unitImage = images.unitImage.data();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned c = in[i];
+        if (c < 0x80) {
+            *out = static_cast<char>(byteImage[c]);
+            out += byteKept[c];
+            ++i;
+            continue;
+        }
+        // A sequence: its lead byte tells its length.
+        std::size_t length;
+        char32_t code;
+        if (c < 0xE0) {
+            length = 2;
+            code = ((c & 0x1Fu) << 6) | (in[i + 1] & 0x3Fu);
+        } else if (c < 0xF0) {
+            length = 3;
+            code = ((c & 0x0Fu) << 12) | ((in[i + 1] & 0x3Fu) << 6) | (in[i + 2] & 0x3Fu);
+        } else {
+            length = 4;
+            code = ((c & 0x07u) << 18) | ((in[i + 1] & 0x3Fu) << 12) | ((in[i + 2] & 0x3Fu) << 6) |
+                   (in[i + 3] & 0x3Fu);
+        }
+        char32_t image;
+        if (code < 0x10000) {
+            image = unitImage[code];
+        } else {
+            // Each half of the pair maps to a half of the same kind, so the images pair again.
+            const char32_t high = unitImage[0xD800 + (((code - 0x10000) >> 10) & 0x3FF)];
+            const char32_t low = unitImage[0xDC00 + (code & 0x3FF)];
+            image = 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+        }
+        if (image == code) {
+            std::memcpy(out, in + i, length);
+            out += length;
+        } else {
+            out = AppendUtf8(image, out);
+        }
+        i += length;
+    }
+    return out;
+}
+
+// --- blocks -------------------------------------------------------------------------------------
+// Reads up to size bytes at the given offset of the input; 0 at its end, -1 on an error (errno).
+using Reader = std::function<ssize_t(unsigned char* buffer, std::size_t size, std::uint64_t offset)>;
+
+// A block, which the visitor may change, and the offset of its first byte in the input.
+using BlockVisitor = std::function<StreamOutcome(unsigned char* block, std::size_t size, std::uint64_t offset)>;
+
+// The bytes a block may hand on to the next: three of a cut sequence and a CR.
+constexpr std::size_t kCarry = 4;
+// Bytes readable past a block: the CR test looks at one, a sequence cut at the end of the input
+// at three.
+constexpr std::size_t kSlack = 8;
+
+// Reads the input to its end in blocks of about blockBytes and calls visit on each, in buffer.
+// A block ends only between whole UTF-8 sequences (except at the end of the input) and, unless
+// raw, never on a CR: whether LF follows it is then known within the block. The byte after a
+// block stays readable: the next one, or 0 at the end.
+StreamOutcome ForEachBlock(const Reader& read, bool raw, std::size_t blockBytes, std::vector<unsigned char>& buffer,
+                           const BlockVisitor& visit)
+{
+    const std::size_t capacity = blockBytes + kCarry;
+    buffer.resize(capacity + kSlack);
+    std::size_t filled = 0;
+    std::uint64_t offset = 0;  // of buffer[0] in the input
+    bool atEnd = false;
+    for (;;) {
+        while (!atEnd && filled < capacity) {
+            const ssize_t got = read(buffer.data() + filled, capacity - filled, offset + filled);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                return {StreamOutcome::Status::ReadFailed, 0, errno};
+            }
+            atEnd = got == 0;
+            filled += static_cast<std::size_t>(got);
+        }
+        if (filled == 0)
+            return {};
+        std::size_t end = filled;
+        if (!atEnd) {
+            end = Utf8BlockEnd(std::string_view(reinterpret_cast<const char*>(buffer.data()), filled));
+            if (!raw && buffer[end - 1] == '\r')
+                --end;
+        }
+        std::fill_n(buffer.data() + filled, kSlack, 0);
+        const StreamOutcome outcome = visit(buffer.data(), end, offset);
+        if (outcome.status != StreamOutcome::Status::Ok)
+            return outcome;
+        std::copy(buffer.data() + end, buffer.data() + filled, buffer.data());
+        filled -= end;
+        offset += end;
+    }
+}
+
+StreamOutcome CheckUtf8(const unsigned char* block, std::size_t size, std::uint64_t offset)
+{
+    if (IsWholeUtf8(block, size))
+        return {};
+    std::size_t badOffset = 0;
+    if (util::FromUtf8(std::string_view(reinterpret_cast<const char*>(block), size), &badOffset))
+        return {};  // the decoder has the last word
+    return {StreamOutcome::Status::InvalidUtf8, offset + badOffset, 0};
+}
+
+bool WriteAll(int fd, const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t wrote = ::write(fd, bytes, size);
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += wrote;
+        size -= static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsUtf8(std::string_view bytes)
+{
+    return IsWholeUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+std::size_t Utf8BlockEnd(std::string_view block)
+{
+    const std::size_t size = block.size();
+    for (std::size_t back = 1; back <= 3 && back < size; ++back) {
+        const auto byte = static_cast<unsigned char>(block[size - back]);
+        if ((byte & 0xC0) != 0x80)
+            return byte >= 0xC0 ? size - back : size;
+    }
+    return size;
+}
+
+std::optional<UnitImages> DeriveUnitImages(const OperationInfo& operation)
+{
+    if (!operation.unitwise)
+        return std::nullopt;
+    // The image of text through the operation, exactly as the button computes it.
+    const auto imageOf = [&operation](std::u16string text) -> std::optional<std::u16string> {
+        RunResult result = Run(operation, {}, std::move(text));
+        if (result.status != RunResult::Status::Ok)
+            return std::nullopt;
+        return std::move(result.output);
+    };
+    // Only CR and LF may give CR or LF, and neither may become the other.
+    const auto breaksKept = [](char16_t unit, char16_t image) {
+        return (image != u'\r' && image != u'\n') || image == unit;
+    };
+
+    UnitImages images;
+    for (unsigned b = 0x80; b < 256; ++b) {
+        images.byteImage[b] = static_cast<unsigned char>(b);
+        images.byteKept[b] = 1;
+    }
+    for (char16_t c = 0; c < 0x80; ++c) {
+        const std::optional<std::u16string> image = imageOf(std::u16string(1, c));
+        if (!image || image->size() > 1 || (image->size() == 1 && ((*image)[0] >= 0x80 || !breaksKept(c, (*image)[0]))))
+            return std::nullopt;
+        images.byteImage[c] = static_cast<unsigned char>(image->empty() ? 0 : (*image)[0]);
+        images.byteKept[c] = image->empty() ? 0 : 1;
+        images.keepsEveryUnit = images.keepsEveryUnit && !image->empty();
+    }
+    // A CR that stays while LF vanishes would not be dropped by the translation.
+    if (images.byteKept['\r'] && !images.byteKept['\n'])
+        return std::nullopt;
+
+    // The other units a slice at a time: small texts reuse the same memory, where one text of all
+    // of them would ask the system for fresh pages at each copy.
+    constexpr std::size_t kSlice = 4096;
+    images.unitImage.resize(0x10000);
+    std::u16string units;
+    for (std::size_t first = 0x80; first < 0x10000; first += units.size()) {
+        units.clear();
+        for (std::size_t unit = first; unit < std::min<std::size_t>(0x10000, first + kSlice); ++unit)
+            units += static_cast<char16_t>(unit);
+        const std::optional<std::u16string> slice = imageOf(units);
+        if (!slice || slice->size() != units.size())
+            return std::nullopt;
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            const char16_t unit = units[i], image = (*slice)[i];
+            if (!breaksKept(unit, image) || IsSurrogate(unit) != IsSurrogate(image) ||
+                (IsSurrogate(unit) && IsHighSurrogate(unit) != IsHighSurrogate(image)))
+                return std::nullopt;
+            images.unitImage[unit] = image;
+            images.nonAsciiUnchanged = images.nonAsciiUnchanged && image == unit;
+        }
+    }
+    if (images.nonAsciiUnchanged)
+        images.unitImage.clear();
+    return images;
+}
+
+StreamOutcome StreamUnitwise(const UnitImages& images, bool raw, int input, int output, std::size_t blockBytes)
+{
+    const bool dropCrBeforeLf = !raw && images.byteKept['\r'];
+    std::vector<unsigned char> buffer;
+    std::unique_ptr<char[]> out(new char[MaxOutput(blockBytes + kCarry)]);
+    // Checks and transforms one block into out; the result ends at end.
+    const char* end = nullptr;
+    const auto transform = [&](unsigned char* block, std::size_t size, std::uint64_t offset) {
+        const StreamOutcome checked = CheckUtf8(block, size, offset);
+        if (checked.status == StreamOutcome::Status::Ok)
+            end = Transform(images, block, dropCrBeforeLf ? DropCrBeforeLf(block, size) : size, out.get());
+        return checked;
+    };
+    const auto resultSize = [&] { return static_cast<std::size_t>(end - out.get()); };
+
+    struct stat info {};
+    const off_t start = ::fstat(input, &info) == 0 && S_ISREG(info.st_mode) ? ::lseek(input, 0, SEEK_CUR) : -1;
+    if (start >= 0) {
+        // A regular file: checked whole first, then read again and written block by block.
+        const Reader read = [input, start](unsigned char* block, std::size_t size, std::uint64_t offset) {
+            return ::pread(input, block, size, start + static_cast<off_t>(offset));
+        };
+        StreamOutcome outcome = ForEachBlock(read, raw, blockBytes, buffer, CheckUtf8);
+        if (outcome.status == StreamOutcome::Status::Ok) {
+            // Checked again on the way: the file may have changed since.
+            const auto write = [&](unsigned char* block, std::size_t size, std::uint64_t offset) {
+                StreamOutcome step = transform(block, size, offset);
+                if (step.status == StreamOutcome::Status::Ok && !WriteAll(output, out.get(), resultSize()))
+                    step = {StreamOutcome::Status::WriteFailed, 0, errno};
+                return step;
+            };
+            outcome = ForEachBlock(read, raw, blockBytes, buffer, write);
+        }
+        // Standard input is left at its end, as reading it through leaves it.
+        ::lseek(input, 0, SEEK_END);
+        return outcome;
+    }
+
+    // A pipe or a terminal cannot be read twice: the result waits in memory for the end.
+    const Reader read = [input](unsigned char* block, std::size_t size, std::uint64_t) {
+        return ::read(input, block, size);
+    };
+    std::string result;
+    const auto hold = [&](unsigned char* block, std::size_t size, std::uint64_t offset) {
+        const StreamOutcome step = transform(block, size, offset);
+        if (step.status == StreamOutcome::Status::Ok)
+            result.append(out.get(), resultSize());
+        return step;
+    };
+    const StreamOutcome outcome = ForEachBlock(read, raw, blockBytes, buffer, hold);
+    if (outcome.status != StreamOutcome::Status::Ok)
+        return outcome;
+    if (!WriteAll(output, result.data(), result.size()))
+        return {StreamOutcome::Status::WriteFailed, 0, errno};
+    return {};
+}
+
+}  // namespace cli
