@@ -669,7 +669,7 @@ void WorkspaceEdit::keyPressEvent(QKeyEvent* event)
         ReplaceSelection(u"\r\n", EditKind::Typing);
     } else if (event->key() == Qt::Key_Tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         ReplaceSelection(u"\t", EditKind::Typing);
-    } else if (IsTypable(event->text()) && !(event->modifiers() & Qt::ControlModifier)) {
+    } else if (IsTypable(event->text()) && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         ReplaceSelection(View(event->text()), EditKind::Typing);
     } else {
         event->ignore();

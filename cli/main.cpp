@@ -285,6 +285,7 @@ void AppendShellLineBreaks(std::u16string_view text, std::size_t start, std::siz
 bool WriteText(int fd, std::u16string_view text, bool raw)
 {
     std::u16string piece;
+    std::string bytes;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = std::min(text.size(), start + kPieceSize);
         if (end < text.size() && IsHighSurrogate(text[end - 1]))
@@ -294,7 +295,9 @@ bool WriteText(int fd, std::u16string_view text, bool raw)
             piece.append(text.substr(start, end - start));
         else
             AppendShellLineBreaks(text, start, end, piece);
-        if (!WriteAll(fd, util::ToUtf8(piece)))
+        bytes.clear();
+        util::AppendUtf8(piece, bytes);
+        if (!WriteAll(fd, bytes))
             return false;
         start = end;
     }

@@ -109,6 +109,9 @@ TEST(UtfTest, AsciiRunsOfEveryLengthMeetOtherForms) {
             const std::u16string text = wide + form.text + wide + u"z";
             const std::string bytes = ascii + form.bytes + ascii + "z";
             EXPECT_EQ(util::ToUtf8(text), bytes);
+            std::string appended = "kept";
+            util::AppendUtf8(text, appended);
+            EXPECT_EQ(appended, "kept" + bytes);
             if (form.text != u"\xD83D") {
                 EXPECT_EQ(util::FromUtf8(bytes), text);
             }

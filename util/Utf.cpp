@@ -49,13 +49,8 @@ std::size_t Utf8Length(std::u16string_view text) {
     return length;
 }
 
-}  // namespace
-
-std::string ToUtf8(std::u16string_view text) {
-    std::string out(Utf8Length(text), '\0');
-    char* o = out.data();
-    const char16_t* p = text.data();
-    const char16_t* const end = p + text.size();
+// Encodes [p, end) at o and returns the end of what it wrote: at most three bytes per unit.
+char* EncodeUtf8(const char16_t* p, const char16_t* const end, char* o) {
     while (p < end) {
         if (end - p >= 4 && FourAsciiUnits(p)) {
             for (int k = 0; k < 4; ++k) {
@@ -89,7 +84,22 @@ std::string ToUtf8(std::u16string_view text) {
         *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         *o++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return o;
+}
+
+}  // namespace
+
+std::string ToUtf8(std::u16string_view text) {
+    std::string out(Utf8Length(text), '\0');
+    EncodeUtf8(text.data(), text.data() + text.size(), out.data());
     return out;
+}
+
+void AppendUtf8(std::u16string_view text, std::string& out) {
+    const std::size_t old = out.size();
+    out.resize(old + 3 * text.size());
+    char* const written = EncodeUtf8(text.data(), text.data() + text.size(), out.data() + old);
+    out.resize(static_cast<std::size_t>(written - out.data()));
 }
 
 std::optional<std::u16string> FromUtf8(std::string_view bytes, std::size_t* errorOffset) {

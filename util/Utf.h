@@ -10,6 +10,8 @@ namespace util {
 
 // UTF-16 to UTF-8. A lone surrogate becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);
+// The same appended to out in one pass, for a caller that reuses out's memory piece by piece.
+void AppendUtf8(std::u16string_view text, std::string& out);
 
 // Strict UTF-8 to UTF-16 (no overlong forms, surrogates, code points above U+10FFFF or cut
 // sequences): nullopt on invalid input, with the offset of the first byte of the first
