@@ -67,11 +67,6 @@ bool IsTypable(const QString& text)
     });
 }
 
-std::u16string_view View(const QString& text)
-{
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
-
 }  // namespace
 
 WorkspaceEdit::WorkspaceEdit(bool wrap, QWidget* parent) : QAbstractScrollArea(parent), m_wrap(wrap)
@@ -508,29 +503,30 @@ void WorkspaceEdit::DeleteOrSelection(std::size_t otherEnd)
 
 void WorkspaceEdit::Undo()
 {
-    if (m_undo.empty())
-        return;
-    UndoStep step = std::move(m_undo.back());
-    m_undo.pop_back();
-    UpdateLines(m_buffer.Replace(step.from, step.from + step.inserted.size(), step.removed));
-    m_typed = true;
-    m_anchor = step.anchorBefore;
-    m_caret = step.caretBefore;
-    m_redo.push_back(std::move(step));
-    EnsureCaretVisible();
+    MoveStep(m_undo, m_redo, true);
 }
 
 void WorkspaceEdit::Redo()
 {
-    if (m_redo.empty())
+    MoveStep(m_redo, m_undo, false);
+}
+
+// Takes the last step of `from`, applies it backwards (undo) or forwards (redo), and keeps it
+// at the end of `to`.
+void WorkspaceEdit::MoveStep(std::vector<UndoStep>& from, std::vector<UndoStep>& to, bool backwards)
+{
+    if (from.empty())
         return;
-    UndoStep step = std::move(m_redo.back());
-    m_redo.pop_back();
-    UpdateLines(m_buffer.Replace(step.from, step.from + step.removed.size(), step.inserted));
+    UndoStep step = std::move(from.back());
+    from.pop_back();
+    const std::u16string& gone = backwards ? step.inserted : step.removed;
+    const std::u16string& back = backwards ? step.removed : step.inserted;
+    UpdateLines(m_buffer.Replace(step.from, step.from + gone.size(), back));
     m_typed = true;
-    m_anchor = m_caret = step.from + step.inserted.size();
-    step.kind = EditKind::Other;  // a step redone never merges with the typing after it
-    m_undo.push_back(std::move(step));
+    m_anchor = backwards ? step.anchorBefore : step.from + back.size();
+    m_caret = backwards ? step.caretBefore : m_anchor;
+    step.kind = EditKind::Other;  // a step moved back or forth never merges with typing after it
+    to.push_back(std::move(step));
     EnsureCaretVisible();
 }
 
@@ -552,7 +548,7 @@ void WorkspaceEdit::Paste()
 {
     const QString text = QGuiApplication::clipboard()->text();
     if (!text.isEmpty())
-        InsertText(View(text));
+        InsertText(ToU16View(text));
 }
 
 void WorkspaceEdit::UpdateSelectionClipboard() const
@@ -573,19 +569,21 @@ void WorkspaceEdit::MoveCaret(std::size_t pos, bool keepAnchor)
     RestartBlink();
 }
 
-std::size_t WorkspaceEdit::VerticalTarget(std::ptrdiff_t rows) const
+// Where moving the caret rows up or down lands: at the column it had when the vertical moves
+// began, which the moves keep while they go on.
+std::size_t WorkspaceEdit::VerticalTarget(std::size_t caret, std::ptrdiff_t rows)
 {
     Row row;
-    const auto index = static_cast<std::ptrdiff_t>(RowIndexOf(m_caret, &row));
-    const double column = m_goalColumn >= 0 ? m_goalColumn
-                                            : static_cast<double>(ColumnOf(m_buffer.Text(), row.begin, m_caret));
+    const auto index = static_cast<std::ptrdiff_t>(RowIndexOf(caret, &row));
+    if (m_goalColumn < 0)
+        m_goalColumn = static_cast<double>(ColumnOf(m_buffer.Text(), row.begin, caret));
     const std::ptrdiff_t target = index + rows;
     if (target < 0)
         return 0;
     if (target >= static_cast<std::ptrdiff_t>(RowCount()))
         return m_buffer.Size();
     return PosAt(RowAt(static_cast<std::size_t>(target)),
-                 kMargin + column * m_cellWidth - horizontalScrollBar()->value());
+                 kMargin + m_goalColumn * m_cellWidth - horizontalScrollBar()->value());
 }
 
 void WorkspaceEdit::keyPressEvent(QKeyEvent* event)
@@ -608,12 +606,12 @@ void WorkspaceEdit::keyPressEvent(QKeyEvent* event)
             break;
         case Motion::WordLeft: target = m_buffer.PrevWordPos(caret); break;
         case Motion::WordRight: target = m_buffer.NextWordPos(caret); break;
-        case Motion::Up: target = VerticalTarget(-1); break;
-        case Motion::Down: target = VerticalTarget(1); break;
+        case Motion::Up: target = VerticalTarget(caret, -1); break;
+        case Motion::Down: target = VerticalTarget(caret, 1); break;
         case Motion::PageUp:
         case Motion::PageDown: {
             const int page = entry.motion == Motion::PageUp ? -VisibleRows() : VisibleRows();
-            target = VerticalTarget(page);
+            target = VerticalTarget(caret, page);
             verticalScrollBar()->setValue(verticalScrollBar()->value() + page);
             break;
         }
@@ -628,15 +626,8 @@ void WorkspaceEdit::keyPressEvent(QKeyEvent* event)
         case Motion::Start: target = 0; break;
         case Motion::End: target = m_buffer.Size(); break;
         }
-        if (vertical && m_goalColumn < 0) {
-            RowIndexOf(caret, &row);
-            m_goalColumn = static_cast<double>(ColumnOf(m_buffer.Text(), row.begin, caret));
-        }
-        const double goal = m_goalColumn;
         MoveCaret(target, entry.select);
-        if (vertical)
-            m_goalColumn = goal;
-        else
+        if (!vertical)
             m_goalColumn = -1;
         viewport()->update();
         return;
@@ -670,7 +661,7 @@ void WorkspaceEdit::keyPressEvent(QKeyEvent* event)
     } else if (event->key() == Qt::Key_Tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         ReplaceSelection(u"\t", EditKind::Typing);
     } else if (IsTypable(event->text()) && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        ReplaceSelection(View(event->text()), EditKind::Typing);
+        ReplaceSelection(ToU16View(event->text()), EditKind::Typing);
     } else {
         event->ignore();
         return;
@@ -692,7 +683,7 @@ bool WorkspaceEdit::focusNextPrevChild(bool next)
 void WorkspaceEdit::inputMethodEvent(QInputMethodEvent* event)
 {
     if (!event->commitString().isEmpty())
-        ReplaceSelection(WithCrLfBreaks(View(event->commitString())), EditKind::Typing);
+        ReplaceSelection(WithCrLfBreaks(ToU16View(event->commitString())), EditKind::Typing);
     m_preedit = event->preeditString();
     event->accept();
     viewport()->update();
@@ -739,7 +730,7 @@ void WorkspaceEdit::mousePressEvent(QMouseEvent* event)
         const QString text = QGuiApplication::clipboard()->text(QClipboard::Selection);
         MoveCaret(HitTest(event->position()), false);
         if (!text.isEmpty())
-            InsertText(View(text));
+            InsertText(ToU16View(text));
         viewport()->update();
     }
 }

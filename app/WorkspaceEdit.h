@@ -117,8 +117,9 @@ private:
     void ReplaceRange(std::size_t from, std::size_t to, std::u16string_view with, EditKind kind);
     void ReplaceSelection(std::u16string_view with, EditKind kind);
     void DeleteOrSelection(std::size_t otherEnd);
+    void MoveStep(std::vector<UndoStep>& from, std::vector<UndoStep>& to, bool backwards);
     void MoveCaret(std::size_t pos, bool keepAnchor);
-    std::size_t VerticalTarget(std::ptrdiff_t rows) const;
+    std::size_t VerticalTarget(std::size_t caret, std::ptrdiff_t rows);
     void EnsureCaretVisible();
     void RestartBlink();
     void UpdateSelectionClipboard() const;
