@@ -322,8 +322,12 @@ TEST_P(SaveFaults, KilledInTheMiddleOfASaveLeavesAWholeFile)
     std::uniform_int_distribution<long long> delayMicroseconds(0, 2 * saveTime.count());
 
     int killedMidSave = 0;  // kills that left a temporary file behind: inside a save, before the rename
+    // At least kKills rounds, and more (up to a limit) until one kill has landed inside a save: on
+    // a fast file system a save is over in a moment, and a test whose kills all miss shows nothing.
     constexpr int kKills = 20;
-    for (int round = 0; round < kKills; ++round) {
+    constexpr int kMaxRounds = 10 * kKills;
+    int round = 0;
+    for (; round < kKills || (killedMidSave == 0 && round < kMaxRounds); ++round) {
         int started[2];
         ASSERT_EQ(::pipe(started), 0);
         const pid_t child = ::fork();
@@ -357,7 +361,9 @@ TEST_P(SaveFaults, KilledInTheMiddleOfASaveLeavesAWholeFile)
             const auto giveUp = std::chrono::steady_clock::now() + 5s;
             while (OtherNames(dir.Path(), target).empty() && std::chrono::steady_clock::now() < giveUp)
                 std::this_thread::yield();
-            std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random) / 8));
+            // Mostly at once; now and then a little later, deeper into the write.
+            if (round % 4 == 3)
+                std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random) / 64));
         }
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         int status = 0;
@@ -377,7 +383,7 @@ TEST_P(SaveFaults, KilledInTheMiddleOfASaveLeavesAWholeFile)
             fs::remove(dir / name);
     }
     RecordProperty("killed_mid_save", killedMidSave);
-    std::printf("%d of %d kills landed inside a save (one save takes %lld us)\n", killedMidSave, kKills,
+    std::printf("%d of %d kills landed inside a save (one save takes %lld us)\n", killedMidSave, round,
                 static_cast<long long>(saveTime.count()));
     EXPECT_GT(killedMidSave, 0) << "no kill landed inside a save, so the test showed nothing";
 
