@@ -5,7 +5,10 @@
 
 #include "app/AppIcon.h"
 
-COrviToolsApp::COrviToolsApp(int& argc, char** argv) : QApplication(argc, argv), m_mainWnd(m_dialogs)
+COrviToolsApp::COrviToolsApp(int& argc, char** argv)
+    : QApplication(argc, argv),
+      m_mainWnd(m_dialogs),
+      m_termination([this](int) { m_mainWnd.EndRunWithoutQuestions(); })
 {
     setWindowIcon(app::AppIcon());
     setDesktopFileName(QStringLiteral("orvitools"));
@@ -14,6 +17,7 @@ COrviToolsApp::COrviToolsApp(int& argc, char** argv) : QApplication(argc, argv),
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&m_qtTranslator);
     m_dialogs.SetParentWindow(&m_mainWnd);
+    connect(this, &QGuiApplication::commitDataRequest, this, [this] { m_mainWnd.SaveForSessionEnd(); });
 }
 
 bool COrviToolsApp::InitInstance()

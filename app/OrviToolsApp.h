@@ -7,6 +7,7 @@
 
 #include "app/OrviToolsDlg.h"
 #include "app/QtDialogs.h"
+#include "app/TerminationWatch.h"
 
 class COrviToolsApp : public QApplication {
 public:
@@ -15,8 +16,11 @@ public:
     // Runs the main window until it closes; false, as the program ends with the window.
     bool InitInstance();
 
+    COrviToolsDlg& MainWindow() { return m_mainWnd; }
+
 private:
     QTranslator m_qtTranslator;
     app::QtDialogs m_dialogs;
     COrviToolsDlg m_mainWnd;
+    app::TerminationWatch m_termination;
 };

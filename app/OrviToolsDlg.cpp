@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTimer>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <memory>
@@ -147,6 +149,8 @@ void COrviToolsDlg::OnInitDialog()
     setWindowTitle(windowTitle() + ToQString(u" [v" + version + u"]"));
     LoadWorkspaceText();
     m_edit->setFocus();
+    // What start-up found wrong is said once the window is on screen.
+    QTimer::singleShot(0, this, [this] { ShowStartupNotices(); });
 }
 
 int COrviToolsDlg::DoModal()
@@ -213,20 +217,9 @@ void COrviToolsDlg::OnWordWrap()
     SetWordWrap(m_workspace.m_wordWrap);
 }
 
-bool COrviToolsDlg::SaveBeforeClosing()
-{
-    std::string error;
-    if (SaveWorkspaceText(&error))
-        return true;
-    const std::u16string message = u"无法将文本保存到文件 \"" + std::u16string(workspace::kTextFileName) + u"\"：" +
-                                   app::ToU16String(QString::fromLocal8Bit(error)) +
-                                   u"\r\n\r\n关闭窗口将丢失这段文本。仍要关闭吗？";
-    return m_dialogs.AskYesNo(message);
-}
-
 void COrviToolsDlg::OnOK()
 {
-    if (!SaveBeforeClosing())
+    if (!m_ending && !SaveForClosing(workspace::CloseMode::AskUser))
         return;
     UpdateData(true);
     QDialog::accept();
@@ -234,9 +227,25 @@ void COrviToolsDlg::OnOK()
 
 void COrviToolsDlg::OnCancel()
 {
-    if (!SaveBeforeClosing())
+    if (!m_ending && !SaveForClosing(workspace::CloseMode::AskUser))
         return;
     QDialog::reject();
+}
+
+void COrviToolsDlg::EndRunWithoutQuestions()
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    SaveForClosing(workspace::CloseMode::NoQuestions);
+    // Ends every event loop, a message box's included, so the run ends wherever it stood.
+    QCoreApplication::exit(0);
+}
+
+void COrviToolsDlg::SaveForSessionEnd()
+{
+    if (!m_ending)
+        SaveForClosing(workspace::CloseMode::NoQuestions);
 }
 
 void COrviToolsDlg::OnAbout()

@@ -53,6 +53,11 @@ public:
     // reported, and the user may keep the window open.
     void OnOK();
     void OnCancel();
+    // A signal asked the program to end: saves the text without questions (beside the file where
+    // a question would be needed) and ends the run.
+    void EndRunWithoutQuestions();
+    // The desktop session ends: saves the text the same way; the session manager ends the run.
+    void SaveForSessionEnd();
     void OnWordWrap();
     void OnAbout();
 
@@ -83,7 +88,6 @@ protected:
 
 private:
     void CreatePages();
-    bool SaveBeforeClosing();
     void SelectAllWorkspace();
     void ShowWindowMenu(const QPoint& globalPos);
 
@@ -99,4 +103,5 @@ private:
     app::WorkspaceEdit* m_wrapEdit;
     app::TabControl* m_tab;
     std::map<int, PageEntry> m_pages;
+    bool m_ending = false;  // the run is ending on a signal: nothing more is asked or saved
 };

@@ -52,6 +52,25 @@ bool QtDialogs::AskYesNo(const std::u16string& text)
     return box.exec() == QMessageBox::Yes;
 }
 
+int QtDialogs::AskChoice(const std::u16string& text, const std::vector<std::u16string>& choices)
+{
+    QMessageBox box(QMessageBox::Warning, ProgramName(), BoxText(text), QMessageBox::NoButton, m_parent);
+    box.setTextFormat(Qt::PlainText);
+    std::vector<QPushButton*> buttons;
+    for (const std::u16string& choice : choices)
+        buttons.push_back(box.addButton(ToQString(choice), QMessageBox::AcceptRole));
+    // The last choice is the cautious one: the default, and what Escape chooses.
+    if (!buttons.empty()) {
+        box.setDefaultButton(buttons.back());
+        box.setEscapeButton(buttons.back());
+    }
+    box.exec();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i])
+            return static_cast<int>(i);
+    return -1;
+}
+
 std::u16string QtDialogs::AskOpenFile()
 {
     // The description alone is shown ("所有文件(*.*)"); the pattern "*" matches every name.

@@ -24,6 +24,7 @@ public:
 
     void ShowMessage(const std::u16string& text) override;
     bool AskYesNo(const std::u16string& text) override;
+    int AskChoice(const std::u16string& text, const std::vector<std::u16string>& choices) override;
     std::u16string AskOpenFile() override;
     void Beep() override;
 

@@ -32,6 +32,7 @@ private:
     void ShowEditControl(bool) override {}
     void ShowMessage(const std::u16string& text) override { m_messages.push_back(text); }
     bool AskYesNo(const std::u16string&) override { return false; }
+    int AskChoice(const std::u16string&, const std::vector<std::u16string>&) override { return -1; }
     std::u16string AskOpenFile() override { return m_openFileAnswer; }
     void Beep() override { m_beeped = true; }
 };

@@ -2,6 +2,7 @@
 
 #include "util/AtomicFile.h"
 #include "util/ByteString.h"
+#include "util/FileState.h"
 #include "util/LocaleText.h"
 #include "util/Utf.h"
 
@@ -25,11 +26,16 @@ Text LowerAsciiLetters(Text text) {
 
 template <class Key, class Value, class Separator>
 bool CKeyValue<Key, Value, Separator>::LoadFromFile(const Key& fileName) {
-    const auto bytes = util::ReadWholeFile(util::ToUtf8(fileName));
-    if (!bytes) {
+    const util::FileRead file = util::ReadRegularFile(util::ToUtf8(fileName));
+    if (file.status != util::FileRead::Status::Read) {
         return false;
     }
-    const std::u16string text = util::DecodeFromUser(*bytes);
+    LoadFromText(util::DecodeTextFile(file.bytes).text);
+    return true;
+}
+
+template <class Key, class Value, class Separator>
+void CKeyValue<Key, Value, Separator>::LoadFromText(const std::u16string& text) {
     static const std::u16string kSpace = u" ";
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find(u'\n', start);
@@ -53,7 +59,6 @@ bool CKeyValue<Key, Value, Separator>::LoadFromFile(const Key& fileName) {
             m_map[LowerAsciiLetters(line.substr(0, separator))] = line.substr(separator + 1);
         }
     }
-    return true;
 }
 
 template <class Key, class Value, class Separator>
@@ -73,7 +78,7 @@ bool CKeyValue<Key, Value, Separator>::SaveToFile(const Key& fileName) {
         text += u"\r\n";
     }
     // Written beside the file and renamed over it, so a failed save leaves the old file whole.
-    return util::WriteFileAtomically(util::ToUtf8(fileName), util::EncodeForUser(text));
+    return util::WriteFileAtomically(util::ToUtf8(fileName), util::EncodeTextFile(text, util::FileEncoding::UserCodeset));
 }
 
 template class CKeyValue<std::u16string, std::u16string, char16_t>;

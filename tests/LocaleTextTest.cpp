@@ -44,4 +44,74 @@ TEST(LocaleTextTest, ReadWholeFile) {
     EXPECT_EQ(util::ReadWholeFile("/"), std::nullopt);
 }
 
+// Bytes with NULs among them.
+std::string Bytes(const char* bytes, std::size_t size) {
+    return std::string(bytes, size);
+}
+
+// The workspace tests run in the plain C locale, whose text files are read and written as UTF-8.
+TEST(LocaleTextTest, TextFilesDecodeByTheirMarkOrStrictly) {
+    ASSERT_EQ(util::UserCodeset(), "UTF-8");
+    struct Row {
+        const char* what;
+        std::string bytes;
+        std::u16string text;
+        util::FileEncoding encoding;
+        bool faithful;
+        std::string problem;
+    };
+    using util::FileEncoding;
+    const Row rows[] = {
+        {"UTF-8 without a mark", "a\xE4\xB8\xAD", u"a中", FileEncoding::UserCodeset, true, ""},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" "a\xE4\xB8\xAD", u"a中", FileEncoding::Utf8Bom, true, ""},
+        {"UTF-16LE with a mark and a lone surrogate", Bytes("\xFF\xFE" "a\0\x2D\x4E\x00\xD8", 8),
+         u"a中\xD800", FileEncoding::Utf16LeBom, true, ""},
+        {"UTF-16BE with a mark", Bytes("\xFE\xFF\0a\x4E\x2D", 6), u"a中", FileEncoding::Utf16BeBom, true, ""},
+        {"UTF-16 cut in half a unit", Bytes("\xFF\xFE" "a\0b", 5), u"a\uFFFD", FileEncoding::Utf16LeBom, false,
+         "it ends in half a UTF-16 unit"},
+        {"GBK read as UTF-8", "\xD6\xD0\xCE\xC4", u"\uFFFD\uFFFD\uFFFD\uFFFD", FileEncoding::UserCodeset, false,
+         "byte 1 is not valid UTF-8"},
+        {"one bad byte after a mark", "\xEF\xBB\xBF" "ab\xFF", u"ab\uFFFD", FileEncoding::Utf8Bom, false,
+         "byte 6 is not valid UTF-8"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const util::DecodedFile decoded = util::DecodeTextFile(row.bytes);
+        EXPECT_EQ(decoded.text, row.text);
+        EXPECT_EQ(decoded.encoding, row.encoding);
+        EXPECT_EQ(decoded.faithful, row.faithful);
+        EXPECT_EQ(decoded.problem, row.problem);
+        if (row.faithful) {
+            // Written back in the form it was read in, byte for byte.
+            EXPECT_EQ(util::EncodeTextFile(decoded.text, decoded.encoding), row.bytes);
+        }
+    }
+}
+
+// What the user's encoding cannot hold exactly is written in a marked Unicode form instead, and
+// so reads back unchanged.
+TEST(LocaleTextTest, TextFilesNeverLoseCharacters) {
+    struct Row {
+        const char* what;
+        std::u16string text;
+        util::FileEncoding written;
+    };
+    using util::FileEncoding;
+    const Row rows[] = {
+        {"plain text keeps the usual form", u"a中😀", FileEncoding::UserCodeset},
+        {"a lone surrogate", u"a\xDC00" u"b", FileEncoding::Utf16LeBom},
+        {"a first character that reads as a mark", u"\uFEFFab", FileEncoding::Utf8Bom},
+        {"empty", u"", FileEncoding::UserCodeset},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FileEncoding used{};
+        const std::string bytes = util::EncodeTextFile(row.text, FileEncoding::UserCodeset, &used);
+        EXPECT_EQ(used, row.written);
+        const util::DecodedFile back = util::DecodeTextFile(bytes);
+        EXPECT_TRUE(back.faithful);
+        EXPECT_EQ(back.text, row.text);
+    }
+}
+
 }  // namespace

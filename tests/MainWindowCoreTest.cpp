@@ -1,5 +1,14 @@
 // Start-up's loading, the tab change's saving and the closing save of the window core.
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
@@ -76,6 +85,246 @@ TEST(MainWindowCore, SaveFailureIsReported)
     std::string error;
     EXPECT_FALSE(window.SaveWorkspaceText(&error));
     EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kText = "OrviTools_Text.txt";
+const fs::path kConfig = "__OrviTools_config__.cfg";
+
+// The names in the folder other than the program's two files.
+std::vector<std::string> OtherFiles(const TempDir& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        if (entry.path().filename() != kText && entry.path().filename() != kConfig)
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool Mentions(const std::u16string& text, const std::string& name)
+{
+    return text.find(std::u16string(name.begin(), name.end())) != std::u16string::npos;
+}
+
+// A saved text that does not decode exactly is shown with U+FFFD and said so at start, and its
+// bytes are moved aside before anything can write over them; closing then writes the file anew.
+TEST(MainWindowCoreFiles, UndecodableSavedTextIsSetAsideAndSaid)
+{
+    TempDir dir(true);
+    const std::string gbk = "\xD6\xD0\xCE\xC4\xB2\xE2\xCA\xD4\n\xB5\xDA\xB6\xFE\xD0\xD0\n";  // 中文测试 第二行, GBK
+    TempDir::Write(kText, gbk);
+    HeadlessWindow window;
+    StartUp(window);
+    ASSERT_EQ(window.controls.edit.substr(0, 2), u"\uFFFD\uFFFD");
+    window.ShowStartupNotices();
+    ASSERT_EQ(window.dialogs.messages.size(), 1u);
+    const std::vector<std::string> aside = OtherFiles(dir);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0].rfind("OrviTools_Text.original-", 0), 0u) << aside[0];
+    EXPECT_TRUE(Mentions(window.dialogs.messages[0], aside[0]));
+    EXPECT_TRUE(Mentions(window.dialogs.messages[0], "byte 1 is not valid UTF-8"));
+    EXPECT_EQ(TempDir::Read(dir / aside[0]), gbk);
+    EXPECT_FALSE(fs::exists(kText));
+
+    window.controls.edit = u"new";
+    EXPECT_TRUE(window.SaveForClosing(workspace::CloseMode::AskUser));
+    EXPECT_TRUE(window.dialogs.questions.empty());
+    EXPECT_EQ(TempDir::Read(kText), "new");
+    EXPECT_EQ(TempDir::Read(dir / aside[0]), gbk);
+}
+
+// A text with a byte-order mark loads as what it is and is saved back in the same form.
+TEST(MainWindowCoreFiles, MarkedUnicodeLoadsAndSavesInItsForm)
+{
+    TempDir dir(true);
+    const std::string utf16 = std::string("\xFF\xFE" "a\0\r\0\n\0\x2D\x4E", 10);  // a CR LF 中
+    TempDir::Write(kText, utf16);
+    HeadlessWindow window;
+    StartUp(window);
+    EXPECT_EQ(window.controls.edit, u"a\r\n中");
+    window.ShowStartupNotices();
+    EXPECT_TRUE(window.dialogs.messages.empty());
+    EXPECT_TRUE(window.SaveForClosing(workspace::CloseMode::AskUser));
+    EXPECT_EQ(TempDir::Read(kText), utf16);
+}
+
+// Names that are no regular file never block start-up or closing, are said at start and are
+// never written over.
+TEST(MainWindowCoreFiles, SpecialFilesAreNeverOpenedNorReplaced)
+{
+    struct Row {
+        const char* what;
+        void (*make)(const fs::path&);
+        const char* kind;
+    };
+    const Row rows[] = {
+        {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "a FIFO"},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, "a folder"},
+    };
+    for (const Row& row : rows) {
+        for (const fs::path& name : {kText, kConfig}) {
+            SCOPED_TRACE(std::string(row.what) + " as " + name.string());
+            TempDir dir(true);
+            row.make(name);
+            HeadlessWindow window;
+            StartUp(window);
+            window.ShowStartupNotices();
+            ASSERT_EQ(window.dialogs.messages.size(), 1u);
+            EXPECT_TRUE(Mentions(window.dialogs.messages[0], name.string()));
+            EXPECT_TRUE(Mentions(window.dialogs.messages[0], row.kind));
+            window.OnTabSelChange(1);
+
+            window.controls.edit = u"mine";
+            window.dialogs.choiceAnswers = {-1};
+            const bool closed = window.SaveForClosing(workspace::CloseMode::AskUser);
+            EXPECT_EQ(fs::status(name).type(), row.make == rows[0].make ? fs::file_type::fifo : fs::file_type::directory);
+            if (name == kText) {
+                // Asked (save beside or go back); going back keeps the window open.
+                EXPECT_FALSE(closed);
+                ASSERT_EQ(window.dialogs.questions.size(), 1u);
+                EXPECT_TRUE(OtherFiles(dir).empty());
+                EXPECT_TRUE(window.SaveForClosing(workspace::CloseMode::NoQuestions));
+                ASSERT_EQ(OtherFiles(dir).size(), 1u);
+                EXPECT_EQ(TempDir::Read(dir / OtherFiles(dir)[0]), "mine");
+            } else {
+                EXPECT_TRUE(closed);
+                EXPECT_EQ(TempDir::Read(kText), "mine");
+            }
+        }
+    }
+}
+
+enum class Answer { Overwrite = 0, KeepTheirs = 1, Back = 2, NoQuestions = 3 };
+
+// The saved text changed on disk while the window was open (another window, another program):
+// closing asks, and every answer keeps someone's text.
+TEST(MainWindowCoreFiles, ChangeOnDiskIsNeverUndoneSilently)
+{
+    struct Row {
+        const char* what;
+        bool existedAtStart;
+        Answer answer;
+        bool closes;
+        const char* fileAfter;
+        const char* besideAfter;  // nullptr: nothing beside
+    };
+    const Row rows[] = {
+        {"overwrite", true, Answer::Overwrite, true, "mine", nullptr},
+        {"keep theirs, mine beside", true, Answer::KeepTheirs, true, "theirs", "mine"},
+        {"back to the window", true, Answer::Back, false, "theirs", nullptr},
+        {"without questions, mine beside", true, Answer::NoQuestions, true, "theirs", "mine"},
+        {"created meanwhile by another window", false, Answer::KeepTheirs, true, "theirs", "mine"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir(true);
+        if (row.existedAtStart)
+            TempDir::Write(kText, "loaded");
+        HeadlessWindow window;
+        StartUp(window);
+        TempDir::Write(dir / "other", "theirs");
+        fs::rename(dir / "other", kText);  // as another window's save does
+        window.controls.edit = u"mine";
+        if (row.answer != Answer::NoQuestions)
+            window.dialogs.choiceAnswers = {static_cast<int>(row.answer)};
+        const bool closes = window.SaveForClosing(row.answer == Answer::NoQuestions ? workspace::CloseMode::NoQuestions
+                                                                                   : workspace::CloseMode::AskUser);
+        EXPECT_EQ(closes, row.closes);
+        EXPECT_EQ(window.dialogs.questions.size(), row.answer == Answer::NoQuestions ? 0u : 1u);
+        EXPECT_EQ(TempDir::Read(kText), row.fileAfter);
+        const std::vector<std::string> beside = OtherFiles(dir);
+        ASSERT_EQ(beside.size(), row.besideAfter ? 1u : 0u);
+        if (row.besideAfter) {
+            EXPECT_EQ(beside[0].rfind("OrviTools_Text.saved-", 0), 0u) << beside[0];
+            EXPECT_EQ(TempDir::Read(dir / beside[0]), row.besideAfter);
+            if (row.answer != Answer::NoQuestions) {
+                EXPECT_TRUE(Mentions(window.dialogs.questions[0], beside[0]));
+            }
+        }
+    }
+}
+
+// The file rewritten with the same bytes, or only touched, is no change; this window's own
+// saves are no change either.
+TEST(MainWindowCoreFiles, SameBytesAreNoChange)
+{
+    TempDir dir(true);
+    TempDir::Write(kText, "same");
+    HeadlessWindow window;
+    StartUp(window);
+    TempDir::Write(dir / "other", "same");
+    fs::rename(dir / "other", kText);
+    EXPECT_TRUE(window.SaveForClosing(workspace::CloseMode::AskUser));
+    window.controls.edit = u"second";
+    EXPECT_TRUE(window.SaveForClosing(workspace::CloseMode::AskUser));
+    EXPECT_TRUE(window.dialogs.questions.empty());
+    EXPECT_EQ(TempDir::Read(kText), "second");
+}
+
+// Entries that another window wrote into the configuration meanwhile survive this window's save.
+TEST(MainWindowCoreFiles, ConfigurationKeepsWhatOthersWrote)
+{
+    TempDir dir(true);
+    TempDir::Write(kConfig, "current_tab_index=1\r\nmine=1\r\n");
+    HeadlessWindow window;
+    StartUp(window);
+    TempDir::Write(kConfig, "current_tab_index=3\r\nmine=1\r\ntheirs=2\r\nversion=1.0.0.5\r\n");
+    window.OnTabSelChange(2);
+    EXPECT_EQ(TempDir::Read(kConfig), "current_tab_index=2\r\nmine=1\r\ntheirs=2\r\nversion=1.0.0.5\r\n");
+}
+
+// A second window in a folder that a running window uses is told so at start, whether the first
+// runs in this process or in another.
+TEST(MainWindowCoreFiles, SecondWindowInTheSameFolderIsTold)
+{
+    TempDir dir(true);
+    {
+        HeadlessWindow first;
+        StartUp(first);
+        HeadlessWindow second;
+        StartUp(second);
+        first.ShowStartupNotices();
+        second.ShowStartupNotices();
+        EXPECT_TRUE(first.dialogs.messages.empty());
+        ASSERT_EQ(second.dialogs.messages.size(), 1u);
+        EXPECT_TRUE(Mentions(second.dialogs.messages[0], "OrviTools_Text.txt"));
+    }
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        HeadlessWindow other;
+        other.LoadWorkspaceText();
+        char byte = 'r';
+        [[maybe_unused]] auto written = ::write(ready[1], &byte, 1);
+        [[maybe_unused]] auto got = ::read(release[0], &byte, 1);  // holds the folder until released
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    HeadlessWindow window;
+    StartUp(window);
+    window.ShowStartupNotices();
+    EXPECT_EQ(window.dialogs.messages.size(), 1u);
+    ASSERT_EQ(::write(release[1], "x", 1), 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        ::close(fd);
+
+    HeadlessWindow afterwards;  // the first windows are gone: nothing to tell
+    StartUp(afterwards);
+    afterwards.ShowStartupNotices();
+    EXPECT_TRUE(afterwards.dialogs.messages.empty());
 }
 
 }  // namespace

@@ -37,7 +37,138 @@ bool IsUtf8(const std::string& codeset) {
     return ::strcasecmp(codeset.c_str(), "UTF-8") == 0 || ::strcasecmp(codeset.c_str(), "UTF8") == 0;
 }
 
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
+
+bool StartsWith(std::string_view bytes, std::string_view prefix) {
+    return bytes.substr(0, prefix.size()) == prefix;
+}
+
+bool HasLoneSurrogate(std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+                ++i;
+                continue;
+            }
+            return true;
+        }
+        if (c >= 0xDC00 && c <= 0xDFFF) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
+    std::u16string text(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto first = static_cast<unsigned char>(bytes[2 * i]);
+        const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+        text[i] = static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+    }
+    return text;
+}
+
+std::string EncodeUtf16(std::u16string_view text, bool bigEndian) {
+    std::string bytes(bigEndian ? kUtf16BeBom : kUtf16LeBom);
+    bytes.reserve(2 + 2 * text.size());
+    for (const char16_t c : text) {
+        const char high = static_cast<char>(c >> 8);
+        const char low = static_cast<char>(c & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+// The UTF-8 text of bytes, strictly; unfaithful with the offset of the first bad byte.
+DecodedFile DecodeUtf8(std::string_view bytes, std::size_t offsetBase) {
+    DecodedFile result;
+    std::size_t badOffset = 0;
+    if (auto decoded = FromUtf8(bytes, &badOffset)) {
+        result.text = std::move(*decoded);
+        return result;
+    }
+    result.faithful = false;
+    result.problem = "byte " + std::to_string(offsetBase + badOffset + 1) + " is not valid UTF-8";
+    result.text = IcuDecode("UTF-8", bytes, InvalidBytes::Replace).value_or(std::u16string());
+    return result;
+}
+
 }  // namespace
+
+DecodedFile DecodeTextFile(std::string_view bytes) {
+    if (StartsWith(bytes, kUtf8Bom)) {
+        DecodedFile result = DecodeUtf8(bytes.substr(kUtf8Bom.size()), kUtf8Bom.size());
+        result.encoding = FileEncoding::Utf8Bom;
+        return result;
+    }
+    if (StartsWith(bytes, kUtf16LeBom) || StartsWith(bytes, kUtf16BeBom)) {
+        const bool bigEndian = StartsWith(bytes, kUtf16BeBom);
+        DecodedFile result;
+        result.encoding = bigEndian ? FileEncoding::Utf16BeBom : FileEncoding::Utf16LeBom;
+        result.text = DecodeUtf16(bytes.substr(2), bigEndian);
+        if (bytes.size() % 2 != 0) {
+            result.faithful = false;
+            result.problem = "it ends in half a UTF-16 unit";
+            result.text += u'\uFFFD';
+        }
+        return result;
+    }
+    static const std::string codeset = UserCodeset();
+    if (IsUtf8(codeset)) {
+        return DecodeUtf8(bytes, 0);
+    }
+    DecodedFile result;
+    if (auto decoded = IcuDecode(codeset.c_str(), bytes, InvalidBytes::Fail)) {
+        result.text = std::move(*decoded);
+        return result;
+    }
+    result.faithful = false;
+    result.problem = "it is not valid " + codeset;
+    result.text = DecodeFromUser(bytes);
+    return result;
+}
+
+std::string EncodeTextFile(std::u16string_view text, FileEncoding encoding, FileEncoding* used) {
+    if (encoding == FileEncoding::UserCodeset) {
+        static const std::string codeset = UserCodeset();
+        const bool leadingMark = !text.empty() && text.front() == u'\uFEFF';
+        if (!leadingMark && !HasLoneSurrogate(text)) {
+            if (IsUtf8(codeset)) {
+                if (used) {
+                    *used = encoding;
+                }
+                return ToUtf8(text);
+            }
+            std::string encoded = EncodeForUser(text);
+            const auto back = IcuDecode(codeset.c_str(), encoded, InvalidBytes::Fail);
+            if (back && *back == text) {
+                if (used) {
+                    *used = encoding;
+                }
+                return encoded;
+            }
+        }
+        encoding = HasLoneSurrogate(text) ? FileEncoding::Utf16LeBom : FileEncoding::Utf8Bom;
+    } else if (encoding == FileEncoding::Utf8Bom && HasLoneSurrogate(text)) {
+        encoding = FileEncoding::Utf16LeBom;
+    }
+    if (used) {
+        *used = encoding;
+    }
+    switch (encoding) {
+    case FileEncoding::Utf16LeBom:
+        return EncodeUtf16(text, false);
+    case FileEncoding::Utf16BeBom:
+        return EncodeUtf16(text, true);
+    default:
+        return std::string(kUtf8Bom) + ToUtf8(text);
+    }
+}
 
 std::string UserCodeset() {
     static const std::string codeset = FindUserCodeset();

@@ -18,6 +18,27 @@ std::string EncodeForUser(std::u16string_view text);
 // Decodes bytes from the user's codeset; bytes it cannot decode become U+FFFD.
 std::u16string DecodeFromUser(std::string_view bytes);
 
+// How a text file of the program's is encoded on disk: in the user's codeset without a
+// byte-order mark (the usual form), or in a Unicode form that its byte-order mark names.
+enum class FileEncoding { UserCodeset, Utf8Bom, Utf16LeBom, Utf16BeBom };
+
+struct DecodedFile {
+    std::u16string text;  // exact when faithful; otherwise what could not be decoded is U+FFFD
+    FileEncoding encoding = FileEncoding::UserCodeset;
+    bool faithful = true;
+    std::string problem;  // when not faithful: what is wrong with the bytes
+};
+
+// Decodes a text file: by its byte-order mark (UTF-8, UTF-16 LE or BE) when it has one, else
+// strictly in the user's codeset. Bytes that do not decode exactly make the result unfaithful.
+DecodedFile DecodeTextFile(std::string_view bytes);
+
+// The bytes of a text file in encoding. When the user's codeset cannot hold the text exactly (a
+// character it lacks, a lone surrogate, a first character U+FEFF that would read as a byte-order
+// mark), the text is written with a byte-order mark instead, UTF-8 or for lone surrogates
+// UTF-16LE, so that it loads back unchanged; *used tells which form was written.
+std::string EncodeTextFile(std::u16string_view text, FileEncoding encoding, FileEncoding* used = nullptr);
+
 // Reads a whole file; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 

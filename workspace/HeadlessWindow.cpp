@@ -12,6 +12,16 @@ bool ScriptedDialogs::AskYesNo(const std::u16string& text)
     return answer;
 }
 
+int ScriptedDialogs::AskChoice(const std::u16string& text, const std::vector<std::u16string>&)
+{
+    questions.push_back(text);
+    if (choiceAnswers.empty())
+        return -1;
+    const int answer = choiceAnswers.front();
+    choiceAnswers.pop_front();
+    return answer;
+}
+
 std::u16string ScriptedDialogs::AskOpenFile()
 {
     if (openFileAnswers.empty())

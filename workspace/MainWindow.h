@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace workspace {
 
@@ -18,6 +19,9 @@ public:
     virtual void ShowMessage(const std::u16string& text) = 0;
     // A box with Yes and No, No preselected, the question icon; true when the answer is Yes.
     virtual bool AskYesNo(const std::u16string& text) = 0;
+    // A box with one button per choice, the warning icon; the index of the chosen button. The
+    // last choice is the cautious one, which Escape takes; -1 when the box ends without a choice.
+    virtual int AskChoice(const std::u16string& text, const std::vector<std::u16string>& choices) = 0;
     // The open-file dialog with the one filter "所有文件(*.*)"; the full path, or the empty string
     // when the user cancels.
     virtual std::u16string AskOpenFile() = 0;

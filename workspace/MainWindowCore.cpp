@@ -1,8 +1,12 @@
 #include "workspace/MainWindowCore.h"
 
+#include <sys/stat.h>
+
 #include "config/KeyValue.h"
 #include "ops/Regex.h"
+#include "util/AtomicFile.h"
 #include "util/CodePage.h"
+#include "util/Utf.h"
 #include "workspace/SavedText.h"
 
 namespace workspace {
@@ -11,6 +15,24 @@ namespace {
 
 const std::u16string kVersionKey = u"version";
 const std::u16string kTabIndexKey = u"current_tab_index";
+
+// The system's reasons and the file names are UTF-8 (or plain bytes, taken one by one).
+std::u16string Wide(const std::string& bytes)
+{
+    if (std::optional<std::u16string> text = util::FromUtf8(bytes))
+        return std::move(*text);
+    return std::u16string(bytes.begin(), bytes.end());
+}
+
+std::u16string Quoted(const std::u16string& name)
+{
+    return u"\"" + name + u"\"";
+}
+
+std::u16string UnreadableNotice(const std::u16string& fileName, const std::string& reason, const char16_t* consequence)
+{
+    return u"无法读取文件 " + Quoted(fileName) + u"（" + Wide(reason) + u"）。\r\n" + consequence;
+}
 
 }  // namespace
 
@@ -33,11 +55,89 @@ bool MainWindowCore::RegexReplace(std::u16string_view text, std::u16string_view 
 bool MainWindowCore::SaveWorkspaceText(std::string* error)
 {
     UpdateData(true);
+    return WriteTextFile(error);
+}
+
+bool MainWindowCore::WriteTextFile(std::string* error)
+{
+    const std::string path = util::ToUtf8(kTextFileName);
+    const std::string bytes = SavedTextBytes(GetActiveText(), m_textEncoding);
     std::string reason;
-    const bool saved = SaveSavedText(kTextFileName, GetActiveText(), &reason);
-    if (!saved && error)
-        *error = reason;
-    return saved;
+    if (!util::WriteFileAtomically(path, bytes, &reason)) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    m_textOnDisk = util::SnapshotAfterWrite(path, bytes);
+    m_textUnreadable.clear();
+    return true;
+}
+
+bool MainWindowCore::WriteTextBeside(std::string& besideName, std::string* error)
+{
+    return util::WriteNewFileBeside(besideName, util::ToUtf8(kTextFileName), "saved",
+                                    SavedTextBytes(GetActiveText(), m_textEncoding), error);
+}
+
+bool MainWindowCore::AskCloseAfterFailure(const std::string& fileName, const std::string& error)
+{
+    return Dialogs().AskYesNo(u"无法将文本保存到文件 " + Quoted(Wide(fileName)) + u"：" + Wide(error) +
+                              u"\r\n\r\n关闭窗口将丢失这段文本。仍要关闭吗？");
+}
+
+bool MainWindowCore::SaveForClosing(CloseMode mode)
+{
+    UpdateData(true);
+    const std::string path = util::ToUtf8(kTextFileName);
+    std::string error;
+
+    // Why writing over the file needs the user's yes, if it does.
+    std::u16string why;
+    bool canOverwrite = true;
+    struct stat info {};
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) {
+        canOverwrite = false;
+        why = Quoted(kTextFileName) + u" 现在是" + Wide(util::DescribeKind(info.st_mode)) + u"，不是普通文件，无法写入。";
+    } else if (!m_textUnreadable.empty()) {
+        why = u"启动时无法读取文件 " + Quoted(kTextFileName) + u"（" + Wide(m_textUnreadable) +
+              u"），本窗口没有载入它。";
+    } else if (util::ChangedSince(path, m_textOnDisk)) {
+        why = u"文件 " + Quoted(kTextFileName) + u" 在本窗口载入或保存之后，已被另一个窗口或程序改动。";
+    }
+
+    if (why.empty()) {
+        if (WriteTextFile(&error))
+            return true;
+        if (mode == CloseMode::AskUser)
+            return AskCloseAfterFailure(path, error);
+        std::string beside = util::FreeNameBeside(path, "saved");
+        WriteTextBeside(beside, nullptr);
+        return true;
+    }
+
+    std::string beside = util::FreeNameBeside(path, "saved");
+    if (mode == CloseMode::NoQuestions) {
+        WriteTextBeside(beside, nullptr);
+        return true;
+    }
+    std::u16string question = why + u"\r\n\r\n";
+    std::vector<std::u16string> choices;
+    if (canOverwrite) {
+        question += u"覆盖：用本窗口的文本替换该文件。\r\n";
+        choices.push_back(u"覆盖");
+    }
+    question += u"另存：保留该文件，本窗口的文本另存为 " + Quoted(Wide(beside)) + u"。\r\n返回：回到窗口，不关闭。";
+    choices.push_back(u"另存");
+    choices.push_back(u"返回");
+    const int choice = Dialogs().AskChoice(question, choices);
+    const int overwrite = canOverwrite ? 0 : -2;
+    const int keepTheirs = canOverwrite ? 1 : 0;
+    if (choice == overwrite)
+        return WriteTextFile(&error) || AskCloseAfterFailure(path, error);
+    if (choice == keepTheirs)
+        return WriteTextBeside(beside, &error) || AskCloseAfterFailure(beside, error);
+    return false;
 }
 
 void MainWindowCore::SetWordWrap(bool wrap)
@@ -77,11 +177,58 @@ void MainWindowCore::OnClearRedo()
     ClearAfterAsking(m_workspace.m_redoList, u"确定要清空 [恢复缓冲区] 吗 ？", &Workspace::ClearRedo);
 }
 
+bool MainWindowCore::SetAside(const std::u16string& fileName, const std::string& problem)
+{
+    const std::string path = util::ToUtf8(fileName);
+    const std::string aside = util::FreeNameBeside(path, "original");
+    std::string error;
+    std::u16string notice = u"文件 " + Quoted(fileName) + u" 的内容无法按原样解码（" + Wide(problem) + u"）。\r\n";
+    const bool moved = util::RenameWithoutReplacing(path, aside, &error);
+    if (moved)
+        notice += u"原文件已原样改名为 " + Quoted(Wide(aside)) + u"，其中的字节没有改动。";
+    else
+        notice += u"原文件无法改名（" + Wide(error) + u"），本次运行不会写入它。";
+    m_startupNotices.push_back(std::move(notice));
+    return moved;
+}
+
 void MainWindowCore::LoadConfiguration(const std::u16string& version)
 {
-    m_config.LoadFromFile(kConfigFileName);
+    const util::FileRead file = util::ReadRegularFile(util::ToUtf8(kConfigFileName));
+    if (file.status == util::FileRead::Status::Read) {
+        const util::DecodedFile decoded = util::DecodeTextFile(file.bytes);
+        if (!decoded.faithful)
+            m_configWritable = SetAside(kConfigFileName, decoded.problem);
+        m_config.LoadFromText(decoded.text);
+    } else if (file.status != util::FileRead::Status::Missing) {
+        m_configWritable = false;
+        m_startupNotices.push_back(UnreadableNotice(kConfigFileName, file.reason, u"本次运行不会写入此文件。"));
+    }
     m_config.m_map[kVersionKey] = version;
-    m_config.SaveToFile(kConfigFileName);
+    SaveConfiguration();
+}
+
+bool MainWindowCore::SaveConfiguration()
+{
+    if (!m_configWritable)
+        return false;
+    // What another window or program wrote meanwhile is kept: the file as it is now, with this
+    // window's own entries over it.
+    const util::FileRead file = util::ReadRegularFile(util::ToUtf8(kConfigFileName));
+    if (file.status == util::FileRead::Status::Read) {
+        const util::DecodedFile decoded = util::DecodeTextFile(file.bytes);
+        if (decoded.faithful) {
+            Entity::ConfigStore onDisk;
+            onDisk.m_separator = m_config.m_separator;
+            onDisk.LoadFromText(decoded.text);
+            for (const std::u16string& key : {kVersionKey, kTabIndexKey})
+                if (const auto own = m_config.m_map.find(key); own != m_config.m_map.end())
+                    onDisk.m_map[key] = own->second;
+            onDisk.m_map.merge(m_config.m_map);
+            m_config.m_map = std::move(onDisk.m_map);
+        }
+    }
+    return m_config.SaveToFile(kConfigFileName);
 }
 
 int MainWindowCore::StoredPageIndex() const
@@ -96,19 +243,52 @@ int MainWindowCore::StoredPageIndex() const
 
 void MainWindowCore::LoadWorkspaceText()
 {
+    m_folderClaim = std::make_unique<util::FolderClaim>(".");
+    if (m_folderClaim->HeldElsewhere())
+        m_startupNotices.push_back(u"这个文件夹中已有另一个 OrviTools 窗口在运行。\r\n两个窗口共用文件 " +
+                                   Quoted(kTextFileName) + u" 和 " + Quoted(kConfigFileName) +
+                                   u"；关闭时如果文件已被另一个窗口改动，会先询问如何处理。");
+
     std::u16string& active = GetActiveText();
     active.clear();
-    if (std::optional<std::u16string> saved = LoadSavedText(kTextFileName))
-        active = std::move(*saved);
+    SavedTextFile file = ReadSavedText(util::ToUtf8(kTextFileName));
+    m_textOnDisk = file.snapshot;
+    m_textEncoding = file.encoding;
+    if (file.status == util::FileRead::Status::Read) {
+        active = std::move(file.text);
+        if (!file.faithful) {
+            // The text shows U+FFFD where bytes did not decode; the bytes themselves are kept.
+            m_textEncoding = util::FileEncoding::UserCodeset;
+            if (SetAside(kTextFileName, file.problem))
+                m_textOnDisk = util::FileSnapshot{};
+            else
+                m_textUnreadable = file.problem;
+        }
+    } else if (file.status != util::FileRead::Status::Missing) {
+        m_textUnreadable = file.problem;
+        m_startupNotices.push_back(UnreadableNotice(
+            kTextFileName, file.problem, u"工作区以空白开始；关闭窗口时，不经您同意不会覆盖这个文件。"));
+    }
     PushUndoStep();
     UpdateData(false);
+}
+
+void MainWindowCore::ShowStartupNotices()
+{
+    if (m_startupNotices.empty())
+        return;
+    std::u16string text;
+    for (const std::u16string& notice : m_startupNotices)
+        text += (text.empty() ? u"" : u"\r\n\r\n") + notice;
+    m_startupNotices.clear();
+    Dialogs().ShowMessage(text);
 }
 
 void MainWindowCore::OnTabSelChange(int index)
 {
     ShowPage(index);
     m_config.m_map[kTabIndexKey] = util::MultiByteToWide(Entity::IntToString(index));
-    m_config.SaveToFile(kConfigFileName);
+    SaveConfiguration();
 }
 
 }  // namespace workspace

@@ -3,10 +3,14 @@
 // store, the window's own operations, the history commands, start-up's loading and the tab
 // change's saving. The Qt window and HeadlessWindow derive from it and add the controls.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "config/KeyValue.h"
+#include "util/FileState.h"
+#include "util/FolderClaim.h"
+#include "util/LocaleText.h"
 #include "workspace/MainWindow.h"
 #include "workspace/Workspace.h"
 
@@ -15,6 +19,10 @@ namespace workspace {
 inline constexpr char16_t kConfigFileName[] = u"__OrviTools_config__.cfg";
 inline constexpr char16_t kTextFileName[] = u"OrviTools_Text.txt";
 inline constexpr int kPageCount = 4;
+
+// How closing may treat the user: ask questions, or (on a signal, at the end of the session)
+// decide alone, putting the text beside the file wherever a question would be needed.
+enum class CloseMode { AskUser, NoQuestions };
 
 class MainWindowCore : public IMainWindow {
 public:
@@ -38,12 +46,25 @@ public:
     // Start-up, in the window's order: loads the configuration and records the version in it
     // (saved at once); the page index to select (a stored index that names no page selects 0);
     // loads the saved text into the active buffer, records it and pushes the controls.
+    // A file that cannot be read, is not a regular file, or does not decode exactly is never
+    // taken as if it had loaded: bytes that do not decode are renamed aside first, and a file
+    // that cannot be read is not written without the user's yes. What start-up found wrong,
+    // and a second window in the same folder, are collected for ShowStartupNotices.
     void LoadConfiguration(const std::u16string& version);
     int StoredPageIndex() const;
     void LoadWorkspaceText();
+    // One message box with everything start-up found wrong, if anything.
+    void ShowStartupNotices();
 
     // The tab change: shows the page, stores its index and saves the configuration.
     void OnTabSelChange(int index);
+
+    // Closing's save: pulls the controls and writes the saved text, unless the file on disk is no
+    // longer what this window loaded or last saved, or could not be read at start-up. Then the
+    // user chooses: overwrite it, keep it and put this text beside it, or go back to the window
+    // (without questions the text goes beside it). A save that fails is reported. True when the
+    // window may close.
+    bool SaveForClosing(CloseMode mode);
 
     Workspace m_workspace;
     Entity::ConfigStore m_config;
@@ -58,6 +79,26 @@ private:
     // Asks before clearing a list that is not empty.
     void ClearAfterAsking(const std::vector<std::u16string>& list, const char16_t* question,
                           void (Workspace::*clear)());
+
+    // Merges what the configuration file holds now under this window's entries and saves it.
+    bool SaveConfiguration();
+    // Moves the bytes of a file that did not decode to a new name before anything writes over
+    // them; the notice says where they went. False when they could not be moved.
+    bool SetAside(const std::u16string& fileName, const std::string& problem);
+    // Writes the active text to the saved-text file in the encoding it was read in.
+    bool WriteTextFile(std::string* error);
+    // Writes the active text to a new file beside the saved-text file; besideName is updated to
+    // the name actually used.
+    bool WriteTextBeside(std::string& besideName, std::string* error);
+    // Asks whether to close without the text after a save failed.
+    bool AskCloseAfterFailure(const std::string& fileName, const std::string& error);
+
+    std::vector<std::u16string> m_startupNotices;
+    std::unique_ptr<util::FolderClaim> m_folderClaim;
+    util::FileSnapshot m_textOnDisk;     // what the saved-text file held when loaded or last saved
+    util::FileEncoding m_textEncoding = util::FileEncoding::UserCodeset;
+    std::string m_textUnreadable;        // why the saved text could not be read at start-up
+    bool m_configWritable = true;        // false: the file could not be read, and is left alone
 };
 
 }  // namespace workspace

@@ -1,20 +1,16 @@
 #include "workspace/SavedText.h"
 
 #include "util/AtomicFile.h"
-#include "util/LocaleText.h"
 #include "util/Utf.h"
 
 namespace workspace {
 
-std::optional<std::u16string> LoadSavedText(const std::u16string& fileName)
-{
-    std::optional<std::string> bytes = util::ReadWholeFile(util::ToUtf8(fileName));
-    if (!bytes)
-        return std::nullopt;
-    const std::u16string decoded = util::DecodeFromUser(*bytes);
+namespace {
 
-    // Lines end at LF; the CRs before it are dropped, so files written with LF, CR LF or the
-    // older CR CR LF all load the same. A final line end is kept as a final line break.
+// Lines end at LF; the CRs before it are dropped, so files written with LF, CR LF or the older
+// CR CR LF all load the same. A final line end is kept as a final line break.
+std::u16string WorkspaceLines(const std::u16string& decoded)
+{
     std::u16string text;
     text.reserve(decoded.size() + decoded.size() / 32);
     std::size_t lineStart = 0;
@@ -33,9 +29,37 @@ std::optional<std::u16string> LoadSavedText(const std::u16string& fileName)
     return text;
 }
 
-std::string SavedTextBytes(std::u16string_view text)
+}  // namespace
+
+SavedTextFile ReadSavedText(const std::string& path)
 {
-    return util::EncodeForUser(text);
+    util::FileRead file = util::ReadRegularFile(path);
+    SavedTextFile result;
+    result.status = file.status;
+    result.snapshot = file.snapshot;
+    result.problem = std::move(file.reason);
+    if (file.status != util::FileRead::Status::Read)
+        return result;
+    util::DecodedFile decoded = util::DecodeTextFile(file.bytes);
+    file.bytes = std::string();  // the bytes are not needed any more
+    result.text = WorkspaceLines(decoded.text);
+    result.encoding = decoded.encoding;
+    result.faithful = decoded.faithful;
+    result.problem = std::move(decoded.problem);
+    return result;
+}
+
+std::optional<std::u16string> LoadSavedText(const std::u16string& fileName)
+{
+    SavedTextFile file = ReadSavedText(util::ToUtf8(fileName));
+    if (file.status != util::FileRead::Status::Read)
+        return std::nullopt;
+    return std::move(file.text);
+}
+
+std::string SavedTextBytes(std::u16string_view text, util::FileEncoding encoding)
+{
+    return util::EncodeTextFile(text, encoding);
 }
 
 bool SaveSavedText(const std::u16string& fileName, std::u16string_view text, std::string* error)

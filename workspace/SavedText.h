@@ -5,16 +5,35 @@
 #include <string>
 #include <string_view>
 
+#include "util/FileState.h"
+#include "util/LocaleText.h"
+
 namespace workspace {
 
-// Reads the file (in the user's default locale's encoding) as workspace text: lines split at LF,
-// the CRs at the end of each line dropped, joined with CR LF; a final line end is kept as a final
-// CR LF. nullopt when the file cannot be opened.
+// The saved text as start-up finds it.
+struct SavedTextFile {
+    util::FileRead::Status status = util::FileRead::Status::Missing;
+    // Read: the workspace text; when not faithful, what could not be decoded is U+FFFD.
+    std::u16string text;
+    util::FileEncoding encoding = util::FileEncoding::UserCodeset;
+    bool faithful = true;
+    // Not faithful: what is wrong with the bytes; NotRegular, Unreadable: what it is or why.
+    std::string problem;
+    util::FileSnapshot snapshot;
+};
+
+// Reads the file as workspace text: decoded by its byte-order mark or strictly in the user's
+// default locale's encoding; lines split at LF, the CRs at the end of each line dropped, joined
+// with CR LF; a final line end is kept as a final CR LF. A FIFO or device is never opened.
+SavedTextFile ReadSavedText(const std::string& path);
+
+// The text of the file, nullopt when it cannot be read (bytes that do not decode are U+FFFD).
 std::optional<std::u16string> LoadSavedText(const std::u16string& fileName);
 
-// The file's bytes for a workspace text: CR LF stays CR LF, in the user's default locale's
-// encoding.
-std::string SavedTextBytes(std::u16string_view text);
+// The file's bytes for a workspace text: CR LF stays CR LF, in encoding (see
+// util::EncodeTextFile for the cases where the user's encoding cannot hold the text).
+std::string SavedTextBytes(std::u16string_view text,
+                           util::FileEncoding encoding = util::FileEncoding::UserCodeset);
 
 // Writes the text through a temporary file renamed into place; false with the reason in *error.
 bool SaveSavedText(const std::u16string& fileName, std::u16string_view text, std::string* error);

@@ -19,6 +19,7 @@
 #include "app/TabControl.h"
 #include "app/TextBinding.h"
 #include "app/WorkspaceEdit.h"
+#include "tests/ScopedFileSizeLimit.h"
 #include "workspace/HeadlessWindow.h"
 
 namespace guitest {

@@ -300,10 +300,13 @@ private Q_SLOTS:
     void closingWhenTheTextCannotBeSaved()
     {
         QFETCH(bool, closeAnyway);
-        QVERIFY(QDir().mkdir(QStringLiteral("OrviTools_Text.txt")));  // a folder in its place
         guitest::TypeOver(Edit(), QStringLiteral("precious"));
         Dialogs().yesNoAnswers.push_back(closeAnyway);
-        Window().close();
+        {
+            // A disk that fills up: the file may hold 4 bytes (a limit that holds for root too).
+            const testsupport::ScopedFileSizeLimit limit(4);
+            Window().close();
+        }
         QCOMPARE(Dialogs().questions.size(), std::size_t{1});
         QVERIFY(Q(Dialogs().questions[0]).contains(QStringLiteral("OrviTools_Text.txt")));
         QCOMPARE(Window().isVisible(), !closeAnyway);

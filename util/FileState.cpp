@@ -1,0 +1,266 @@
+#include "util/FileState.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <system_error>
+
+namespace util {
+namespace {
+
+std::string ErrorText(int errorNumber)
+{
+    return std::generic_category().message(errorNumber);
+}
+
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+std::uint64_t HashBytes(std::string_view bytes)
+{
+    return std::hash<std::string_view>{}(bytes);
+}
+
+FileSnapshot SnapshotOf(const struct stat& info)
+{
+    FileSnapshot snapshot;
+    snapshot.kind = S_ISREG(info.st_mode) ? FileSnapshot::Kind::Regular : FileSnapshot::Kind::NotRegular;
+    snapshot.device = info.st_dev;
+    snapshot.inode = info.st_ino;
+    snapshot.size = info.st_size;
+    snapshot.modified = info.st_mtim;
+    snapshot.changed = info.st_ctim;
+    return snapshot;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Reads what is left of fd; false with errno set on a read error.
+bool ReadRest(int fd, std::string& content, std::size_t expected)
+{
+    content.resize(expected + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == content.size())
+            content.resize(content.size() * 2);
+        const ssize_t got = ::read(fd, content.data() + used, content.size() - used);
+        if (got > 0) {
+            used += static_cast<std::size_t>(got);
+        } else if (got == 0) {
+            content.resize(used);
+            return true;
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+std::string TimeStamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+}  // namespace
+
+bool FileSnapshot::SameStat(const FileSnapshot& other) const
+{
+    if (kind != other.kind)
+        return false;
+    if (kind != Kind::Regular)
+        return true;
+    return device == other.device && inode == other.inode && size == other.size &&
+           SameTime(modified, other.modified) && SameTime(changed, other.changed);
+}
+
+std::string DescribeKind(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    return "not a regular file";
+}
+
+FileRead ReadRegularFile(const std::string& path)
+{
+    FileRead result;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            result.status = FileRead::Status::Missing;
+        } else {
+            result.status = FileRead::Status::Unreadable;
+            result.snapshot.kind = FileSnapshot::Kind::Unreadable;
+            result.reason = ErrorText(error);
+        }
+        return result;
+    }
+    // Only a regular file is opened: opening a FIFO would wait for a writer, a device may act.
+    if (!S_ISREG(info.st_mode)) {
+        result.status = FileRead::Status::NotRegular;
+        result.snapshot = SnapshotOf(info);
+        result.reason = DescribeKind(info.st_mode);
+        return result;
+    }
+    // Non-blocking all the same, in case the name is replaced by a FIFO between stat and open.
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) {
+        result.status = FileRead::Status::Unreadable;
+        result.snapshot.kind = FileSnapshot::Kind::Unreadable;
+        result.reason = ErrorText(errno);
+        return result;
+    }
+    result.snapshot = SnapshotOf(info);
+    if (!S_ISREG(info.st_mode)) {
+        result.status = FileRead::Status::NotRegular;
+        result.reason = DescribeKind(info.st_mode);
+        return result;
+    }
+    if (!ReadRest(file.Get(), result.bytes, static_cast<std::size_t>(info.st_size))) {
+        result.status = FileRead::Status::Unreadable;
+        result.snapshot.kind = FileSnapshot::Kind::Unreadable;
+        result.reason = ErrorText(errno);
+        result.bytes.clear();
+        return result;
+    }
+    result.status = FileRead::Status::Read;
+    result.snapshot.contentHash = HashBytes(result.bytes);
+    return result;
+}
+
+FileSnapshot SnapshotAfterWrite(const std::string& path, std::string_view bytes)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return FileSnapshot{};
+    FileSnapshot snapshot = SnapshotOf(info);
+    snapshot.contentHash = HashBytes(bytes);
+    return snapshot;
+}
+
+bool ChangedSince(const std::string& path, const FileSnapshot& before)
+{
+    struct stat info {};
+    FileSnapshot now;
+    if (::stat(path.c_str(), &info) == 0)
+        now = SnapshotOf(info);
+    else if (errno != ENOENT)
+        now.kind = FileSnapshot::Kind::Unreadable;
+    // A file removed meanwhile holds nothing that writing could lose.
+    if (now.kind == FileSnapshot::Kind::Missing || now.SameStat(before))
+        return false;
+    if (now.kind != FileSnapshot::Kind::Regular || before.kind != FileSnapshot::Kind::Regular)
+        return true;
+    // Touched or rewritten: changed only if the bytes differ.
+    const FileRead read = ReadRegularFile(path);
+    return read.status != FileRead::Status::Read || read.snapshot.contentHash != before.contentHash;
+}
+
+std::string FreeNameBeside(const std::string& path, const std::string& tag)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot <= nameStart)
+        dot = path.size();
+    const std::string stem = path.substr(0, dot) + "." + tag + "-" + TimeStamp();
+    const std::string extension = path.substr(dot);
+    for (int number = 1;; ++number) {
+        std::string name = number == 1 ? stem + extension : stem + "-" + std::to_string(number) + extension;
+        struct stat info {};
+        if (::lstat(name.c_str(), &info) != 0 && errno == ENOENT)
+            return name;
+    }
+}
+
+bool WriteNewFileBeside(std::string& name, const std::string& path, const std::string& tag, std::string_view bytes,
+                        std::string* error)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                name = FreeNameBeside(path, tag);
+                continue;
+            }
+            if (error)
+                *error = ErrorText(errno);
+            return false;
+        }
+        std::string_view rest = bytes;
+        int failure = 0;
+        while (!rest.empty() && failure == 0) {
+            const ssize_t written = ::write(fd, rest.data(), rest.size());
+            if (written >= 0)
+                rest.remove_prefix(static_cast<std::size_t>(written));
+            else if (errno != EINTR)
+                failure = errno;
+        }
+        if (failure == 0 && ::fsync(fd) != 0)
+            failure = errno;
+        if (::close(fd) != 0 && failure == 0)
+            failure = errno;
+        if (failure == 0)
+            return true;
+        ::unlink(name.c_str());
+        if (error)
+            *error = ErrorText(failure);
+        return false;
+    }
+    if (error)
+        *error = ErrorText(EEXIST);
+    return false;
+}
+
+bool RenameWithoutReplacing(const std::string& from, const std::string& to, std::string* error)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    int failure = errno;
+    if (failure == EINVAL || failure == ENOSYS) {
+        // A file system without the flag: a hard link cannot replace anything either.
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return true;
+        }
+        failure = errno;
+    }
+    if (error)
+        *error = ErrorText(failure);
+    return false;
+}
+
+}  // namespace util

@@ -1,0 +1,66 @@
+#pragma once
+// The program's own files as they stand on disk: reading one without ever blocking on a FIFO or
+// a device, remembering what a name held so that a change made by another program is noticed,
+// and putting bytes beside a file under a new name instead of over it.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace util {
+
+// What a path held when it was last looked at.
+struct FileSnapshot {
+    enum class Kind { Missing, Regular, NotRegular, Unreadable };
+    Kind kind = Kind::Missing;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    std::uint64_t contentHash = 0;  // Regular: a hash of the bytes it held
+
+    // Same kind, and for a regular file the same inode, size and times: certainly unchanged.
+    bool SameStat(const FileSnapshot& other) const;
+};
+
+struct FileRead {
+    enum class Status { Missing, Read, NotRegular, Unreadable };
+    Status status = Status::Missing;
+    std::string bytes;        // Read: the whole content
+    std::string reason;       // NotRegular, Unreadable: what it is or why it failed
+    FileSnapshot snapshot;    // what the path held
+};
+
+// Reads a regular file whole (through a symbolic link). A FIFO, a device, a socket or a folder is
+// never opened for reading, so nothing blocks and nothing is consumed: it is NotRegular.
+FileRead ReadRegularFile(const std::string& path);
+
+// The snapshot of bytes just written to path (stat after the write, hash of the bytes).
+FileSnapshot SnapshotAfterWrite(const std::string& path, std::string_view bytes);
+
+// True when path holds something other than what before describes: another kind of file, or a
+// regular file with other bytes (read and hashed only when its inode, size or times differ). A
+// path that holds nothing now has not changed in that sense: writing it loses nothing.
+bool ChangedSince(const std::string& path, const FileSnapshot& before);
+
+// "a FIFO", "a folder", ... for a file that is no regular file.
+std::string DescribeKind(mode_t mode);
+
+// A name beside path that nothing uses yet: "OrviTools_Text.txt" with tag "saved" gives
+// "OrviTools_Text.saved-20261216-043012.txt", then "...-2.txt" and on while those exist.
+std::string FreeNameBeside(const std::string& path, const std::string& tag);
+
+// Writes bytes, flushed to disk, to a new file named name, never replacing anything: when name
+// exists meanwhile, the next free name beside path with that tag is taken and name updated.
+// False with the reason in *error (nothing is left behind).
+bool WriteNewFileBeside(std::string& name, const std::string& path, const std::string& tag, std::string_view bytes,
+                        std::string* error);
+
+// Renames from to to, failing instead of replacing a file that exists at to.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to, std::string* error);
+
+}  // namespace util
