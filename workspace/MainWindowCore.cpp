@@ -2,7 +2,9 @@
 
 #include "config/KeyValue.h"
 #include "ops/Regex.h"
+#include "util/AtomicFile.h"
 #include "util/CodePage.h"
+#include "util/Utf.h"
 #include "workspace/SavedText.h"
 
 namespace workspace {
@@ -79,6 +81,8 @@ void MainWindowCore::OnClearRedo()
 
 void MainWindowCore::LoadConfiguration(const std::u16string& version)
 {
+    util::RemoveLeftoverTemporaries(util::ToUtf8(kConfigFileName));  // what killed saves left behind
+    util::RemoveLeftoverTemporaries(util::ToUtf8(kTextFileName));
     m_config.LoadFromFile(kConfigFileName);
     m_config.m_map[kVersionKey] = version;
     m_config.SaveToFile(kConfigFileName);
