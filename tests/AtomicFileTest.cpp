@@ -4,12 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
@@ -21,25 +18,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "WithoutHanging.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
-// Saves on a thread of its own, so that a save that blocks (on a FIFO without a reader) fails the
-// test instead of hanging the suite: the FIFO then gets a reader, which releases the writer.
+// A save that blocks fails the test instead of hanging it.
 bool SaveWithoutHanging(const std::string& target, const std::string& bytes, std::string* error) {
-    std::future<bool> saving =
-        std::async(std::launch::async, [&] { return util::WriteFileAtomically(target, bytes, error); });
-    if (saving.wait_for(10s) != std::future_status::ready) {
-        ADD_FAILURE() << target << ": the save blocked";
-        const int reader = ::open(target.c_str(), O_RDONLY | O_NONBLOCK);
-        saving.wait();
-        if (reader >= 0) {
-            ::close(reader);
-        }
-    }
-    return saving.get();
+    return WithoutHanging([&] { return util::WriteFileAtomically(target, bytes, error); }, target);
 }
 
 // A Unix domain socket bound at path (as a running server leaves one).

@@ -5,28 +5,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "WithoutHanging.h"
 #include "util/Utf.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 class FileOpsTest : public ::testing::Test {
 protected:
@@ -340,17 +336,8 @@ TEST_F(FileOpsTest, RefusedHeaderTargetsAndInputsChangeNothing)
         row.make(Native(input), Native(header));
         const std::vector<std::string> before = Snapshot(folder);
 
-        std::future<ops::HeaderResult> writing =
-            std::async(std::launch::async, [&input] { return ops::WriteCHeader(input, kNow); });
-        if (writing.wait_for(10s) != std::future_status::ready) {
-            ADD_FAILURE() << "writing the header blocked";
-            const int reader = ::open(Native(header).c_str(), O_RDONLY | O_NONBLOCK);  // releases a blocked writer
-            writing.wait();
-            if (reader >= 0) {
-                ::close(reader);
-            }
-        }
-        const ops::HeaderResult result = writing.get();
+        const ops::HeaderResult result =
+            WithoutHanging([&input] { return ops::WriteCHeader(input, kNow); }, Native(header));
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.headerPath, header);
         EXPECT_EQ(result.failedPath, row.aboutInput ? input : header);
