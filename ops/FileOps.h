@@ -13,7 +13,7 @@ struct HeaderResult {
     bool ok = false;
     std::u16string headerPath;  // the input path with ".h" appended
     std::u16string failedPath;  // the file the failure is about: the input or the header (ok == false)
-    std::string error;          // why it failed, as the system says it (ok == false)
+    std::string error;          // why it failed, as the system says it or in a short reason of ours
 };
 
 // Writes the header for the file at path to path + ".h": streamed, through a temporary file
