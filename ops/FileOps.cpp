@@ -54,9 +54,11 @@ private:
     int m_fd;
 };
 
-HeaderResult Failure(HeaderResult result, std::string error)
+// A failure about the file at failedPath (the input or the header).
+HeaderResult Failure(HeaderResult result, const std::u16string& failedPath, std::string error)
 {
     result.ok = false;
+    result.failedPath = failedPath;
     result.error = std::move(error);
     return result;
 }
@@ -128,25 +130,33 @@ HeaderResult WriteCHeader(const std::u16string& path, std::int64_t now)
     // writer; regular files ignore the flag.
     const FileDescriptor input(::open(util::ToUtf8(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (input.Get() < 0) {
-        return Failure(std::move(result), std::strerror(errno));
+        return Failure(std::move(result), path, std::strerror(errno));
     }
     struct stat status {};
     if (::fstat(input.Get(), &status) != 0) {
-        return Failure(std::move(result), std::strerror(errno));
+        return Failure(std::move(result), path, std::strerror(errno));
     }
     if (S_ISDIR(status.st_mode)) {
-        return Failure(std::move(result), std::strerror(EISDIR));
+        return Failure(std::move(result), path, std::strerror(EISDIR));
     }
     if (!S_ISREG(status.st_mode)) {
-        return Failure(std::move(result), "Not a regular file");
+        return Failure(std::move(result), path, "Not a regular file");
     }
     const auto size = static_cast<std::uint64_t>(status.st_size);
 
+    // The header never takes the place of one of the input's own names (a hard link to it);
+    // a symbolic link or anything else that is not a regular file there is refused on opening.
+    const std::string headerName = util::ToUtf8(result.headerPath);
+    struct stat existing {};
+    if (::lstat(headerName.c_str(), &existing) == 0 && existing.st_dev == status.st_dev &&
+        existing.st_ino == status.st_ino) {
+        return Failure(std::move(result), path + u".h", "Is the input file itself");
+    }
     // The header goes to a temporary file that replaces the target only when complete, so a
     // failure leaves an older header of that name as it was.
-    util::AtomicFile output(util::ToUtf8(result.headerPath));
+    util::AtomicFile output(headerName, util::AtomicFile::Target::RegularFileOnly);
     if (!output.Open()) {
-        return Failure(std::move(result), output.Error());
+        return Failure(std::move(result), path + u".h", output.Error());
     }
     HeaderWriter writer(output);
     const std::string guard = std::to_string(now);
@@ -169,23 +179,23 @@ HeaderResult WriteCHeader(const std::u16string& path, std::int64_t now)
             if (errno == EINTR) {
                 continue;
             }
-            return Failure(std::move(result), std::strerror(errno));
+            return Failure(std::move(result), path, std::strerror(errno));
         }
         if (got == 0) {
-            return Failure(std::move(result), "The file became shorter while it was read");
+            return Failure(std::move(result), path, "The file became shorter while it was read");
         }
         for (std::size_t done = 0; done < static_cast<std::size_t>(got);) {
             const std::size_t piece = std::min(static_cast<std::size_t>(got) - done, writer.Room());
             writer.PutBytes(chunk.get() + done, piece, index);
             done += piece;
             if (!writer.Flush(false)) {
-                return Failure(std::move(result), output.Error());
+                return Failure(std::move(result), path + u".h", output.Error());
             }
         }
     }
     writer.Put("\r\n};\r\n\r\n#endif\r\n");
     if (!writer.Flush(true) || !output.Commit()) {
-        return Failure(std::move(result), output.Error());
+        return Failure(std::move(result), path + u".h", output.Error());
     }
     result.ok = true;
     return result;

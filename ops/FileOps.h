@@ -12,12 +12,15 @@ std::u16string FileMD5Text(const std::u16string& path);
 struct HeaderResult {
     bool ok = false;
     std::u16string headerPath;  // the input path with ".h" appended
-    std::string error;          // why it failed, as the system says it (ok == false)
+    std::u16string failedPath;  // the file the failure is about: the input or the header (ok == false)
+    std::string error;          // why it failed, as the system says it or in a short reason of ours
 };
 
 // Writes the header for the file at path to path + ".h": streamed, through a temporary file
 // beside the target that replaces it only when complete. now: seconds since 1970 for the
-// include-guard macro.
+// include-guard macro. Only a regular file (or none) at path + ".h" is replaced, and never the
+// input itself (a hard link to it included): a symbolic link, FIFO, socket, device or folder
+// there is refused and left as it is.
 HeaderResult WriteCHeader(const std::u16string& path, std::int64_t now);
 // The same with the current time.
 HeaderResult WriteCHeader(const std::u16string& path);

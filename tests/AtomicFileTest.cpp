@@ -2,19 +2,44 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include "WithoutHanging.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// A save that blocks fails the test instead of hanging it.
+bool SaveWithoutHanging(const std::string& target, const std::string& bytes, std::string* error) {
+    return WithoutHanging([&] { return util::WriteFileAtomically(target, bytes, error); }, target);
+}
+
+// A Unix domain socket bound at path (as a running server leaves one).
+void MakeSocket(const fs::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path);
+    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
 
 class AtomicFileTest : public testing::Test {
 protected:
@@ -38,6 +63,13 @@ protected:
         for (const auto& entry : fs::directory_iterator(m_folder)) {
             names.push_back(entry.path().filename().string());
         }
+        return names;
+    }
+
+    // The names in the folder, sorted.
+    std::vector<std::string> SortedNames() const {
+        std::vector<std::string> names = Names();
+        std::sort(names.begin(), names.end());
         return names;
     }
 
@@ -124,6 +156,164 @@ TEST_F(AtomicFileTest, ReportsTargetsThatCannotBeWritten) {
     // The device is written in place, never renamed over.
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
     EXPECT_TRUE(fs::is_directory(m_folder / "folder"));
+}
+
+TEST_F(AtomicFileTest, RefusedTargetsStayAsTheyWere) {
+    // Protected files, and files that a write would wait on: the save fails at once with the
+    // reason, and nothing in the folder changes (no temporary file left either).
+    struct Row {
+        const char* what;
+        void (*make)(const fs::path& target);
+        std::string error;
+    };
+    const Row rows[] = {
+        {"no write bit (0444), also for root",
+         [](const fs::path& target) {
+             Put(target, "protected");
+             fs::permissions(target, fs::perms(0444));
+         },
+         "Permission denied"},
+        {"link to a file without write bits",
+         [](const fs::path& target) {
+             Put(target.string() + ".real", "protected");
+             fs::permissions(target.string() + ".real", fs::perms(0444));
+             fs::create_symlink(target.filename().string() + ".real", target);
+         },
+         "Permission denied"},
+        {"FIFO without a reader", [](const fs::path& target) { ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0); },
+         "Is a FIFO (named pipe)"},
+        {"link to a FIFO",
+         [](const fs::path& target) {
+             ASSERT_EQ(::mkfifo((target.string() + ".fifo").c_str(), 0644), 0);
+             fs::create_symlink(target.filename().string() + ".fifo", target);
+         },
+         "Is a FIFO (named pipe)"},
+        {"socket", [](const fs::path& target) { MakeSocket(target); }, "Is a socket"},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const fs::path folder = m_folder / std::to_string(index++);
+        fs::create_directory(folder);
+        const fs::path target = folder / "target.txt";
+        row.make(target);
+        const auto before = fs::directory_iterator(folder);
+        std::vector<fs::path> namesBefore(fs::begin(before), fs::end(before));
+
+        std::string error;
+        EXPECT_FALSE(SaveWithoutHanging(target.string(), "new", &error));
+        EXPECT_EQ(error, row.error);
+
+        const auto after = fs::directory_iterator(folder);
+        std::vector<fs::path> namesAfter(fs::begin(after), fs::end(after));
+        std::sort(namesBefore.begin(), namesBefore.end());
+        std::sort(namesAfter.begin(), namesAfter.end());
+        EXPECT_EQ(namesAfter, namesBefore);
+        const fs::path file = fs::is_symlink(target) ? fs::canonical(target) : target;
+        if (fs::is_regular_file(file)) {
+            EXPECT_EQ(Read(file.string()), "protected");
+            EXPECT_EQ(fs::status(file).permissions(), fs::perms(0444));
+        }
+    }
+}
+
+TEST_F(AtomicFileTest, DeviceIsWrittenInPlace) {
+    // A character device cannot be renamed over: it is written directly, through a link too.
+    const fs::path link = m_folder / "target.txt";
+    fs::create_symlink("/dev/null", link);
+    std::string error;
+    EXPECT_TRUE(SaveWithoutHanging(link.string(), "into nothing", &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(Names(), std::vector<std::string>{"target.txt"});
+}
+
+TEST_F(AtomicFileTest, LeftoversOfKilledSavesAreRemovedAndLiveSavesKept) {
+    Put(m_target, "old");
+    // Names that are not a temporary file of this target stay.
+    const std::vector<std::string> others = {"other.txt.tmp-Ab12Cd", "target.txt.tmp-Ab12C", "target.txt.tmp-Ab12Cde",
+                                             "target.txt.tmp-Ab-2Cd"};
+    for (const std::string& name : others) {
+        Put((m_folder / name).string(), "not ours");
+    }
+
+    // A save in another process, stopped half way while that process still runs.
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(started[0]);
+        util::AtomicFile file(m_target);
+        const bool opened = file.Open() && file.Write("half of the new");
+        [[maybe_unused]] const ssize_t written = ::write(started[1], opened ? "1" : "0", 1);
+        for (;;) {
+            ::pause();  // until killed; never back into the test program
+        }
+    }
+    ::close(started[1]);
+    char opened = 0;
+    ASSERT_EQ(::read(started[0], &opened, 1), 1);
+    ::close(started[0]);
+    ASSERT_EQ(opened, '1');
+    // And one in this process, as another window of the same program would have it.
+    util::AtomicFile live(m_target);
+    ASSERT_TRUE(live.Open());
+    ASSERT_TRUE(live.Write("new"));
+    ASSERT_EQ(Names().size(), others.size() + 3);
+
+    EXPECT_EQ(util::RemoveLeftoverTemporaries(m_target), 0u);
+    EXPECT_EQ(Names().size(), others.size() + 3);
+
+    // Killed, the child leaves its temporary file unlocked: now it is a leftover.
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(util::RemoveLeftoverTemporaries(m_target), 1u);
+    EXPECT_EQ(Names().size(), others.size() + 2);
+
+    // The live save goes on undisturbed.
+    EXPECT_TRUE(live.Commit()) << live.Error();
+    EXPECT_EQ(Read(m_target), "new");
+    std::vector<std::string> expected = others;
+    expected.push_back("target.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(SortedNames(), expected);
+}
+
+TEST_F(AtomicFileTest, LeftoversOfSavesThroughALinkLieBesideTheFileItNames) {
+    fs::create_directory(m_folder / "real");
+    Put((m_folder / "real" / "file.txt").string(), "old");
+    const fs::path link = m_folder / "link.txt";
+    fs::create_symlink("real/file.txt", link);
+    // What a killed save through the link leaves: its lock went with its process.
+    Put((m_folder / "real" / "file.txt.tmp-Q1w2E3").string(), "half");
+    EXPECT_EQ(util::RemoveLeftoverTemporaries(link.string()), 1u);
+    EXPECT_EQ(fs::directory_iterator(m_folder / "real")->path().filename(), "file.txt");
+    EXPECT_EQ(Read(link.string()), "old");
+}
+
+TEST_F(AtomicFileTest, SavesGoOnWhileAnotherWindowCleansUp) {
+    // One window saves again and again while another starts and cleans up: every save holds its
+    // temporary file until it has its final name, so no save loses it.
+    std::atomic<bool> saving = true;
+    std::thread cleaner([&] {
+        while (saving) {
+            util::RemoveLeftoverTemporaries(m_target);
+        }
+    });
+    int failed = 0;
+    std::string lastError;
+    for (int i = 0; i < 200; ++i) {
+        if (!util::WriteFileAtomically(m_target, "save " + std::to_string(i), &lastError)) {
+            ++failed;
+        }
+    }
+    saving = false;
+    cleaner.join();
+    EXPECT_EQ(failed, 0) << lastError;
+    EXPECT_EQ(Read(m_target), "save 199");
+    EXPECT_EQ(Names(), std::vector<std::string>{"target.txt"});
 }
 
 TEST_F(AtomicFileTest, StepsOutOfOrderFail) {

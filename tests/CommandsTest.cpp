@@ -201,7 +201,9 @@ TEST_F(CommandsWithFiles, HeaderFailureIsReportedAndRecordsNothing)
     window.dialogs.openFileAnswers = {Path("missing.bin")};
     commands::BinToCHeader(window);
     ASSERT_EQ(window.dialogs.messages.size(), 1u);
-    EXPECT_NE(window.dialogs.messages[0].find(Path("missing.bin.h")), std::u16string::npos);
+    // The failure is about the input, and names it.
+    EXPECT_EQ(window.dialogs.messages[0],
+              u"生成C语言数组头文件 - 失败\r\n\r\n文件名：" + Path("missing.bin") + u"\r\n原因：No such file or directory");
     EXPECT_EQ(window.controls.edit, u"typed");
     EXPECT_TRUE(window.m_workspace.m_undoList.empty());
     EXPECT_FALSE(std::filesystem::exists(m_dir / "missing.bin.h"));

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
+#include "WithoutHanging.h"
 #include "config/KeyValue.h"
 #include "util/Md5.h"
 #include "util/Utf.h"
@@ -222,6 +223,68 @@ TEST_P(SaveFaults, ReadOnlyFolderKeepsTheOldFile)
     EXPECT_EQ(OtherNames(folder, File(folder)), std::vector<std::string>{});
 }
 
+TEST_P(SaveFaults, ReadOnlyFileIsKept)
+{
+    // The user protected the file (no write bit at all): the save is refused, also for root, and
+    // the file keeps its content and its mode; a rename would have replaced it regardless.
+    TempDir dir;
+    TempDir::Write(File(dir.Path()), "protected\r\n");
+    fs::permissions(File(dir.Path()), fs::perms(0444));
+    std::string error;
+    ExpectFailure(GetParam().save(dir.Path(), u"new content", error), error);
+    if (GetParam().tellsWhy) {
+        EXPECT_EQ(error, std::strerror(EACCES));
+    }
+    EXPECT_EQ(TempDir::Read(File(dir.Path())), "protected\r\n");
+    EXPECT_EQ(fs::status(File(dir.Path())).permissions(), fs::perms(0444));
+    EXPECT_EQ(OtherNames(dir.Path(), File(dir.Path())), std::vector<std::string>{});
+}
+
+TEST_P(SaveFaults, FileTheUserMayNotWriteIsKept)
+{
+    // The folder is open to all, the file is not writable for the user who saves: as root, a
+    // file of root's that "nobody" saves over; otherwise a file of the user's own whose write bit
+    // is for the group only.
+    TempDir dir;
+    const fs::path folder = dir / "open-folder";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::all);
+    TempDir::Write(File(folder), "not yours\r\n");
+    const fs::perms mode = ::geteuid() == 0 ? fs::perms(0644) : fs::perms(0464);
+    fs::permissions(File(folder), mode);
+
+    const std::optional<std::string> outcome = AsOrdinaryUser([&] {
+        std::string error;
+        const bool saved = GetParam().save(folder, u"new content", error);
+        return (saved ? "1" : "0") + error;
+    });
+    fs::permissions(File(folder), fs::perms(0644));
+    if (!outcome)
+        GTEST_SKIP() << "running as root and cannot become an ordinary user";
+
+    ExpectFailure(outcome->front() == '1', outcome->substr(1));
+    if (GetParam().tellsWhy) {
+        EXPECT_EQ(outcome->substr(1), std::strerror(EACCES));
+    }
+    EXPECT_EQ(TempDir::Read(File(folder)), "not yours\r\n");
+    EXPECT_EQ(OtherNames(folder, File(folder)), std::vector<std::string>{});
+}
+
+TEST_P(SaveFaults, FifoInTheFilesPlaceIsRefusedAtOnce)
+{
+    // A FIFO named like the program's file: writing to it would wait for a reader forever.
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(File(dir.Path()).c_str(), 0644), 0);
+    std::string error;
+    const bool saved = WithoutHanging([&] { return GetParam().save(dir.Path(), u"text", error); }, File(dir.Path()));
+    ExpectFailure(saved, error);
+    if (GetParam().tellsWhy) {
+        EXPECT_EQ(error, "Is a FIFO (named pipe)");
+    }
+    EXPECT_TRUE(fs::is_fifo(File(dir.Path())));
+    EXPECT_EQ(OtherNames(dir.Path(), File(dir.Path())), std::vector<std::string>{});
+}
+
 TEST_P(SaveFaults, FolderThatCannotHoldFilesFails)
 {
     // Root-proof ways to have no writable folder: the working folder removed while the program
@@ -375,7 +438,8 @@ TEST_P(SaveFaults, KilledInTheMiddleOfASaveLeavesAWholeFile)
         ASSERT_TRUE(content == bytes[0] || content == bytes[1])
             << "round " << round << ": the file holds " << content.size() << " bytes, neither text whole";
 
-        // A killed save leaves its temporary file beside the target; nothing else cleans it up.
+        // A killed save leaves its temporary file beside the target (until the program's next
+        // start removes it).
         const std::vector<std::string> leftovers = OtherNames(dir.Path(), target);
         if (!leftovers.empty())
             ++killedMidSave;

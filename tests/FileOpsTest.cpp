@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "WithoutHanging.h"
 #include "util/Utf.h"
 
 namespace {
@@ -246,6 +247,103 @@ TEST_F(FileOpsTest, IrreplaceableTargetFailsWithoutLeavingAFile)
     EXPECT_FALSE(blocked.error.empty());
     EXPECT_EQ(ReadBytes(path + u".h/inside"), "kept");
     EXPECT_EQ(Names(), (std::vector<std::string>{"blocked.bin", "blocked.bin.h"}));
+}
+
+// What a folder holds, links not followed: each name with its type, and the content and mode of
+// each regular file.
+std::vector<std::string> Snapshot(const fs::path& folder)
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::string line = entry.path().filename().string();
+        const fs::file_status status = entry.symlink_status();
+        line += " type " + std::to_string(static_cast<int>(status.type()));
+        if (fs::is_symlink(status)) {
+            line += " -> " + fs::read_symlink(entry.path()).string();
+        } else if (fs::is_regular_file(status)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            line += " mode " + std::to_string(static_cast<int>(status.permissions())) + ": " +
+                    std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        entries.push_back(line);
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+TEST_F(FileOpsTest, RefusedHeaderTargetsAndInputsChangeNothing)
+{
+    // What stands at the header's name, or in the input's place: the header is never written onto
+    // its input nor through anything but a regular file. The failure names the file it is about,
+    // says why, and nothing in the folder changes; nothing blocks.
+    struct Row {
+        const char* what;
+        void (*make)(const fs::path& input, const fs::path& header);
+        bool aboutInput;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"symbolic link to the input",
+         [](const fs::path&, const fs::path& header) { fs::create_symlink("input.bin", header); }, false,
+         "Is a symbolic link"},
+        {"symbolic link to another file",
+         [](const fs::path& input, const fs::path& header) {
+             std::ofstream(input.parent_path() / "other.txt") << "someone else's file";
+             fs::create_symlink("other.txt", header);
+         },
+         false, "Is a symbolic link"},
+        {"dangling symbolic link",
+         [](const fs::path&, const fs::path& header) { fs::create_symlink("nowhere.h", header); }, false,
+         "Is a symbolic link"},
+        {"hard link to the input",
+         [](const fs::path& input, const fs::path& header) { fs::create_hard_link(input, header); }, false,
+         "Is the input file itself"},
+        {"FIFO", [](const fs::path&, const fs::path& header) { ASSERT_EQ(::mkfifo(header.c_str(), 0644), 0); },
+         false, "Is a FIFO (named pipe)"},
+        {"folder",
+         [](const fs::path&, const fs::path& header) {
+             fs::create_directory(header);
+             std::ofstream(header / "inside") << "kept";
+         },
+         false, std::strerror(EISDIR)},
+        {"read-only older header (0444)",
+         [](const fs::path&, const fs::path& header) {
+             std::ofstream(header) << "older header";
+             fs::permissions(header, fs::perms(0444));
+         },
+         false, std::strerror(EACCES)},
+        {"missing input",
+         [](const fs::path& input, const fs::path& header) {
+             fs::remove(input);
+             std::ofstream(header) << "older header";
+         },
+         true, std::strerror(ENOENT)},
+        {"folder as the input",
+         [](const fs::path& input, const fs::path&) {
+             fs::remove(input);
+             fs::create_directory(input);
+         },
+         true, std::strerror(EISDIR)},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const fs::path folder = m_dir / std::to_string(index++);
+        fs::create_directory(folder);
+        const std::u16string input = *util::FromUtf8((folder / "input.bin").string());
+        const std::u16string header = input + u".h";
+        WriteBytes(input, "abc");
+        row.make(Native(input), Native(header));
+        const std::vector<std::string> before = Snapshot(folder);
+
+        const ops::HeaderResult result =
+            WithoutHanging([&input] { return ops::WriteCHeader(input, kNow); }, Native(header));
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.headerPath, header);
+        EXPECT_EQ(result.failedPath, row.aboutInput ? input : header);
+        EXPECT_EQ(result.error, row.error);
+        EXPECT_EQ(Snapshot(folder), before);
+    }
 }
 
 TEST_F(FileOpsTest, FileMD5Text)

@@ -11,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "TempDir.h"
+#include "util/AtomicFile.h"
 #include "workspace/HeadlessWindow.h"
 
 namespace {
@@ -85,6 +90,35 @@ TEST(MainWindowCore, SaveFailureIsReported)
     std::string error;
     EXPECT_FALSE(window.SaveWorkspaceText(&error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST(MainWindowCore, StartUpRemovesWhatKilledSavesLeft)
+{
+    TempDir dir(true);
+    TempDir::Write(dir / "OrviTools_Text.txt", "saved");
+    // What killed saves of both files leave: temporary files whose lock went with the process.
+    TempDir::Write(dir / "OrviTools_Text.txt.tmp-Ab12Cd", "half a text");
+    TempDir::Write(dir / "__OrviTools_config__.cfg.tmp-Xy34Zw", "half a configuration");
+    // A save in progress in another window keeps its temporary file.
+    util::AtomicFile otherWindow("OrviTools_Text.txt");
+    ASSERT_TRUE(otherWindow.Open());
+    ASSERT_TRUE(otherWindow.Write("other window"));
+
+    HeadlessWindow window;
+    StartUp(window);
+    EXPECT_EQ(window.controls.edit, u"saved");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], "OrviTools_Text.txt");
+    EXPECT_EQ(names[1].rfind("OrviTools_Text.txt.tmp-", 0), 0u);
+    EXPECT_NE(names[1], "OrviTools_Text.txt.tmp-Ab12Cd");
+    EXPECT_EQ(names[2], "__OrviTools_config__.cfg");
+
+    EXPECT_TRUE(otherWindow.Commit()) << otherWindow.Error();
+    EXPECT_EQ(TempDir::Read(dir / "OrviTools_Text.txt"), "other window");
 }
 
 }  // namespace

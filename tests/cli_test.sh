@@ -185,6 +185,36 @@ popd >/dev/null
 printf 'abc' >"$work/data.bin"
 check c-header 0 "生成C语言数组头文件 - 成功"$'\n\n'"文件名：$work/data.bin.h" '' c-header "$work/data.bin"
 check c-header-missing 1 '' '' c-header "$work/none.bin"
+
+# c-header refuses a header name that is not a plain file of its own: exit 1, the failure
+# message on standard error, no file changed, and nothing waits (a FIFO would block a writer).
+# refused NAME REASON SETUP: SETUP prepares in.bin.h beside in.bin and other.txt in $PWD.
+refused() {
+  local name=$1 reason=$2 setup=$3 dir=$work/refuse status before after err want
+  rm -rf "$dir" && mkdir "$dir" && pushd "$dir" >/dev/null || return
+  printf 'abc' >in.bin
+  printf 'other' >other.txt
+  eval "$setup"
+  before=$(ls -l --time-style=+; cat in.bin other.txt)
+  timeout 10 "$cli" c-header "$dir/in.bin" </dev/null >"$work/stdout" 2>"$work/stderr"
+  status=$?
+  after=$(ls -l --time-style=+; cat in.bin other.txt)
+  popd >/dev/null || return
+  err=$(cat "$work/stderr"; printf x)
+  want="orvitools-cli: 生成C语言数组头文件 - 失败"$'\n\n'"文件名：$dir/in.bin.h"$'\n'"原因：$reason"$'\n'x
+  if [[ $status != 1 || -s $work/stdout || "$err" != "$want" || "$after" != "$before" ]]; then
+    printf 'FAIL c-header onto %s: status %s (want 1), stderr %q, files before:\n%s\nafter:\n%s\n' \
+      "$name" "$status" "${err%x}" "$before" "$after"
+    failures=$((failures + 1))
+  else
+    passes=$((passes + 1))
+  fi
+}
+refused 'a link to its input' 'Is a symbolic link' 'ln -s in.bin in.bin.h'
+refused 'a link to another file' 'Is a symbolic link' 'ln -s other.txt in.bin.h'
+refused 'its input (hard link)' 'Is the input file itself' 'ln in.bin in.bin.h'
+refused 'a FIFO' 'Is a FIFO (named pipe)' 'mkfifo in.bin.h'
+refused 'a read-only header' 'Permission denied' 'printf old >in.bin.h; chmod 444 in.bin.h'
 guid=$("$cli" guid </dev/null)
 [[ "$guid" =~ ^_[0-9A-F]{8}_[0-9A-F]{4}_[0-9A-F]{4}_[0-9A-F]{4}_[0-9A-F]{12}_$ ]] && passes=$((passes + 1)) ||
   { echo "FAIL guid: $guid"; failures=$((failures + 1)); }

@@ -1,11 +1,15 @@
 #include "util/AtomicFile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -42,39 +46,88 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // Makes the rename itself durable; a failure here no longer endangers the file's content.
 void SyncFolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
 }
 
+// Through a symbolic link, the file it names: that file is replaced, not the link, and its
+// temporary files lie beside it.
+std::string ResolvedTarget(const std::string& target) {
+    std::string resolved = target;
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+        resolved = real;
+        std::free(real);
+    }
+    return resolved;
+}
+
+// Why a file of this type cannot be replaced by a new file: the system has no word for it.
+std::string WhyNotReplaceable(mode_t type) {
+    if (S_ISLNK(type)) {
+        return "Is a symbolic link";
+    }
+    if (S_ISFIFO(type)) {
+        return "Is a FIFO (named pipe)";
+    }
+    if (S_ISSOCK(type)) {
+        return "Is a socket";
+    }
+    if (S_ISDIR(type)) {
+        return std::generic_category().message(EISDIR);
+    }
+    return "Is a device";
+}
+
+bool IsDevice(mode_t type) {
+    return S_ISCHR(type) || S_ISBLK(type);
+}
+
+// The name mkstemp gives: prefix and six letters or digits.
+bool IsTemporaryName(const std::string& name, const std::string& prefix) {
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) {
+        return false;
+    }
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
 }  // namespace
 
-AtomicFile::AtomicFile(std::string target) : m_target(std::move(target)) {}
+AtomicFile::AtomicFile(std::string target, Target kind) : m_target(std::move(target)), m_kind(kind) {}
 
 AtomicFile::~AtomicFile() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-    }
     if (!m_committed && !m_temporary.empty()) {
         ::unlink(m_temporary.c_str());
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
     }
 }
 
 bool AtomicFile::Fail(int errorNumber) {
-    m_error = std::generic_category().message(errorNumber);
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    return Fail(std::generic_category().message(errorNumber));
+}
+
+bool AtomicFile::Fail(std::string reason) {
+    m_error = std::move(reason);
+    // The temporary file goes while it is still locked, so no clean-up can meet it half gone.
     if (!m_temporary.empty()) {
         ::unlink(m_temporary.c_str());
         m_temporary.clear();
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
     return false;
 }
@@ -85,32 +138,86 @@ bool AtomicFile::Open() {
     }
     m_error.clear();
     struct stat info {};
-    const bool exists = ::stat(m_target.c_str(), &info) == 0;
+    const bool followLinks = m_kind == Target::FollowLinks;
+    const bool exists = (followLinks ? ::stat(m_target.c_str(), &info) : ::lstat(m_target.c_str(), &info)) == 0;
     if (exists && !S_ISREG(info.st_mode)) {
-        // A device or FIFO cannot be replaced by renaming: write to it directly.
-        m_fd = ::open(m_target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        return m_fd >= 0 || Fail(errno);
+        if (followLinks && IsDevice(info.st_mode)) {
+            return OpenInPlace();
+        }
+        return Fail(WhyNotReplaceable(info.st_mode));
     }
     if (exists) {
-        // Through a symbolic link, replace the file it names, not the link.
-        if (char* resolved = ::realpath(m_target.c_str(), nullptr)) {
-            m_target = resolved;
-            std::free(resolved);
+        // The rename would replace a file the user protected; editors refuse it too, also for
+        // root, when the file has no write bit at all.
+        if ((info.st_mode & 0222) == 0) {
+            return Fail(EACCES);
+        }
+        if (::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0) {
+            return Fail(errno);
+        }
+        if (followLinks) {
+            m_target = ResolvedTarget(m_target);
         }
     }
-    m_temporary = m_target + ".tmp-XXXXXX";
-    m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);
-    if (m_fd < 0) {
-        const int error = errno;
-        m_temporary.clear();
-        return Fail(error);
-    }
     // mkstemp creates the file private (0600); give it the mode the target has, or would get.
-    const mode_t mode = exists ? (info.st_mode & 07777) : (0666 & ~CurrentUmask());
-    if (::fchmod(m_fd, mode) != 0) {
+    return CreateTemporary(exists ? (info.st_mode & 07777) : (0666 & ~CurrentUmask()));
+}
+
+bool AtomicFile::OpenInPlace() {
+    // Non-blocking, so that a FIFO put in the device's place meanwhile fails at once (no reader)
+    // instead of waiting for one; it is refused below when it has a reader.
+    m_fd = ::open(m_target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (m_fd < 0) {
+        return Fail(errno);
+    }
+    struct stat opened {};
+    if (::fstat(m_fd, &opened) != 0) {
+        return Fail(errno);
+    }
+    if (!IsDevice(opened.st_mode)) {
+        return Fail(WhyNotReplaceable(opened.st_mode));
+    }
+    // Writes then behave as on any file: they complete or fail, and never stop half way.
+    const int flags = ::fcntl(m_fd, F_GETFL);
+    if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         return Fail(errno);
     }
     return true;
+}
+
+bool AtomicFile::CreateTemporary(mode_t mode) {
+    // A clean-up in another window may remove the new file between its creation and the lock
+    // (it cannot tell it from a leftover then); a file so removed is left for a new one.
+    constexpr int kAttempts = 16;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        m_temporary = m_target + ".tmp-XXXXXX";
+        m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);
+        if (m_fd < 0) {
+            const int error = errno;
+            m_temporary.clear();
+            return Fail(error);
+        }
+        int locked;
+        do {
+            locked = ::flock(m_fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        // Without locks (some network file systems) the save goes on unlocked; the clean-up,
+        // unable to lock either, then leaves every temporary file alone.
+        struct stat created {};
+        if (::fstat(m_fd, &created) != 0) {
+            return Fail(errno);
+        }
+        if (locked != 0 || created.st_nlink > 0) {
+            if (::fchmod(m_fd, mode) != 0) {
+                return Fail(errno);
+            }
+            return true;
+        }
+        ::close(m_fd);
+        m_fd = -1;
+        m_temporary.clear();
+    }
+    return Fail(EAGAIN);
 }
 
 bool AtomicFile::Write(std::string_view bytes) {
@@ -128,11 +235,8 @@ bool AtomicFile::Commit() {
     if (::fsync(m_fd) != 0 && (!m_temporary.empty() || (errno != EINVAL && errno != EROFS))) {
         return Fail(errno);
     }
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0) {
-        return Fail(errno);
-    }
+    // The temporary file is renamed while still open, so its lock holds until it has its final
+    // name.
     if (!m_temporary.empty()) {
         if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
             return Fail(errno);
@@ -141,6 +245,11 @@ bool AtomicFile::Commit() {
         SyncFolderOf(m_target);
     }
     m_committed = true;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        return Fail(errno);
+    }
     return true;
 }
 
@@ -153,6 +262,42 @@ bool WriteFileAtomically(const std::string& target, std::string_view bytes, std:
         *error = file.Error();
     }
     return false;
+}
+
+std::size_t RemoveLeftoverTemporaries(const std::string& target) {
+    const std::string resolved = ResolvedTarget(target);
+    const std::string folder = FolderOf(resolved);
+    const std::size_t slash = resolved.rfind('/');
+    const std::string prefix = (slash == std::string::npos ? resolved : resolved.substr(slash + 1)) + ".tmp-";
+    std::size_t removed = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (!IsTemporaryName(name, prefix)) {
+            continue;
+        }
+        const std::string path = folder + "/" + name;
+        // Opened only to be locked: never through a link, never waiting on a FIFO.
+        constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        int fd = ::open(path.c_str(), O_RDONLY | kFlags);
+        if (fd < 0) {
+            fd = ::open(path.c_str(), O_WRONLY | kFlags);
+        }
+        if (fd < 0) {
+            continue;
+        }
+        struct stat opened {};
+        struct stat named {};
+        // A save that still runs holds the lock; a killed save's lock went with its process.
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
+            ::unlink(path.c_str()) == 0) {
+            ++removed;
+        }
+        ::close(fd);
+    }
+    return removed;
 }
 
 }  // namespace util

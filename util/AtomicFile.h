@@ -1,20 +1,35 @@
 #pragma once
 // Writing a file so that a crash or a full disk part way never leaves it truncated: the bytes go
 // to a temporary file beside the target, which is flushed to disk and renamed over the target
-// only when complete. A target that exists but is no regular file (a device such as /dev/full,
-// a FIFO) cannot be replaced by renaming: it is written in place, and its write errors reported.
-// The temporary file gets the target's permission bits, or 0666 less the umask for a new file.
+// only when complete. A target that exists but is no regular file cannot be replaced by
+// renaming: a character device (such as /dev/full) is written in place and its write errors
+// reported; a FIFO or a socket is refused, since writing to one would wait for a reader. A target
+// without write permission (or with none of its write bits set, even for root, as editors treat
+// it) is refused rather than replaced. The temporary file gets the target's permission bits, or
+// 0666 less the umask for a new file.
+//
+// While the temporary file is written it is locked (flock), so that RemoveLeftoverTemporaries can
+// tell a save in progress from the remains of a save that was killed.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace util {
 
 class AtomicFile {
 public:
+    enum class Target {
+        // Through a symbolic link the file it names is replaced; devices are written in place.
+        FollowLinks,
+        // Only a regular file (or none yet) may stand at the target's name: a symbolic link, a
+        // device, a FIFO, a socket or a folder there is refused and left alone.
+        RegularFileOnly,
+    };
+
     // target: the file's path as bytes for the file system (UTF-8 on Linux).
-    explicit AtomicFile(std::string target);
+    explicit AtomicFile(std::string target, Target kind = Target::FollowLinks);
     ~AtomicFile();  // removes the temporary file unless Commit succeeded
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -23,13 +38,18 @@ public:
     bool Write(std::string_view bytes);
     // Flushes, syncs and renames the temporary file over the target.
     bool Commit();
-    // Why the last step failed, as the system says it ("Permission denied", ...).
+    // Why the last step failed, as the system says it ("Permission denied", ...), or a short
+    // reason of ours where the system has none ("Is a symbolic link").
     const std::string& Error() const { return m_error; }
 
 private:
     bool Fail(int errorNumber);
+    bool Fail(std::string reason);
+    bool OpenInPlace();
+    bool CreateTemporary(mode_t mode);
 
     std::string m_target;
+    Target m_kind;
     std::string m_temporary;
     int m_fd = -1;
     bool m_committed = false;
@@ -39,5 +59,10 @@ private:
 // Replaces the file's content with bytes through an AtomicFile; on failure returns false and
 // puts the reason into *error when given.
 bool WriteFileAtomically(const std::string& target, std::string_view bytes, std::string* error = nullptr);
+
+// Removes the temporary files that saves of target through an AtomicFile left behind when they
+// were killed ("<target>.tmp-XXXXXX"). A temporary file that a running save holds locked is
+// kept. Returns how many were removed.
+std::size_t RemoveLeftoverTemporaries(const std::string& target);
 
 }  // namespace util

@@ -101,7 +101,7 @@ void BinToCHeader(IMainWindow& window)
     // the workspace and its history as they were.
     const ops::HeaderResult header = ops::WriteCHeader(path);
     if (!header.ok) {
-        std::u16string message = u"生成C语言数组头文件 - 失败\r\n\r\n文件名：" + header.headerPath + u"\r\n原因：";
+        std::u16string message = u"生成C语言数组头文件 - 失败\r\n\r\n文件名：" + header.failedPath + u"\r\n原因：";
         message.append(header.error.begin(), header.error.end());
         window.Dialogs().ShowMessage(message);
         return;

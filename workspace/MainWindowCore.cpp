@@ -194,6 +194,8 @@ bool MainWindowCore::SetAside(const std::u16string& fileName, const std::string&
 
 void MainWindowCore::LoadConfiguration(const std::u16string& version)
 {
+    util::RemoveLeftoverTemporaries(util::ToUtf8(kConfigFileName));  // what killed saves left behind
+    util::RemoveLeftoverTemporaries(util::ToUtf8(kTextFileName));
     const util::FileRead file = util::ReadRegularFile(util::ToUtf8(kConfigFileName));
     if (file.status == util::FileRead::Status::Read) {
         const util::DecodedFile decoded = util::DecodeTextFile(file.bytes);
