@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "util/AtomicFile.h"
+#include "util/FileDescriptor.h"
 #include "util/Md5.h"
 #include "util/Utf.h"
 
@@ -36,23 +37,6 @@ constexpr std::array<std::array<char, 2>, 256> MakeByteTexts()
 }
 
 constexpr auto kByteTexts = MakeByteTexts();
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // A failure about the file at failedPath (the input or the header).
 HeaderResult Failure(HeaderResult result, const std::u16string& failedPath, std::string error)
@@ -128,7 +112,7 @@ HeaderResult WriteCHeader(const std::u16string& path, std::int64_t now)
 
     // Non-blocking, so that a FIFO chosen by mistake is refused below instead of waiting for a
     // writer; regular files ignore the flag.
-    const FileDescriptor input(::open(util::ToUtf8(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const util::FileDescriptor input(::open(util::ToUtf8(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (input.Get() < 0) {
         return Failure(std::move(result), path, std::strerror(errno));
     }

@@ -613,3 +613,56 @@ TEST(HashingFaults, WhatCannotBeHashedShowsAnEmptyDigest)
 }
 
 }  // namespace
+
+namespace {
+
+// A saved text and a configuration that the user may not read: start-up says so for each, and
+// never writes over them: the configuration is left alone for the run, and closing asks before
+// the saved text is replaced (keeping it puts the window's text beside it).
+TEST(UnreadableFiles, AreSaidAndNeverReplacedWithoutAYes)
+{
+    TempDir dir;
+    fs::permissions(dir.Path(), fs::perms::all);  // the ordinary user may write the folder
+    const fs::path text = dir.Path() / workspace::kTextFileName;
+    const fs::path config = dir.Path() / workspace::kConfigFileName;
+    TempDir::Write(text, "secret");
+    TempDir::Write(config, "current_tab_index=2\r\n");
+    fs::permissions(text, fs::perms::none);
+    fs::permissions(config, fs::perms::none);
+
+    const std::optional<std::string> outcome = AsOrdinaryUser([&] {
+        const WorkingFolder inside(dir.Path());
+        workspace::HeadlessWindow window;
+        window.LoadConfiguration(u"1.0.0.5");
+        window.OnTabSelChange(3);
+        window.LoadWorkspaceText();
+        window.ShowStartupNotices();
+        std::string seen = "messages=" + std::to_string(window.dialogs.messages.size());
+        if (window.dialogs.messages.size() == 1) {
+            const std::string message = util::ToUtf8(window.dialogs.messages[0]);
+            seen += message.find("OrviTools_Text.txt") != std::string::npos ? " text" : "";
+            seen += message.find("__OrviTools_config__.cfg") != std::string::npos ? " config" : "";
+            seen += message.find("Permission denied") != std::string::npos ? " why" : "";
+        }
+        window.controls.edit = u"typed";
+        window.dialogs.choiceAnswers = {1};  // keep the file, put the text beside it
+        seen += window.SaveForClosing(workspace::CloseMode::AskUser) ? " closed" : " kept open";
+        seen += " questions=" + std::to_string(window.dialogs.questions.size());
+        return seen;
+    });
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(*outcome, "messages=1 text config why closed questions=1");
+
+    fs::permissions(text, fs::perms::owner_read);
+    fs::permissions(config, fs::perms::owner_read);
+    EXPECT_EQ(TempDir::Read(text), "secret");
+    EXPECT_EQ(TempDir::Read(config), "current_tab_index=2\r\n");
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        if (entry.path().filename().string().rfind("OrviTools_Text.saved-", 0) == 0)
+            beside.push_back(entry.path().string());
+    ASSERT_EQ(beside.size(), 1u);
+    EXPECT_EQ(TempDir::Read(beside[0]), "typed");
+}
+
+}  // namespace

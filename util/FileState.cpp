@@ -1,5 +1,7 @@
 #include "util/FileState.h"
 
+#include "util/FileDescriptor.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -39,22 +41,6 @@ FileSnapshot SnapshotOf(const struct stat& info)
     snapshot.changed = info.st_ctim;
     return snapshot;
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // Reads what is left of fd; false with errno set on a read error.
 bool ReadRest(int fd, std::string& content, std::size_t expected)
@@ -136,7 +122,7 @@ FileRead ReadRegularFile(const std::string& path)
         return result;
     }
     // Non-blocking all the same, in case the name is replaced by a FIFO between stat and open.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) {
         result.status = FileRead::Status::Unreadable;
         result.snapshot.kind = FileSnapshot::Kind::Unreadable;

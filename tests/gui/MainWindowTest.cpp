@@ -313,6 +313,61 @@ private Q_SLOTS:
         QCOMPARE(Shown(Edit()), QStringLiteral("precious"));
     }
 
+    void closingAfterAChangeOnDisk_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QByteArray>("fileAfter");
+        QTest::addColumn<QByteArray>("besideAfter");  // empty: nothing beside
+        QTest::addRow("overwrite") << 0 << true << QByteArray("mine") << QByteArray();
+        QTest::addRow("keep theirs, mine beside") << 1 << true << QByteArray("theirs") << QByteArray("mine");
+        QTest::addRow("back to the window") << 2 << false << QByteArray("theirs") << QByteArray();
+        QTest::addRow("the box closed without a choice") << -1 << false << QByteArray("theirs") << QByteArray();
+    }
+
+    // Another window or program wrote the saved text while this window was open: closing asks,
+    // naming the file and where this window's text would go, and does what the user chose.
+    void closingAfterAChangeOnDisk()
+    {
+        QFETCH(int, choice);
+        QFETCH(bool, closes);
+        QFETCH(QByteArray, fileAfter);
+        QFETCH(QByteArray, besideAfter);
+        guitest::TypeOver(Edit(), QStringLiteral("mine"));
+        QVERIFY(guitest::WriteFile(QStringLiteral("OrviTools_Text.txt"), "theirs"));
+        Dialogs().choiceAnswers.push_back(choice);
+        Window().close();
+        QCOMPARE(Dialogs().questions.size(), std::size_t{1});
+        const QString question = Q(Dialogs().questions[0]);
+        QVERIFY(question.contains(QStringLiteral("OrviTools_Text.txt")));
+        QCOMPARE(Window().isVisible(), !closes);
+        QCOMPARE(guitest::ReadFile(QStringLiteral("OrviTools_Text.txt")), fileAfter);
+        const QStringList beside = QDir().entryList({QStringLiteral("OrviTools_Text.saved-*.txt")}, QDir::Files);
+        QCOMPARE(beside.size(), besideAfter.isEmpty() ? 0 : 1);
+        if (!besideAfter.isEmpty()) {
+            QVERIFY2(question.contains(beside.front()), qPrintable(question));
+            QCOMPARE(guitest::ReadFile(beside.front()), besideAfter);
+        }
+        QCOMPARE(Shown(Edit()), QStringLiteral("mine"));
+    }
+
+    // The end of the desktop session saves without asking: over the file when nothing changed
+    // on disk, beside it when something did; the window stays as it is.
+    void sessionEndSavesWithoutQuestions()
+    {
+        guitest::TypeOver(Edit(), QStringLiteral("mine"));
+        Window().SaveForSessionEnd();
+        QCOMPARE(guitest::ReadFile(QStringLiteral("OrviTools_Text.txt")), QByteArray("mine"));
+        QVERIFY(guitest::WriteFile(QStringLiteral("OrviTools_Text.txt"), "theirs"));
+        Window().SaveForSessionEnd();
+        QVERIFY(Dialogs().questions.empty());
+        QCOMPARE(guitest::ReadFile(QStringLiteral("OrviTools_Text.txt")), QByteArray("theirs"));
+        const QStringList beside = QDir().entryList({QStringLiteral("OrviTools_Text.saved-*.txt")}, QDir::Files);
+        QCOMPARE(beside.size(), 1);
+        QCOMPARE(guitest::ReadFile(beside.front()), QByteArray("mine"));
+        QVERIFY(Window().isVisible());
+    }
+
     // Turning word wrap on moves typed, unrecorded text to the wrapping control and back,
     // recording nothing.
     void wordWrapMovesTypedText()

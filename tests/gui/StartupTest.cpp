@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QTabBar>
 
+#include <sys/stat.h>
+
 #include "GuiTestSupport.h"
 
 using guitest::Counters;
@@ -105,6 +107,57 @@ private Q_SLOTS:
         const QByteArray written = guitest::ReadFile(QStringLiteral("__OrviTools_config__.cfg"));
         QVERIFY2(written.contains("version=" ORVITOOLS_VERSION_STRING "\r\n"), written);
         QVERIFY2(written.contains(config.left(config.indexOf("\r\n") + 2)), written);
+    }
+
+    void filesThatDoNotLoadAreSaid_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");  // empty: a FIFO
+        QTest::addColumn<QString>("said");
+        QTest::addRow("GBK text in a UTF-8 locale")
+            << QStringLiteral("OrviTools_Text.txt") << QByteArray("\xD6\xD0\xCE\xC4\n") << QStringLiteral("not valid UTF-8");
+        QTest::addRow("one invalid byte") << QStringLiteral("OrviTools_Text.txt") << QByteArray("ok \xFF ok")
+                                          << QStringLiteral("byte 4 is not valid UTF-8");
+        QTest::addRow("a FIFO as the saved text")
+            << QStringLiteral("OrviTools_Text.txt") << QByteArray() << QStringLiteral("a FIFO");
+        QTest::addRow("a FIFO as the configuration")
+            << QStringLiteral("__OrviTools_config__.cfg") << QByteArray() << QStringLiteral("a FIFO");
+    }
+
+    // A file that does not load exactly is said once the window is up, by name and reason; bytes
+    // that do not decode are kept under the name the message gives; a FIFO blocks nothing.
+    void filesThatDoNotLoadAreSaid()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, said);
+        if (bytes.isEmpty())
+            QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+        else
+            QVERIFY(guitest::WriteFile(name, bytes));
+        guitest::StartedWindow started;
+        QVERIFY(started.active);
+        QTRY_COMPARE(started.dialogs.messages.size(), std::size_t{1});
+        const QString message = Q(started.dialogs.messages[0]);
+        QVERIFY2(message.contains(name) && message.contains(said), qPrintable(message));
+        if (!bytes.isEmpty()) {
+            const QStringList aside = QDir().entryList({QStringLiteral("OrviTools_Text.original-*.txt")}, QDir::Files);
+            QCOMPARE(aside.size(), 1);
+            QVERIFY2(message.contains(aside.front()), qPrintable(message));
+            QCOMPARE(guitest::ReadFile(aside.front()), bytes);
+            QVERIFY(Shown(started.window.Edit()).contains(QChar(0xFFFD)));
+        }
+    }
+
+    // A second window in the folder of a running window is told so once it is up.
+    void secondWindowInTheSameFolder()
+    {
+        guitest::StartedWindow first;
+        QVERIFY(first.active);
+        guitest::StartedWindow second;
+        QVERIFY(second.active);
+        QTRY_COMPARE(second.dialogs.messages.size(), std::size_t{1});
+        QVERIFY(first.dialogs.messages.empty());
     }
 
     // The saved text comes back as exactly the text that was closed with.
