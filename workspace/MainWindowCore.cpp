@@ -177,7 +177,7 @@ void MainWindowCore::OnClearRedo()
     ClearAfterAsking(m_workspace.m_redoList, u"确定要清空 [恢复缓冲区] 吗 ？", &Workspace::ClearRedo);
 }
 
-bool MainWindowCore::SetAside(const std::u16string& fileName, const std::string& problem)
+bool MainWindowCore::SetAside(const std::u16string& fileName, const std::string& problem, const char16_t* shown)
 {
     const std::string path = util::ToUtf8(fileName);
     const std::string aside = util::FreeNameBeside(path, "original");
@@ -185,7 +185,7 @@ bool MainWindowCore::SetAside(const std::u16string& fileName, const std::string&
     std::u16string notice = u"文件 " + Quoted(fileName) + u" 的内容无法按原样解码（" + Wide(problem) + u"）。\r\n";
     const bool moved = util::RenameWithoutReplacing(path, aside, &error);
     if (moved)
-        notice += u"原文件已原样改名为 " + Quoted(Wide(aside)) + u"，其中的字节没有改动。";
+        notice += u"原文件已原样改名为 " + Quoted(Wide(aside)) + u"，其中的字节没有改动。" + shown;
     else
         notice += u"原文件无法改名（" + Wide(error) + u"），本次运行不会写入它。";
     m_startupNotices.push_back(std::move(notice));
@@ -200,7 +200,7 @@ void MainWindowCore::LoadConfiguration(const std::u16string& version)
     if (file.status == util::FileRead::Status::Read) {
         const util::DecodedFile decoded = util::DecodeTextFile(file.bytes);
         if (!decoded.faithful)
-            m_configWritable = SetAside(kConfigFileName, decoded.problem);
+            m_configWritable = SetAside(kConfigFileName, decoded.problem, u"");
         m_config.LoadFromText(decoded.text);
     } else if (file.status != util::FileRead::Status::Missing) {
         m_configWritable = false;
@@ -261,7 +261,7 @@ void MainWindowCore::LoadWorkspaceText()
         if (!file.faithful) {
             // The text shows U+FFFD where bytes did not decode; the bytes themselves are kept.
             m_textEncoding = util::FileEncoding::UserCodeset;
-            if (SetAside(kTextFileName, file.problem))
+            if (SetAside(kTextFileName, file.problem, u"工作区中无法解码的字节显示为 \uFFFD。"))
                 m_textOnDisk = util::FileSnapshot{};
             else
                 m_textUnreadable = file.problem;

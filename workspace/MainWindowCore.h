@@ -83,8 +83,8 @@ private:
     // Merges what the configuration file holds now under this window's entries and saves it.
     bool SaveConfiguration();
     // Moves the bytes of a file that did not decode to a new name before anything writes over
-    // them; the notice says where they went. False when they could not be moved.
-    bool SetAside(const std::u16string& fileName, const std::string& problem);
+    // them; the notice says where they went, and then shown. False when they could not be moved.
+    bool SetAside(const std::u16string& fileName, const std::string& problem, const char16_t* shown);
     // Writes the active text to the saved-text file in the encoding it was read in.
     bool WriteTextFile(std::string* error);
     // Writes the active text to a new file beside the saved-text file; besideName is updated to
