@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "workspace/Workspace.h"
+
 namespace workspace {
 
 // Message boxes, the open-file dialog and the beep, behind one interface so that tests and the
@@ -59,6 +61,12 @@ public:
     virtual void SetWordWrap(bool wrap) = 0;
 
     virtual IDialogServices& Dialogs() = 0;
+
+    // The workspace behind the fields, for the changes that must be undone when memory runs out.
+    virtual Workspace& GetWorkspace() = 0;
+    // After a click that ran out of memory: shows the fields (as they were before the click) in
+    // the controls. A window whose controls may already show them leaves those untouched.
+    virtual void RestoreControls() { UpdateData(false); }
 };
 
 }  // namespace workspace

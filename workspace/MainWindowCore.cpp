@@ -1,8 +1,11 @@
 #include "workspace/MainWindowCore.h"
 
+#include <new>
+
 #include "config/KeyValue.h"
 #include "ops/Regex.h"
 #include "util/CodePage.h"
+#include "workspace/Protocol.h"
 #include "workspace/SavedText.h"
 
 namespace workspace {
@@ -32,9 +35,15 @@ bool MainWindowCore::RegexReplace(std::u16string_view text, std::u16string_view 
 
 bool MainWindowCore::SaveWorkspaceText(std::string* error)
 {
-    UpdateData(true);
     std::string reason;
-    const bool saved = SaveSavedText(kTextFileName, GetActiveText(), &reason);
+    bool saved = false;
+    try {
+        UpdateData(true);
+        saved = SaveSavedText(kTextFileName, GetActiveText(), &reason);
+    } catch (const std::bad_alloc&) {
+        // The file on disk is left as it was; the caller tells the user and may keep the window.
+        reason = "out of memory";
+    }
     if (!saved && error)
         *error = reason;
     return saved;
@@ -49,9 +58,18 @@ void MainWindowCore::SetWordWrap(bool wrap)
 
 void MainWindowCore::ChangeHistory(void (Workspace::*change)())
 {
-    UpdateData(true);
-    (m_workspace.*change)();
-    UpdateData(false);
+    if (!PullControls(*this))
+        return;
+    try {
+        // Undone as a whole if memory runs out before the controls show the result.
+        Workspace::Change guard(m_workspace);
+        (m_workspace.*change)();
+        m_workspace.SettleCounters();
+        UpdateData(false);
+        guard.Commit();
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory(*this, true);
+    }
 }
 
 void MainWindowCore::ClearAfterAsking(const std::vector<std::u16string>& list, const char16_t* question,

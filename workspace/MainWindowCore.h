@@ -22,6 +22,7 @@ public:
 
     // IMainWindow operations that need no widgets.
     std::u16string& GetActiveText() override { return m_workspace.ActiveText(); }
+    Workspace& GetWorkspace() override { return m_workspace; }
     void PushUndoStep() override;
     bool RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u16string_view format,
                       std::u16string& result) override;
