@@ -53,6 +53,8 @@ public:
     virtual void PushUndoStep() = 0;
     virtual void ShowPage(int index) = 0;
     // The text is read in place: a copy of a big workspace would cost as much as the replace.
+    // False for every failure but running out of memory, which throws std::bad_alloc for the
+    // command to report.
     virtual bool RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u16string_view format,
                               std::u16string& result) = 0;
     // Pulls the controls and writes the active text to the saved-text file. False, with the
