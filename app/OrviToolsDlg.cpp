@@ -194,10 +194,15 @@ void COrviToolsDlg::UpdateData(bool pull)
     }
 }
 
-void COrviToolsDlg::RestoreControls()
+void COrviToolsDlg::ShowCounters()
 {
     m_undoCounter->setText(QString::number(m_workspace.m_undoCount));
     m_redoCounter->setText(QString::number(m_workspace.m_redoCount));
+}
+
+void COrviToolsDlg::RestoreControls()
+{
+    ShowCounters();
     m_wordWrapCheck->setChecked(m_workspace.m_wordWrap);
     // An edit control that already shows its field is left alone: pushing it again would copy
     // the text once more and reset its caret and its own undo of typing.

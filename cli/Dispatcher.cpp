@@ -22,6 +22,7 @@ public:
     void PushUndoStep() override {}
     workspace::IEditControl& GetActiveEdit() override { return m_edit; }
     void ShowPage(int) override {}
+    void ShowCounters() override {}
     workspace::IDialogServices& Dialogs() override { return *this; }
 
     workspace::HeadlessEdit m_edit;

@@ -398,12 +398,31 @@ const OutOfMemoryCase kOutOfMemoryCases[] = {
     {"ReplaceThenPushFails", [](FailingWindow& w) { commands::RegexReplaceAll(w, u"4", u"x"); }, Where::Push},
     {"UndoThenPushFails", [](FailingWindow& w) { w.OnUndo(); }, Where::Push},
     {"RedoThenPushFails", [](FailingWindow& w) { w.OnRedo(); }, Where::Push},
-    {"ClearUndoThenPushFails", ClearUndoAnswered, Where::Push},
-    {"ClearRedoThenPushFails", ClearRedoAnswered, Where::Push},
     {"UndoPullFails", [](FailingWindow& w) { w.OnUndo(); }, Where::Pull},
     {"LengthPullFails", commands::ShowLengthStatistics, Where::Pull},
     {"FindPullFails", [](FailingWindow& w) { commands::RegexFind(w, u"4"); }, Where::Pull},
 };
+
+// The clears need no memory: they work even when pulling the text could not get any, and keep
+// the typed text.
+TEST(Commands, ClearsWorkWhenMemoryHasRunOut)
+{
+    FailingWindow window;
+    window.controls.edit = u"one";
+    commands::UpperCase(window);
+    window.OnUndo();
+    window.controls.edit = u"typed";
+    window.FailAt(Where::Pull);
+    ClearUndoAnswered(window);
+    ClearRedoAnswered(window);
+    EXPECT_FALSE(window.Fired());
+    EXPECT_TRUE(window.m_workspace.m_undoList.empty());
+    EXPECT_TRUE(window.m_workspace.m_redoList.empty());
+    EXPECT_EQ(window.controls.undoCounter, u"0");
+    EXPECT_EQ(window.controls.redoCounter, u"0");
+    EXPECT_EQ(window.controls.edit, u"typed");
+    EXPECT_TRUE(window.dialogs.messages.empty());
+}
 
 INSTANTIATE_TEST_SUITE_P(Commands, OutOfMemory, testing::ValuesIn(kOutOfMemoryCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -66,6 +66,8 @@ public:
 
     // The workspace behind the fields, for the changes that must be undone when memory runs out.
     virtual Workspace& GetWorkspace() = 0;
+    // Shows only the two counters, as a push does: for the clears, which touch no text.
+    virtual void ShowCounters() = 0;
     // After a click that ran out of memory: shows the fields (as they were before the click) in
     // the controls. A window whose controls may already show them leaves those untouched.
     virtual void RestoreControls() { UpdateData(false); }

@@ -78,7 +78,15 @@ void MainWindowCore::ClearAfterAsking(const std::vector<std::u16string>& list, c
     // An empty list is cleared without a question; anything but Yes keeps it.
     if (list.empty() || !Dialogs().AskYesNo(question))
         return;
-    ChangeHistory(clear);
+    // A clear touches no text, so the texts are neither pulled nor pushed (which would show the
+    // same texts again): only the counters are shown. It needs no memory and frees it at once,
+    // so it works when memory has run out, when it is needed most.
+    (m_workspace.*clear)();
+    try {
+        ShowCounters();
+    } catch (const std::bad_alloc&) {
+        Dialogs().Beep();  // a counter of a few digits could not be shown; the list is empty
+    }
 }
 
 void MainWindowCore::OnUndo() { ChangeHistory(&Workspace::Undo); }

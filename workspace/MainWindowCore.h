@@ -30,7 +30,8 @@ public:
     // Moves the text between the buffers, shows the matching edit control and pushes.
     void SetWordWrap(bool wrap) override;
 
-    // The history buttons: pull, change the lists, push. The two clears ask first.
+    // The history buttons: pull, change the lists, push. The two clears ask first, and then
+    // only clear the list and show the counters.
     void OnUndo();
     void OnRedo();
     void OnClearUndo();

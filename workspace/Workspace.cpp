@@ -95,21 +95,12 @@ void Workspace::Redo()
 
 void Workspace::ClearUndo()
 {
-    // Inside a change the entries are kept aside until it ends.
-    if (m_journal && !m_journal->undoCleared) {
-        m_journal->clearedUndo.swap(m_undoList);
-        m_journal->undoCleared = true;
-    }
     m_undoList.clear();
     m_undoCount = 0;
 }
 
 void Workspace::ClearRedo()
 {
-    if (m_journal && !m_journal->redoCleared) {
-        m_journal->clearedRedo.swap(m_redoList);
-        m_journal->redoCleared = true;
-    }
     m_redoList.clear();
     m_redoCount = 0;
 }
@@ -184,10 +175,6 @@ void Workspace::SettleCounters() noexcept
 void Workspace::RollBack() noexcept
 {
     Journal& journal = *m_journal;
-    if (journal.undoCleared)
-        m_undoList.swap(journal.clearedUndo);
-    if (journal.redoCleared)
-        m_redoList.swap(journal.clearedRedo);
     // A move back needs no new memory: the list it returns to held the entry a moment ago.
     if (journal.moved > 0)
         MoveNewest(m_redoList, m_undoList, 0);

@@ -36,6 +36,7 @@ public:
     // when memory runs out, throws std::bad_alloc with nothing changed.
     void Undo();
     void Redo();
+    // The clears need no memory and free it at once; they are not undone by a change.
     void ClearUndo();
     void ClearRedo();
 
@@ -91,10 +92,6 @@ private:
         int moved = 0;  // +1: one entry went from the undo list to the redo list; -1: back
         bool textReplaced = false;
         std::u16string previousText;  // the active text when the change opened, once replaced
-        bool undoCleared = false;
-        bool redoCleared = false;
-        std::vector<std::u16string> clearedUndo;
-        std::vector<std::u16string> clearedRedo;
     };
 
     // How many of the oldest undo and redo entries the budget drops.
