@@ -117,6 +117,22 @@ const Saver kSavers[] = {
 // The user and group "nobody", whom root becomes to meet permissions.
 constexpr uid_t kNobody = 65534;
 
+// Everything a child writes into the pipe until it ends; closes the pipe's end.
+std::string ReadToEnd(int fd)
+{
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
 // Runs what as an ordinary user and returns its result: directly when the tests do not run as
 // root; as root (whom file permissions do not stop) in a child process that has become "nobody".
 // nullopt when that fails.
@@ -148,16 +164,7 @@ std::optional<std::string> AsOrdinaryUser(const std::function<std::string()>& wh
         ::_exit(0);
     }
     ::close(channel[1]);
-    std::string result;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            break;
-        result.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(channel[0]);
+    const std::string result = ReadToEnd(channel[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
     if (result.empty() || result.front() != 'R')
@@ -744,16 +751,7 @@ TEST(MemoryLimit, EveryButtonCompletesOrReportsWithNothingChanged)
         ClickEveryButtonUnderLimit(channel[1], file.u16string());
     }
     ::close(channel[1]);
-    std::string report;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            break;
-        report.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(channel[0]);
+    const std::string report = ReadToEnd(channel[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status) << " after:\n" << report;
