@@ -1,8 +1,7 @@
 #include "workspace/Protocol.h"
 
+#include <algorithm>
 #include <new>
-
-#include "ops/TextOps.h"
 
 namespace workspace {
 
@@ -46,10 +45,15 @@ bool RunChange(IMainWindow& window, Variant variant, const Compute& compute)
     Workspace& workspace = window.GetWorkspace();
     Workspace::Change change(workspace);
 
-    if (variant == Variant::DeleteSpacesFirst && window.GetActiveText().find(u' ') != std::u16string::npos) {
-        std::u16string spaceFree = window.GetActiveText();
-        ops::DeleteSpaces(spaceFree);
-        workspace.ReplaceActiveText(std::move(spaceFree));
+    if (variant == Variant::DeleteSpacesFirst) {
+        // Into a new text: the one with spaces stays until the change ends.
+        const std::u16string& active = window.GetActiveText();
+        const auto spaces = static_cast<std::size_t>(std::count(active.begin(), active.end(), u' '));
+        if (spaces != 0) {
+            std::u16string spaceFree(active.size() - spaces, u'\0');
+            std::remove_copy(active.begin(), active.end(), spaceFree.begin(), u' ');
+            workspace.ReplaceActiveText(std::move(spaceFree));
+        }
     }
     if ((variant == Variant::EndIfEmpty || variant == Variant::DeleteSpacesFirst) && window.GetActiveText().empty()) {
         change.Commit();
