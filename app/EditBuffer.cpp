@@ -25,18 +25,32 @@ EditBuffer::EditBuffer() : m_lineStarts{0} {}
 
 void EditBuffer::SetText(std::u16string_view text)
 {
+    SetText(text, LineStartsOf(text));
+}
+
+void EditBuffer::SetText(std::u16string_view text, std::vector<std::size_t>&& lineStarts)
+{
+    // Both copies that need memory come before anything is replaced; a string's assign either
+    // completes or leaves the string as it was.
     if (text.size() < m_text.capacity() / 2)
         m_text = std::u16string(text);  // a much smaller text does not keep the big buffer
     else
         m_text.assign(text);
-    m_lineStarts.assign(1, 0);
-    ScanLineStarts(0, m_text.size(), m_lineStarts);
+    m_lineStarts = std::move(lineStarts);
 }
 
-void EditBuffer::ScanLineStarts(std::size_t from, std::size_t to, std::vector<std::size_t>& starts) const
+std::vector<std::size_t> EditBuffer::LineStartsOf(std::u16string_view text)
 {
-    const char16_t* const base = m_text.data();
-    const char16_t* const end = base + m_text.size();
+    std::vector<std::size_t> starts{0};
+    ScanLineStarts(text, 0, text.size(), starts);
+    return starts;
+}
+
+void EditBuffer::ScanLineStarts(std::u16string_view text, std::size_t from, std::size_t to,
+                                std::vector<std::size_t>& starts)
+{
+    const char16_t* const base = text.data();
+    const char16_t* const end = base + text.size();
     const char16_t* p = base + from;
     const char16_t* const stop = base + to;
     while ((p = FindLineBreak(p, stop)) != stop) {
@@ -83,7 +97,7 @@ EditBuffer::LineChange EditBuffer::Replace(std::size_t from, std::size_t to, std
     while (scan < m_text.size()) {
         const std::size_t before = fresh.size();
         const std::size_t chunkEnd = std::min(m_text.size(), std::max(scan, insertedEnd) + 4096);
-        ScanLineStarts(scan, chunkEnd, fresh);
+        ScanLineStarts(m_text, scan, chunkEnd, fresh);
         scan = chunkEnd;
         bool matched = false;
         for (std::size_t i = before; i < fresh.size() && !matched; ++i) {

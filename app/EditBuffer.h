@@ -19,8 +19,13 @@ public:
     EditBuffer();
 
     // Copies text in. The buffer's memory is reused for a text of about its size, which spares
-    // the page faults of a fresh one when a big workspace is replaced by its result.
+    // the page faults of a fresh one when a big workspace is replaced by its result. If memory
+    // runs out (std::bad_alloc), the buffer keeps its text and index.
     void SetText(std::u16string_view text);
+    // The same with the line index already built by LineStartsOf(text), for a caller that needs
+    // the line count before the text changes.
+    void SetText(std::u16string_view text, std::vector<std::size_t>&& lineStarts);
+    static std::vector<std::size_t> LineStartsOf(std::u16string_view text);
     const std::u16string& Text() const { return m_text; }
     std::size_t Size() const { return m_text.size(); }
 
@@ -55,8 +60,9 @@ public:
 
 private:
     // Appends to `starts` the start of every line that begins after a line break found in
-    // [from, to) of the text; a CR at to - 1 looks at the unit after it.
-    void ScanLineStarts(std::size_t from, std::size_t to, std::vector<std::size_t>& starts) const;
+    // [from, to) of text; a CR at to - 1 looks at the unit after it.
+    static void ScanLineStarts(std::u16string_view text, std::size_t from, std::size_t to,
+                               std::vector<std::size_t>& starts);
     int CharClass(std::size_t pos) const;
 
     std::u16string m_text;

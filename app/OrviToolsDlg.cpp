@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "app/AboutDlg.h"
 #include "app/AppIcon.h"
@@ -25,6 +26,7 @@
 #include "app/TextBinding.h"
 #include "app/WorkspaceEdit.h"
 #include "util/Version.h"
+#include "workspace/Protocol.h"
 
 using app::ToQString;
 
@@ -184,12 +186,34 @@ void COrviToolsDlg::UpdateData(bool pull)
         m_workspace.m_redoCount = m_redoCounter->text().toInt();
         m_workspace.m_wordWrap = m_wordWrapCheck->isChecked();
     } else {
-        m_edit->Push(m_workspace.m_text);
-        m_wrapEdit->Push(m_workspace.m_wrapText);
+        // The small fields first and the active text before the inactive one: when memory runs
+        // out, the big copy is the one that fails, and the control the text is leaving (a wrap
+        // switch) still holds it.
         m_undoCounter->setText(QString::number(m_workspace.m_undoCount));
         m_redoCounter->setText(QString::number(m_workspace.m_redoCount));
         m_wordWrapCheck->setChecked(m_workspace.m_wordWrap);
+        const bool wrap = m_workspace.m_wordWrap;
+        (wrap ? m_wrapEdit : m_edit)->Push(wrap ? m_workspace.m_wrapText : m_workspace.m_text);
+        (wrap ? m_edit : m_wrapEdit)->Push(wrap ? m_workspace.m_text : m_workspace.m_wrapText);
     }
+}
+
+void COrviToolsDlg::ShowCounters()
+{
+    m_undoCounter->setText(QString::number(m_workspace.m_undoCount));
+    m_redoCounter->setText(QString::number(m_workspace.m_redoCount));
+}
+
+void COrviToolsDlg::RestoreControls()
+{
+    ShowCounters();
+    m_wordWrapCheck->setChecked(m_workspace.m_wordWrap);
+    // An edit control that already shows its field is left alone: pushing it again would copy
+    // the text once more and reset its caret and its own undo of typing.
+    if (m_edit->Text() != m_workspace.m_text)
+        m_edit->Push(m_workspace.m_text);
+    if (m_wrapEdit->Text() != m_workspace.m_wrapText)
+        m_wrapEdit->Push(m_workspace.m_wrapText);
 }
 
 workspace::IEditControl& COrviToolsDlg::GetActiveEdit()
@@ -213,8 +237,21 @@ void COrviToolsDlg::ShowEditControl(bool wrap)
 
 void COrviToolsDlg::OnWordWrap()
 {
-    UpdateData(true);
-    SetWordWrap(m_workspace.m_wordWrap);
+    if (!workspace::PullControls(*this)) {
+        m_wordWrapCheck->setChecked(!m_wordWrapCheck->isChecked());  // the click did not happen
+        return;
+    }
+    const bool wrap = m_workspace.m_wordWrap;
+    try {
+        SetWordWrap(wrap);
+    } catch (const std::bad_alloc&) {
+        // The text goes back to the buffer it came from (a move, no new memory) and its control,
+        // which still shows it, is shown again.
+        m_workspace.MoveTextForWrap(!wrap);
+        m_workspace.m_wordWrap = !wrap;
+        ShowEditControl(!wrap);
+        workspace::ReportOutOfMemory(*this, true);
+    }
 }
 
 void COrviToolsDlg::OnOK()

@@ -48,6 +48,8 @@ public:
     workspace::IEditControl& GetActiveEdit() override;
     void ShowPage(int index) override;
     workspace::IDialogServices& Dialogs() override { return m_dialogs; }
+    void RestoreControls() override;
+    void ShowCounters() override;
 
     // The two ways of closing; both save the text first. A text that cannot be saved is
     // reported, and the user may keep the window open.

@@ -87,7 +87,13 @@ void WorkspaceEdit::Push(const std::u16string& text)
 {
     if (!m_typed && text == m_buffer.Text())
         return;
-    m_buffer.SetText(text);
+    // What needs memory comes first (the line index, room for the layout, the copy of the
+    // text); if it runs out, the control still shows its text as it was.
+    std::vector<std::size_t> lineStarts = EditBuffer::LineStartsOf(text);
+    m_lineSizes.reserve(lineStarts.size());
+    if (m_wrap)
+        m_rowPrefix.reserve(lineStarts.size() + 1);
+    m_buffer.SetText(text, std::move(lineStarts));
     m_typed = false;
     m_anchor = m_caret = 0;
     m_goalColumn = -1;

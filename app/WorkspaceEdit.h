@@ -33,7 +33,8 @@ public:
     WorkspaceEdit(bool wrap, QWidget* parent);
 
     // Shows text. A text equal to the one shown, with no typing since, is not set again: that
-    // keeps the caret, the scroll position and the control's own undo.
+    // keeps the caret, the scroll position and the control's own undo. When memory runs out
+    // (std::bad_alloc), the control keeps showing what it showed.
     void Push(const std::u16string& text);
     // The text shown, exactly (the control keeps every character, lone CR and LF included).
     void Pull(std::u16string& field) const;

@@ -6,6 +6,7 @@
 #include "ops/Regex.h"
 #include "workspace/Commands.h"
 #include "workspace/HeadlessWindow.h"
+#include "workspace/Protocol.h"
 
 namespace cli {
 
@@ -21,16 +22,22 @@ public:
     void PushUndoStep() override {}
     workspace::IEditControl& GetActiveEdit() override { return m_edit; }
     void ShowPage(int) override {}
+    void ShowCounters() override {}
     workspace::IDialogServices& Dialogs() override { return *this; }
 
     workspace::HeadlessEdit m_edit;
     std::u16string m_openFileAnswer;
     std::vector<std::u16string> m_messages;
     bool m_beeped = false;
+    bool m_outOfMemory = false;  // noted before the message is kept, which needs memory too
 
 private:
     void ShowEditControl(bool) override {}
-    void ShowMessage(const std::u16string& text) override { m_messages.push_back(text); }
+    void ShowMessage(const std::u16string& text) override
+    {
+        m_outOfMemory = m_outOfMemory || text == workspace::kOutOfMemoryMessage;
+        m_messages.push_back(text);
+    }
     bool AskYesNo(const std::u16string&) override { return false; }
     int AskChoice(const std::u16string&, const std::vector<std::u16string>&) override { return -1; }
     std::u16string AskOpenFile() override { return m_openFileAnswer; }
@@ -140,7 +147,12 @@ RunResult Run(const OperationInfo& operation, const std::vector<std::u16string>&
     entry.action(window, arguments);
 
     RunResult result;
-    if (operation.name == "length") {
+    if (window.m_outOfMemory) {
+        // Only the message's first line: the rest speaks of the window's history.
+        const std::u16string& message = workspace::kOutOfMemoryMessage;
+        result.status = RunResult::Status::Failed;
+        result.error = message.substr(0, message.find(u'\r'));
+    } else if (operation.name == "length") {
         result.output = window.m_messages.empty() ? std::u16string() : window.m_messages.front();
     } else if (!window.m_messages.empty()) {
         // Every other message is a failure report (a bad pattern, a header that could not be

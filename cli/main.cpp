@@ -323,9 +323,15 @@ std::u16string FromArgument(const char* argument)
     return text;
 }
 
-}  // namespace
+// Memory that ran out outside the operation (reading, converting, writing): the operation's own
+// shortage is reported by its command with the same first line.
+int OutOfMemory()
+{
+    std::fputs("orvitools-cli: 内存不足，操作未能完成\n", stderr);
+    return kExitFailure;
+}
 
-int main(int argc, char** argv)
+int RunMain(int argc, char** argv)
 {
     std::vector<std::string> words;
     bool raw = false;
@@ -409,4 +415,15 @@ int main(int argc, char** argv)
         (operation->name == "regex-find" && !WriteAll(STDOUT_FILENO, "\n")))
         return WriteFailure(errno);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return RunMain(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory();
+    }
 }

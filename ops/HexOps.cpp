@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <string_view>
 #include <vector>
 
 #include "ops/TextOps.h"
@@ -82,7 +84,13 @@ public:
     const util::qfByteString& Decode(std::u16string_view line)
     {
         LineToMultiByte(line, m_bytes);
-        util::HexToBytes(m_row, std::string_view(m_bytes));
+        const std::string_view hex = std::string_view(m_bytes).substr(0, m_bytes.find('\0'));
+        util::HexToBytes(m_row, hex);
+        // The byte buffer absorbs a failed allocation by ending empty. A line of an even number
+        // of digits that gave no bytes ran out of memory: the command reports that instead of
+        // writing an empty line in its place.
+        if (m_row.Size() == 0 && !hex.empty() && hex.size() % 2 == 0)
+            throw std::bad_alloc();
         return m_row;
     }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -148,8 +149,9 @@ bool RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u1
         if (!ReplaceAll(text, *compiled, ParseFormat(format), out)) return false;
         result = std::move(out);
         return true;
+    } catch (const std::bad_alloc&) {
+        throw;  // the command reports running out of memory as such, with nothing changed
     } catch (const std::exception&) {
-        // Memory for the output or the tokens: a failure like any other.
         return false;
     }
 }
@@ -166,6 +168,8 @@ std::optional<Selection> RegexFind(std::u16string_view activeText, std::size_t s
         if (searcher.Search(0, false) != SearchResult::Match) return std::nullopt;
         const GroupSpan match = searcher.Group(0);
         return Selection{start + match.start, start + match.end};
+    } catch (const std::bad_alloc&) {
+        throw;  // not "no match": the command reports running out of memory
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -12,6 +12,7 @@ namespace ops {
 
 // Replaces every match of pattern in text by the expansion of format. False, with result left
 // as it was, when the pattern is invalid or matching fails (including the match limits).
+// Running out of memory throws std::bad_alloc, with result left as it was.
 bool RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u16string_view format,
                   std::u16string& result);
 
@@ -23,7 +24,8 @@ struct Selection {
 
 // Find's computing step: searches activeText from selectionEnd (or from 0 when selectionEnd is
 // at or past its end) as a whole text and returns the match's selection in activeText, or
-// nullopt when there is no match or the pattern fails (the caller beeps).
+// nullopt when there is no match or the pattern fails (the caller beeps). Running out of memory
+// throws std::bad_alloc.
 std::optional<Selection> RegexFind(std::u16string_view activeText, std::size_t selectionEnd,
                                    std::u16string_view pattern);
 

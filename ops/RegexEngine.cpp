@@ -334,6 +334,9 @@ SearchResult Searcher::Search(std::size_t from, bool notEmptyAtStart) {
                                notEmptyAtStart ? PCRE2_NOTEMPTY_ATSTART : 0, s.data.get(),
                                s.context.get());
     if (rc == PCRE2_ERROR_NOMATCH) return SearchResult::NoMatch;
+    // The engine could not get memory from the system (its own limits give other codes): the
+    // command reports that as running out of memory, not as a bad pattern.
+    if (rc == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
     // Any other negative code is an exhausted limit, memory or the time budget. Zero would mean
     // a too small ovector, which cannot happen with match data sized from the pattern.
     if (rc <= 0) return SearchResult::Failed;

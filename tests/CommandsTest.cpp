@@ -7,12 +7,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ops/TextOps.h"
 #include "util/Utf.h"
 #include "workspace/Commands.h"
 #include "workspace/HeadlessWindow.h"
+#include "workspace/Protocol.h"
 
 namespace {
 
@@ -230,5 +234,199 @@ TEST(Commands, HeaderGuidIsEachTimeANewStep)
     EXPECT_NE(window.controls.edit, first);
     EXPECT_EQ(window.m_workspace.m_undoList, (History{first, window.controls.edit}));
 }
+
+// ---- running out of memory ------------------------------------------------------------------
+
+// A window whose memory runs out once, at a chosen place: in the computing step, at the Nth
+// recording of an undo step (after the entry is appended, so it must be taken back), while the
+// controls are pushed (after the edit control already shows the new text) or while they are
+// pulled (after the text field took the control's text).
+class FailingWindow : public HeadlessWindow {
+public:
+    enum class Where { Compute, Record, Push, Pull };
+
+    void FailAt(Where where, int recording = 1)
+    {
+        m_where = where;
+        m_recording = recording;
+        m_armed = true;
+    }
+    bool Fired() const { return m_fired; }
+    // For a computing step of the test's own.
+    void ComputeStep()
+    {
+        if (Due(Where::Compute))
+            Fail();
+    }
+
+    void PushUndoStep() override
+    {
+        HeadlessWindow::PushUndoStep();
+        if (m_armed && m_where == Where::Record && --m_recording == 0)
+            Fail();
+    }
+    void UpdateData(bool pull) override
+    {
+        if (!pull && Due(Where::Push)) {
+            controls.edit = m_workspace.m_text;
+            Fail();
+        }
+        if (pull && Due(Where::Pull)) {
+            m_workspace.m_text = controls.edit;
+            Fail();
+        }
+        HeadlessWindow::UpdateData(pull);
+    }
+
+private:
+    bool Due(Where where) const { return m_armed && m_where == where; }
+    void Fail()
+    {
+        m_armed = false;
+        m_fired = true;
+        throw std::bad_alloc();
+    }
+
+    Where m_where = Where::Compute;
+    int m_recording = 0;
+    bool m_armed = false;
+    bool m_fired = false;
+};
+
+using Where = FailingWindow::Where;
+
+struct OutOfMemoryCase {
+    const char* name;
+    std::function<void(FailingWindow&)> click;
+    Where where;
+    int recording = 1;
+};
+
+class OutOfMemory : public testing::TestWithParam<OutOfMemoryCase> {
+protected:
+    // A history with both lists in use and typed text not yet recorded.
+    static void Prepare(FailingWindow& window)
+    {
+        window.controls.edit = u"one";
+        commands::UpperCase(window);
+        window.OnUndo();
+        window.controls.edit = u"41 42";
+    }
+};
+
+struct Seen {
+    workspace::HeadlessControls controls;
+    History undo;
+    History redo;
+    std::size_t selectionStart;
+    std::size_t selectionEnd;
+
+    explicit Seen(const FailingWindow& w)
+        : controls(w.controls), undo(w.m_workspace.m_undoList), redo(w.m_workspace.m_redoList),
+          selectionStart(w.edit.start), selectionEnd(w.edit.end)
+    {
+    }
+    void ExpectEqual(const Seen& other) const
+    {
+        EXPECT_EQ(controls.edit, other.controls.edit);
+        EXPECT_EQ(controls.wrapEdit, other.controls.wrapEdit);
+        EXPECT_EQ(controls.undoCounter, other.controls.undoCounter);
+        EXPECT_EQ(controls.redoCounter, other.controls.redoCounter);
+        EXPECT_EQ(controls.wordWrapChecked, other.controls.wordWrapChecked);
+        EXPECT_EQ(undo, other.undo);
+        EXPECT_EQ(redo, other.redo);
+        EXPECT_EQ(selectionStart, other.selectionStart);
+        EXPECT_EQ(selectionEnd, other.selectionEnd);
+    }
+};
+
+TEST_P(OutOfMemory, LeavesEverythingAsBeforeAndSaysSo)
+{
+    const OutOfMemoryCase& c = GetParam();
+    FailingWindow window;
+    Prepare(window);
+    const Seen before(window);
+    const std::size_t messagesBefore = window.dialogs.messages.size();
+
+    window.FailAt(c.where, c.recording);
+    c.click(window);
+    ASSERT_TRUE(window.Fired());
+    Seen(window).ExpectEqual(before);
+    EXPECT_EQ(window.m_workspace.m_undoCount, static_cast<std::int32_t>(before.undo.size()));
+    EXPECT_EQ(window.m_workspace.m_redoCount, static_cast<std::int32_t>(before.redo.size()));
+    ASSERT_EQ(window.dialogs.messages.size(), messagesBefore + 1);
+    EXPECT_EQ(window.dialogs.messages.back(), workspace::kOutOfMemoryMessage);
+
+    // The same click once memory is there again gives what it gives in a window that never ran out.
+    FailingWindow reference;
+    Prepare(reference);
+    c.click(reference);
+    c.click(window);
+    Seen(window).ExpectEqual(Seen(reference));
+    EXPECT_EQ(window.dialogs.messages.size(), messagesBefore + 1 + reference.dialogs.messages.size());
+}
+
+void UpperCaseComputed(FailingWindow& window)
+{
+    workspace::RunCommand(window, workspace::Variant::Full,
+                          [&window](std::u16string_view text) -> std::optional<std::u16string> {
+                              window.ComputeStep();
+                              return ops::UpperCase(text);
+                          });
+}
+
+void ClearUndoAnswered(FailingWindow& window)
+{
+    window.dialogs.yesNoAnswers = {true};
+    window.OnClearUndo();
+}
+
+void ClearRedoAnswered(FailingWindow& window)
+{
+    window.dialogs.yesNoAnswers = {true};
+    window.OnClearRedo();
+}
+
+const OutOfMemoryCase kOutOfMemoryCases[] = {
+    {"ComputingStep", UpperCaseComputed, Where::Compute},
+    {"RecordingTheStart", commands::UpperCase, Where::Record, 1},
+    {"RecordingTheResult", commands::UpperCase, Where::Record, 2},
+    {"PushingTheControls", commands::UpperCase, Where::Push},
+    {"PullingTheControls", commands::UpperCase, Where::Pull},
+    {"SpacesDeletedThenResultFails", commands::HexToChar, Where::Record, 2},
+    {"SpacesDeletedThenPushFails", commands::HexToChar, Where::Push},
+    {"InPlaceEditThenResultFails", commands::RemoveBlanks, Where::Record, 2},
+    {"RecordAfterComputeStartFails", commands::ExcelSplit, Where::Record, 1},
+    {"ReplaceThenPushFails", [](FailingWindow& w) { commands::RegexReplaceAll(w, u"4", u"x"); }, Where::Push},
+    {"UndoThenPushFails", [](FailingWindow& w) { w.OnUndo(); }, Where::Push},
+    {"RedoThenPushFails", [](FailingWindow& w) { w.OnRedo(); }, Where::Push},
+    {"UndoPullFails", [](FailingWindow& w) { w.OnUndo(); }, Where::Pull},
+    {"LengthPullFails", commands::ShowLengthStatistics, Where::Pull},
+    {"FindPullFails", [](FailingWindow& w) { commands::RegexFind(w, u"4"); }, Where::Pull},
+};
+
+// The clears need no memory: they work even when pulling the text could not get any, and keep
+// the typed text.
+TEST(Commands, ClearsWorkWhenMemoryHasRunOut)
+{
+    FailingWindow window;
+    window.controls.edit = u"one";
+    commands::UpperCase(window);
+    window.OnUndo();
+    window.controls.edit = u"typed";
+    window.FailAt(Where::Pull);
+    ClearUndoAnswered(window);
+    ClearRedoAnswered(window);
+    EXPECT_FALSE(window.Fired());
+    EXPECT_TRUE(window.m_workspace.m_undoList.empty());
+    EXPECT_TRUE(window.m_workspace.m_redoList.empty());
+    EXPECT_EQ(window.controls.undoCounter, u"0");
+    EXPECT_EQ(window.controls.redoCounter, u"0");
+    EXPECT_EQ(window.controls.edit, u"typed");
+    EXPECT_TRUE(window.dialogs.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, OutOfMemory, testing::ValuesIn(kOutOfMemoryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

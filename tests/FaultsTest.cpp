@@ -14,14 +14,19 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <future>
+#include <new>
 #include <ostream>
 #include <optional>
 #include <random>
+#include <sstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +41,7 @@
 #include "workspace/Commands.h"
 #include "workspace/HeadlessWindow.h"
 #include "workspace/MainWindowCore.h"
+#include "workspace/Protocol.h"
 #include "workspace/SavedText.h"
 
 namespace {
@@ -112,6 +118,22 @@ const Saver kSavers[] = {
 // The user and group "nobody", whom root becomes to meet permissions.
 constexpr uid_t kNobody = 65534;
 
+// Everything a child writes into the pipe until it ends; closes the pipe's end.
+std::string ReadToEnd(int fd)
+{
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
 // Runs what as an ordinary user and returns its result: directly when the tests do not run as
 // root; as root (whom file permissions do not stop) in a child process that has become "nobody".
 // nullopt when that fails.
@@ -143,16 +165,7 @@ std::optional<std::string> AsOrdinaryUser(const std::function<std::string()>& wh
         ::_exit(0);
     }
     ::close(channel[1]);
-    std::string result;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            break;
-        result.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(channel[0]);
+    const std::string result = ReadToEnd(channel[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
     if (result.empty() || result.front() != 'R')
@@ -610,6 +623,219 @@ TEST(HashingFaults, WhatCannotBeHashedShowsAnEmptyDigest)
         EXPECT_EQ(window.controls.edit, u"MD5：\r\n\r\n文件名：" + path.u16string());
         EXPECT_TRUE(window.dialogs.messages.empty());
     }
+}
+
+// ---- a real limit on memory ----------------------------------------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// A fingerprint of what the user sees and of the history, taken without memory (the child has
+// little to spare): sizes, both ends and every 4096th unit of each text.
+std::uint64_t Fingerprint(const workspace::HeadlessWindow& window)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    const auto mix = [&hash](std::uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
+    const auto text = [&mix](const std::u16string& t) {
+        mix(t.size());
+        for (std::size_t i = 0; i < t.size(); i += (i < 64 || i + 64 >= t.size()) ? 1 : 4096)
+            mix(t[i]);
+    };
+    text(window.controls.edit);
+    text(window.controls.wrapEdit);
+    text(window.controls.undoCounter);
+    text(window.controls.redoCounter);
+    for (const auto* list : {&window.m_workspace.m_undoList, &window.m_workspace.m_redoList}) {
+        mix(list->size());
+        for (const std::u16string& entry : *list)
+            text(entry);
+    }
+    return hash;
+}
+
+bool CounterShows(const std::u16string& counter, std::size_t size)
+{
+    std::size_t value = 0;
+    for (char16_t c : counter)
+        value = value * 10 + static_cast<std::size_t>(c - u'0');
+    return value == size && !counter.empty();
+}
+
+struct LimitedButton {
+    const char* name;
+    std::function<void(workspace::HeadlessWindow&)> click;
+    bool asksForFile;
+};
+
+void Answer(workspace::HeadlessWindow& window, bool yes)
+{
+    window.dialogs.yesNoAnswers.assign(1, yes);
+}
+
+const LimitedButton kLimitedButtons[] = {
+    {"length", commands::ShowLengthStatistics, false},
+    {"reverse", commands::ReverseLines, false},
+    {"remove-blanks", commands::RemoveBlanks, false},
+    {"remove-line-breaks", commands::RemoveLineBreaks, false},
+    {"split2", [](workspace::HeadlessWindow& w) { commands::SplitIntoGroups(w, 2); }, false},
+    {"split8", [](workspace::HeadlessWindow& w) { commands::SplitIntoGroups(w, 8); }, false},
+    {"hex-xor", commands::HexLineXor, false},
+    {"hex-columns", commands::HexLinesToColumns, false},
+    {"file-md5", commands::ShowFileMD5, true},
+    {"float-bytes", commands::FloatBytes, false},
+    {"bin-to-hex", commands::BinToHex, false},
+    {"ascii-hex", commands::AsciiToHex, false},
+    {"hex-to-char", commands::HexToChar, false},
+    {"upper", commands::UpperCase, false},
+    {"lower", commands::LowerCase, false},
+    {"swap-case", commands::SwapCase, false},
+    {"guid", commands::MakeHeaderGuid, false},
+    {"c-header", commands::BinToCHeader, true},
+    {"char-array", commands::ToCharArray, false},
+    {"tchar-array", commands::ToTcharArray, false},
+    {"java-string", commands::ToJavaString, false},
+    {"java-stringbuffer", commands::ToJavaStringBuffer, false},
+    {"java-singleline", commands::ToJavaSingleLine, false},
+    {"excel-split", commands::ExcelSplit, false},
+    {"regex-find", [](workspace::HeadlessWindow& w) { commands::RegexFind(w, u"[0-9]+\\.[0-9]+m"); }, false},
+    {"regex-replace", [](workspace::HeadlessWindow& w) { commands::RegexReplaceAll(w, u"([a-z]+)", u"<$1>"); }, false},
+    {"undo", [](workspace::HeadlessWindow& w) { w.OnUndo(); }, false},
+    {"redo", [](workspace::HeadlessWindow& w) { w.OnRedo(); }, false},
+    {"undo-again", [](workspace::HeadlessWindow& w) { w.OnUndo(); }, false},
+    {"clear-redo", [](workspace::HeadlessWindow& w) { Answer(w, true); w.OnClearRedo(); }, false},
+    {"clear-undo", [](workspace::HeadlessWindow& w) { Answer(w, true); w.OnClearUndo(); }, false},
+};
+
+// One line per click on out: "NAME ok", "NAME oom" or "NAME BAD why". Allocates nothing.
+void Report(int out, const char* name, const char* verdict)
+{
+    char line[160];
+    const int length = std::snprintf(line, sizeof line, "%s %s\n", name, verdict);
+    if (length > 0)
+        [[maybe_unused]] const ssize_t written = ::write(out, line, static_cast<std::size_t>(length));
+}
+
+std::size_t AddressSpaceInUse()
+{
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (statm) {
+        if (std::fscanf(statm, "%lu", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    return static_cast<std::size_t>(pages) * static_cast<std::size_t>(::sysconf(_SC_PAGE_SIZE));
+}
+
+// The child's part: every button, twice, each time on a text of 4 MB just pasted over the
+// previous result, with a few tens of MB to spare. A paste that cannot get its memory is reported
+// as "skipped": it is not a click.
+[[noreturn]] void ClickEveryButtonUnderLimit(int out, const std::u16string& file)
+{
+    std::u16string text;
+    const std::u16string line = u"4142 43 ab Cd 3.5m x\r\n";
+    while (text.size() < (std::size_t{2} << 20))
+        text += line;
+    std::vector<std::u16string> answers(2 * std::size(kLimitedButtons), file);
+    std::u16string pasted;
+    pasted.reserve(text.size());
+
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = AddressSpaceInUse() + (std::size_t{40} << 20);
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+        Report(out, "setrlimit", "BAD cannot set the limit");
+        ::_exit(0);
+    }
+
+    // Made under the limit, so that the history's budget follows it.
+    workspace::HeadlessWindow window;
+    window.dialogs.messages.reserve(4 * std::size(kLimitedButtons));
+    std::size_t answer = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (const LimitedButton& button : kLimitedButtons) {
+            if (button.asksForFile) {
+                window.dialogs.openFileAnswers.clear();
+                window.dialogs.openFileAnswers.push_back(std::move(answers[answer++]));
+            }
+            // The paste goes through a buffer of the text's size, so that the control's own
+            // buffer is given up only when the new one is whole.
+            try {
+                pasted.assign(text);
+                window.controls.edit.swap(pasted);
+            } catch (const std::bad_alloc&) {
+                Report(out, button.name, "skipped");
+                continue;
+            }
+            const std::uint64_t before = Fingerprint(window);
+            const std::size_t messages = window.dialogs.messages.size();
+            try {
+                button.click(window);
+            } catch (const std::bad_alloc&) {
+                Report(out, button.name, "BAD std::bad_alloc left the click");
+                continue;
+            }
+            const auto& w = window.m_workspace;
+            const bool outOfMemory = window.dialogs.messages.size() > messages &&
+                                     window.dialogs.messages.back() == workspace::kOutOfMemoryMessage;
+            if (outOfMemory && Fingerprint(window) != before)
+                Report(out, button.name, "BAD out of memory, but the state changed");
+            else if (!CounterShows(window.controls.undoCounter, w.m_undoList.size()) ||
+                     !CounterShows(window.controls.redoCounter, w.m_redoList.size()))
+                Report(out, button.name, "BAD the counters do not show the lists");
+            else
+                Report(out, button.name, outOfMemory ? "oom" : "ok");
+        }
+    }
+    ::_exit(0);
+}
+
+TEST(MemoryLimit, EveryButtonCompletesOrReportsWithNothingChanged)
+{
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit leaves";
+    TempDir dir;
+    const fs::path file = dir / "data.bin";
+    TempDir::Write(file, std::string(std::size_t{1} << 20, 'x'));
+
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(channel[0]);
+        ClickEveryButtonUnderLimit(channel[1], file.u16string());
+    }
+    ::close(channel[1]);
+    const std::string report = ReadToEnd(channel[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status) << " after:\n" << report;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    std::size_t completed = 0, outOfMemory = 0;
+    std::istringstream lines(report);
+    for (std::string name, verdict; lines >> name >> verdict;) {
+        std::string rest;
+        std::getline(lines, rest);
+        EXPECT_NE(verdict, "BAD") << name << rest;
+        completed += verdict == "ok";
+        outOfMemory += verdict == "oom";
+    }
+    EXPECT_GT(completed + outOfMemory, std::size(kLimitedButtons)) << report;
+    // The text is big enough that some clicks cannot get their memory, and small enough that
+    // others can.
+    EXPECT_GT(completed, 0u) << report;
+    EXPECT_GT(outOfMemory, 0u) << report;
+    std::cout << report;
 }
 
 }  // namespace

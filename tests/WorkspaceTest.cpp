@@ -1,12 +1,18 @@
-// The workspace's history: the push rule, undo, redo, the clears and the word-wrap switch, driven
-// through a window without widgets so that typing can be played between the steps.
+// The workspace's history: the push rule, undo, redo, the clears, the word-wrap switch and the
+// memory budget, driven through a window without widgets so that typing can be played between
+// the steps.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
 
 #include <string>
 #include <vector>
 
 #include "workspace/HeadlessWindow.h"
+#include "workspace/Protocol.h"
 
 namespace {
 
@@ -191,6 +197,114 @@ TEST(Workspace, WordWrapMovesTypedTextWithoutRecording)
     EXPECT_EQ(window.controls.edit, u"typed");
     EXPECT_EQ(window.controls.wrapEdit, u"");
     EXPECT_EQ(window.controls.undoCounter, u"1");
+}
+
+// ---- the history's memory budget ------------------------------------------------------------
+
+enum class Action { Start, Type, Run, Undo, Redo };
+
+struct BudgetStep {
+    Action action;
+    std::u16string text;  // the saved text (Start), the typed text (Type) or the result (Run)
+    Expected expected;
+};
+
+struct BudgetCase {
+    const char* name;
+    std::size_t budget;  // bytes; every text of four units takes 8
+    std::vector<BudgetStep> steps;
+};
+
+class HistoryBudget : public testing::TestWithParam<BudgetCase> {};
+
+TEST_P(HistoryBudget, DropsOldestStepsAndCountsTheLists)
+{
+    const BudgetCase& c = GetParam();
+    HeadlessWindow window;
+    window.m_workspace.SetHistoryBudget(c.budget);
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+        const BudgetStep& step = c.steps[i];
+        SCOPED_TRACE("step " + std::to_string(i + 1));
+        switch (step.action) {
+        case Action::Start:
+            window.controls.edit = step.text;
+            window.OnUndo();  // records the text, as start-up records the saved one
+            break;
+        case Action::Type: window.controls.edit = step.text; break;
+        case Action::Run:
+            workspace::RunCommand(window, workspace::Variant::Full,
+                                  [&step](std::u16string_view) -> std::optional<std::u16string> { return step.text; });
+            break;
+        case Action::Undo: window.OnUndo(); break;
+        case Action::Redo: window.OnRedo(); break;
+        }
+        ExpectState(window, step.expected);
+        EXPECT_LE(window.m_workspace.HistoryBytes(),
+                  std::max(c.budget, window.m_workspace.m_undoList.empty()
+                                         ? std::size_t{0}
+                                         : window.m_workspace.m_undoList.back().size() * sizeof(char16_t)));
+    }
+    EXPECT_TRUE(window.dialogs.messages.empty());
+}
+
+const std::u16string A = u"AAAA", B = u"BBBB", C = u"CCCC", D = u"DDDD", E = u"EEEE";
+const std::u16string F = u"FFFFFFFF";  // 16 bytes
+
+const BudgetCase kBudgetCases[] = {
+    {"OldestUndoStepsGoFirst",
+     24,
+     {{Action::Start, A, {{A}, {}, A}},
+      {Action::Run, B, {{A, B}, {}, B}},
+      {Action::Run, C, {{A, B, C}, {}, C}},
+      {Action::Run, D, {{B, C, D}, {}, D}},
+      {Action::Undo, {}, {{B, C}, {D}, C}},
+      {Action::Undo, {}, {{B}, {D, C}, B}},
+      {Action::Undo, {}, {{B}, {D, C}, B}}}},
+    {"RedoStepsFurthestFromThePresentGoNext",
+     24,
+     {{Action::Start, A, {{A}, {}, A}},
+      {Action::Run, B, {{A, B}, {}, B}},
+      {Action::Run, C, {{A, B, C}, {}, C}},
+      {Action::Undo, {}, {{A, B}, {C}, B}},
+      {Action::Undo, {}, {{A}, {C, B}, A}},
+      {Action::Type, E, {{A}, {C, B}, E}},
+      // E and F recorded: 48 bytes; A and E go, then C, the redo step furthest from the present.
+      {Action::Run, F, {{F}, {B}, F}},
+      {Action::Redo, {}, {{F, B}, {}, B}},
+      {Action::Undo, {}, {{F}, {B}, F}}}},
+    {"NewestStepStaysEvenAloneOverBudget",
+     4,
+     {{Action::Start, A, {{A}, {}, A}},
+      {Action::Run, B, {{B}, {}, B}},
+      {Action::Undo, {}, {{B}, {}, B}},
+      {Action::Type, C, {{B}, {}, C}},
+      {Action::Redo, {}, {{C}, {}, C}}}},
+    {"UndoOfTypedTextTrimsAfterItsMove",
+     16,
+     {{Action::Start, A, {{A}, {}, A}},
+      {Action::Run, B, {{A, B}, {}, B}},
+      {Action::Type, C, {{A, B}, {}, C}},
+      {Action::Undo, {}, {{B}, {C}, B}},
+      {Action::Redo, {}, {{B, C}, {}, C}}}},
+    {"WithinBudgetNothingIsDropped",
+     1000,
+     {{Action::Start, A, {{A}, {}, A}},
+      {Action::Run, B, {{A, B}, {}, B}},
+      {Action::Run, C, {{A, B, C}, {}, C}},
+      {Action::Undo, {}, {{A, B}, {C}, B}},
+      {Action::Run, D, {{A, B, D}, {C}, D}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Workspace, HistoryBudget, testing::ValuesIn(kBudgetCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Workspace, DefaultBudgetIsAQuarterOfMemoryAtMost)
+{
+    const std::size_t memory = static_cast<std::size_t>(::sysconf(_SC_PHYS_PAGES)) *
+                               static_cast<std::size_t>(::sysconf(_SC_PAGE_SIZE));
+    const std::size_t budget = workspace::Workspace().HistoryBudget();
+    EXPECT_GT(budget, 0u);
+    EXPECT_LE(budget, memory / 4);
 }
 
 }  // namespace

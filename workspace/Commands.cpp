@@ -1,5 +1,7 @@
 #include "workspace/Commands.h"
 
+#include <new>
+
 #include "ops/CodeGen.h"
 #include "ops/FileOps.h"
 #include "ops/HexOps.h"
@@ -87,9 +89,8 @@ void SwapCase(IMainWindow& window) { RunCommand(window, Variant::Full, Always(op
 
 void MakeHeaderGuid(IMainWindow& window)
 {
-    std::u16string identifier = ops::MakeHeaderGuid();
     RunCommand(window, Variant::Full,
-               [&identifier](std::u16string_view) -> std::optional<std::u16string> { return identifier; });
+               [](std::u16string_view) -> std::optional<std::u16string> { return ops::MakeHeaderGuid(); });
 }
 
 void BinToCHeader(IMainWindow& window)
@@ -98,8 +99,14 @@ void BinToCHeader(IMainWindow& window)
     if (path.empty())
         return;
     // The header is written before the workspace is touched; a failure is reported and leaves
-    // the workspace and its history as they were.
-    const ops::HeaderResult header = ops::WriteCHeader(path);
+    // the workspace and its history as they were (a header left unfinished is removed).
+    ops::HeaderResult header;
+    try {
+        header = ops::WriteCHeader(path);
+    } catch (const std::bad_alloc&) {
+        workspace::ReportOutOfMemory(window, false);
+        return;
+    }
     if (!header.ok) {
         std::u16string message = u"生成C语言数组头文件 - 失败\r\n\r\n文件名：" + header.failedPath + u"\r\n原因：";
         message.append(header.error.begin(), header.error.end());
@@ -130,9 +137,16 @@ void ExcelSplit(IMainWindow& window)
 
 void RegexFind(IMainWindow& window, const std::u16string& pattern)
 {
-    window.UpdateData(true);
+    if (!workspace::PullControls(window))
+        return;
     workspace::IEditControl& edit = window.GetActiveEdit();
-    const std::optional<ops::Selection> match = ops::RegexFind(window.GetActiveText(), edit.SelectionEnd(), pattern);
+    std::optional<ops::Selection> match;
+    try {
+        match = ops::RegexFind(window.GetActiveText(), edit.SelectionEnd(), pattern);
+    } catch (const std::bad_alloc&) {
+        workspace::ReportOutOfMemory(window, false);
+        return;
+    }
     if (!match)
         window.Dialogs().Beep();
     edit.SetFocus();

@@ -82,6 +82,12 @@ void HeadlessWindow::UpdateData(bool pull)
     }
 }
 
+void HeadlessWindow::ShowCounters()
+{
+    controls.undoCounter = CounterText(m_workspace.m_undoCount);
+    controls.redoCounter = CounterText(m_workspace.m_redoCount);
+}
+
 IEditControl& HeadlessWindow::GetActiveEdit()
 {
     if (m_workspace.m_wordWrap)

@@ -63,6 +63,7 @@ public:
     IEditControl& GetActiveEdit() override;
     void ShowPage(int index) override { controls.shownPage = index; }
     IDialogServices& Dialogs() override { return dialogs; }
+    void ShowCounters() override;
 
     // The text the user sees in the visible edit control; typing replaces it.
     std::u16string& VisibleEditText();

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "workspace/Workspace.h"
+
 namespace workspace {
 
 // Message boxes, the open-file dialog and the beep, behind one interface so that tests and the
@@ -55,6 +57,8 @@ public:
     virtual void PushUndoStep() = 0;
     virtual void ShowPage(int index) = 0;
     // The text is read in place: a copy of a big workspace would cost as much as the replace.
+    // False for every failure but running out of memory, which throws std::bad_alloc for the
+    // command to report.
     virtual bool RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u16string_view format,
                               std::u16string& result) = 0;
     // Pulls the controls and writes the active text to the saved-text file. False, with the
@@ -63,6 +67,14 @@ public:
     virtual void SetWordWrap(bool wrap) = 0;
 
     virtual IDialogServices& Dialogs() = 0;
+
+    // The workspace behind the fields, for the changes that must be undone when memory runs out.
+    virtual Workspace& GetWorkspace() = 0;
+    // Shows only the two counters, as a push does: for the clears, which touch no text.
+    virtual void ShowCounters() = 0;
+    // After a click that ran out of memory: shows the fields (as they were before the click) in
+    // the controls. A window whose controls may already show them leaves those untouched.
+    virtual void RestoreControls() { UpdateData(false); }
 };
 
 }  // namespace workspace

@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <new>
+
 #include "config/KeyValue.h"
 #include "ops/Regex.h"
 #include "util/AtomicFile.h"
 #include "util/CodePage.h"
 #include "util/Utf.h"
+#include "workspace/Protocol.h"
 #include "workspace/SavedText.h"
 
 namespace workspace {
@@ -54,8 +57,15 @@ bool MainWindowCore::RegexReplace(std::u16string_view text, std::u16string_view 
 
 bool MainWindowCore::SaveWorkspaceText(std::string* error)
 {
-    UpdateData(true);
-    return WriteTextFile(error);
+    try {
+        UpdateData(true);
+        return WriteTextFile(error);
+    } catch (const std::bad_alloc&) {
+        // The file on disk is left as it was; the caller tells the user and may keep the window.
+        if (error)
+            *error = "out of memory";
+        return false;
+    }
 }
 
 bool MainWindowCore::WriteTextFile(std::string* error)
@@ -86,6 +96,16 @@ bool MainWindowCore::AskCloseAfterFailure(const std::string& fileName, const std
 }
 
 bool MainWindowCore::SaveForClosing(CloseMode mode)
+{
+    try {
+        return DecideAndSave(mode);
+    } catch (const std::bad_alloc&) {
+        // The file on disk is left as it was.
+        return mode == CloseMode::NoQuestions || AskCloseAfterFailure(util::ToUtf8(kTextFileName), "out of memory");
+    }
+}
+
+bool MainWindowCore::DecideAndSave(CloseMode mode)
 {
     UpdateData(true);
     const std::string path = util::ToUtf8(kTextFileName);
@@ -149,9 +169,18 @@ void MainWindowCore::SetWordWrap(bool wrap)
 
 void MainWindowCore::ChangeHistory(void (Workspace::*change)())
 {
-    UpdateData(true);
-    (m_workspace.*change)();
-    UpdateData(false);
+    if (!PullControls(*this))
+        return;
+    try {
+        // Undone as a whole if memory runs out before the controls show the result.
+        Workspace::Change guard(m_workspace);
+        (m_workspace.*change)();
+        m_workspace.SettleCounters();
+        UpdateData(false);
+        guard.Commit();
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory(*this, true);
+    }
 }
 
 void MainWindowCore::ClearAfterAsking(const std::vector<std::u16string>& list, const char16_t* question,
@@ -160,7 +189,15 @@ void MainWindowCore::ClearAfterAsking(const std::vector<std::u16string>& list, c
     // An empty list is cleared without a question; anything but Yes keeps it.
     if (list.empty() || !Dialogs().AskYesNo(question))
         return;
-    ChangeHistory(clear);
+    // A clear touches no text, so the texts are neither pulled nor pushed (which would show the
+    // same texts again): only the counters are shown. It needs no memory and frees it at once,
+    // so it works when memory has run out, when it is needed most.
+    (m_workspace.*clear)();
+    try {
+        ShowCounters();
+    } catch (const std::bad_alloc&) {
+        Dialogs().Beep();  // a counter of a few digits could not be shown; the list is empty
+    }
 }
 
 void MainWindowCore::OnUndo() { ChangeHistory(&Workspace::Undo); }

@@ -30,6 +30,7 @@ public:
 
     // IMainWindow operations that need no widgets.
     std::u16string& GetActiveText() override { return m_workspace.ActiveText(); }
+    Workspace& GetWorkspace() override { return m_workspace; }
     void PushUndoStep() override;
     bool RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u16string_view format,
                       std::u16string& result) override;
@@ -37,7 +38,8 @@ public:
     // Moves the text between the buffers, shows the matching edit control and pushes.
     void SetWordWrap(bool wrap) override;
 
-    // The history buttons: pull, change the lists, push. The two clears ask first.
+    // The history buttons: pull, change the lists, push. The two clears ask first, and then
+    // only clear the list and show the counters.
     void OnUndo();
     void OnRedo();
     void OnClearUndo();
@@ -90,6 +92,8 @@ private:
     // Writes the active text to a new file beside the saved-text file; besideName is updated to
     // the name actually used.
     bool WriteTextBeside(std::string& besideName, std::string* error);
+    // Closing's save without the guard against running out of memory.
+    bool DecideAndSave(CloseMode mode);
     // Asks whether to close without the text after a save failed.
     bool AskCloseAfterFailure(const std::string& fileName, const std::string& error);
 

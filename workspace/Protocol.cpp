@@ -1,58 +1,119 @@
 #include "workspace/Protocol.h"
 
 #include <algorithm>
+#include <new>
 
 namespace workspace {
 
+const std::u16string kOutOfMemoryMessage = u"内存不足，操作未能完成\r\n\r\n文本和 [撤销缓冲区]、[恢复缓冲区] 均保持不变";
+
+void ReportOutOfMemory(IMainWindow& window, bool restoreControls) noexcept
+{
+    try {
+        if (restoreControls)
+            window.RestoreControls();
+    } catch (...) {
+        // The controls keep what they show; the fields are already back.
+    }
+    try {
+        window.Dialogs().ShowMessage(kOutOfMemoryMessage);
+    } catch (...) {
+        try {
+            window.Dialogs().Beep();
+        } catch (...) {
+        }
+    }
+}
+
+bool PullControls(IMainWindow& window)
+{
+    try {
+        window.UpdateData(true);
+        return true;
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory(window, false);
+        return false;
+    }
+}
+
 namespace {
 
-// Steps 5 to 7: write the new text, record it, push the controls.
-void WriteAndRecord(IMainWindow& window, std::u16string&& result)
+// Steps 2 to 7 inside one change of the workspace: a std::bad_alloc on the way rolls the change
+// back as it leaves.
+bool RunChange(IMainWindow& window, Variant variant, const Compute& compute)
 {
-    window.GetActiveText() = std::move(result);
+    Workspace& workspace = window.GetWorkspace();
+    Workspace::Change change(workspace);
+
+    if (variant == Variant::DeleteSpacesFirst) {
+        // Into a new text: the one with spaces stays until the change ends.
+        const std::u16string& active = window.GetActiveText();
+        const auto spaces = static_cast<std::size_t>(std::count(active.begin(), active.end(), u' '));
+        if (spaces != 0) {
+            std::u16string spaceFree(active.size() - spaces, u'\0');
+            std::remove_copy(active.begin(), active.end(), spaceFree.begin(), u' ');
+            workspace.ReplaceActiveText(std::move(spaceFree));
+        }
+    }
+    if ((variant == Variant::EndIfEmpty || variant == Variant::DeleteSpacesFirst) && window.GetActiveText().empty()) {
+        change.Commit();
+        return false;
+    }
+
+    if (variant != Variant::RecordAfterCompute)
+        window.PushUndoStep();
+    std::optional<std::u16string> result = compute(window.GetActiveText());
+    if (!result) {
+        change.Commit();
+        return false;
+    }
+    if (variant == Variant::RecordAfterCompute)
+        window.PushUndoStep();
+
+    // Steps 5 to 7: write the new text, record it, push the controls; the counters show the
+    // lists as the commit leaves them.
+    workspace.ReplaceActiveText(std::move(*result));
     window.PushUndoStep();
+    workspace.SettleCounters();
     window.UpdateData(false);
+    change.Commit();
+    return true;
 }
 
 }  // namespace
 
 bool RunCommand(IMainWindow& window, Variant variant, const Compute& compute)
 {
-    window.UpdateData(true);
-    std::u16string& active = window.GetActiveText();
-
-    if (variant == Variant::DeleteSpacesFirst)
-        active.erase(std::remove(active.begin(), active.end(), u' '), active.end());
-    if ((variant == Variant::EndIfEmpty || variant == Variant::DeleteSpacesFirst) && active.empty())
+    if (!PullControls(window))
         return false;
-
-    if (variant != Variant::RecordAfterCompute)
-        window.PushUndoStep();
-    std::optional<std::u16string> result = compute(window.GetActiveText());
-    if (!result)
+    try {
+        return RunChange(window, variant, compute);
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory(window, true);
         return false;
-    if (variant == Variant::RecordAfterCompute)
-        window.PushUndoStep();
-    WriteAndRecord(window, std::move(*result));
-    return true;
+    }
 }
 
 bool RunEditInPlace(IMainWindow& window, const std::function<void(std::u16string& activeText)>& edit)
 {
-    window.UpdateData(true);
-    if (window.GetActiveText().empty())
-        return false;
-    window.PushUndoStep();
-    edit(window.GetActiveText());
-    window.PushUndoStep();
-    window.UpdateData(false);
-    return true;
+    // The edit works on a copy, so that the text it started from is still there if memory runs
+    // out before the end.
+    return RunCommand(window, Variant::EndIfEmpty, [&edit](std::u16string_view text) -> std::optional<std::u16string> {
+        std::u16string edited(text);
+        edit(edited);
+        return edited;
+    });
 }
 
 void RunReport(IMainWindow& window, const std::function<void(std::u16string_view activeText)>& report)
 {
-    window.UpdateData(true);
-    report(window.GetActiveText());
+    if (!PullControls(window))
+        return;
+    try {
+        report(window.GetActiveText());
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory(window, false);
+    }
 }
 
 }  // namespace workspace

@@ -22,6 +22,21 @@ enum class Variant {
 // Computes the new text from the active text; nullopt stops the command at step 4.
 using Compute = std::function<std::optional<std::u16string>(std::u16string_view activeText)>;
 
+// Every function here either completes or, when memory runs out anywhere from the pull to the
+// push, leaves the text, both lists and the counters as they were before the click, shows them in
+// the controls and says so with kOutOfMemoryMessage; std::bad_alloc never leaves them.
+
+// The message of a click that ran out of memory.
+extern const std::u16string kOutOfMemoryMessage;
+
+// Shows kOutOfMemoryMessage, after showing the fields in the controls again when restoreControls
+// (a failure after the pull: the fields are back as they were pulled). If even the message box
+// cannot get its memory, beeps instead.
+void ReportOutOfMemory(IMainWindow& window, bool restoreControls) noexcept;
+
+// Step 1 with the report: false when memory ran out (the controls keep what they show).
+bool PullControls(IMainWindow& window);
+
 // Runs one command; true when it wrote a new text.
 bool RunCommand(IMainWindow& window, Variant variant, const Compute& compute);
 

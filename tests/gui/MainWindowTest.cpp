@@ -1,14 +1,46 @@
 // The main window through its widgets: the history buttons and counters, the tab strip and the
-// configuration file, the keyboard rules, word wrap, Find in both edit controls, and closing.
+// configuration file, the keyboard rules, word wrap, Find in both edit controls, closing, and
+// clicks that run out of memory.
 
 #include <QCheckBox>
 #include <QMenu>
 #include <QTimer>
 
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "GuiTestSupport.h"
 #include "workspace/MainWindowCore.h"
+#include "workspace/Protocol.h"
+
+// Running out of memory on demand: while armed, the Nth allocation of a big block (a copy of the
+// test's big text, its line index or its layout) throws std::bad_alloc, as when the system's
+// memory ends in the middle of a click. Small blocks are never refused.
+namespace {
+constexpr std::size_t kBigBlock = std::size_t{512} << 10;
+std::size_t g_bigAllocationsUntilFailure = 0;  // 0: disarmed
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    if (size >= kBigBlock && g_bigAllocationsUntilFailure != 0 && --g_bigAllocationsUntilFailure == 0)
+        throw std::bad_alloc();
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
 
 using guitest::Counters;
 using guitest::Q;
@@ -540,6 +572,66 @@ private Q_SLOTS:
     }
 
     // The window menu stands in for the system menu: its last item, after a separator, is About.
+    // A click on a big text with memory running out at its first big allocation, then its
+    // second, and so on until the click completes: each failure shows the message once and
+    // leaves the edit control (text and caret), the counters, the check box and both lists as
+    // they were.
+    void outOfMemoryChangesNothing_data()
+    {
+        QTest::addColumn<int>("click");
+        QTest::addRow("upper case") << 0;
+        QTest::addRow("undo") << 1;
+        QTest::addRow("redo") << 2;
+        QTest::addRow("word wrap") << 3;
+    }
+
+    void outOfMemoryChangesNothing()
+    {
+        QFETCH(int, click);
+        QString big;
+        for (int i = 0; i < 40000; ++i)
+            big += QStringLiteral("line %1 of a big text\r\n").arg(i);
+        guitest::TypeOver(Edit(), big);
+        Click(Button(u"大 写"));
+        Click(Window().UndoButton());
+        guitest::TypeOver(Edit(), big + QStringLiteral("typed"));
+        QAbstractButton* const buttons[] = {Button(u"大 写"), Window().UndoButton(), Window().RedoButton(),
+                                            Window().WordWrapCheck()};
+
+        int failures = 0;
+        for (std::size_t failAt = 1;; ++failAt) {
+            QVERIFY2(failAt < 100, "the click never completes");
+            const QString shown = Shown(Edit());
+            const std::size_t caret = Edit()->Caret();
+            const QString counters = Counters(Window());
+            const QStringList undo = UndoList();
+            const QStringList redo = RedoList();
+            const bool wrap = Window().WordWrapCheck()->isChecked();
+            const std::size_t messages = Dialogs().messages.size();
+
+            g_bigAllocationsUntilFailure = failAt;
+            Click(buttons[click]);
+            const bool failed = g_bigAllocationsUntilFailure == 0;
+            g_bigAllocationsUntilFailure = 0;
+            if (!failed) {
+                QCOMPARE(Dialogs().messages.size(), messages);
+                break;
+            }
+            ++failures;
+            const QByteArray where = "failing big allocation " + QByteArray::number(failAt);
+            QVERIFY2(Dialogs().messages.size() == messages + 1, where);
+            QVERIFY2(Dialogs().messages.back() == workspace::kOutOfMemoryMessage, where);
+            QVERIFY2(Window().WordWrapCheck()->isChecked() == wrap, where);
+            QVERIFY2(Edit() == (wrap ? Window().WrapEdit() : Window().Edit()), where);
+            QVERIFY2(Shown(Edit()) == shown, where);
+            QVERIFY2(Edit()->Caret() == caret, where);
+            QVERIFY2(Counters(Window()) == counters, where + ": " + Counters(Window()).toUtf8());
+            QVERIFY2(UndoList() == undo, where);
+            QVERIFY2(RedoList() == redo, where);
+        }
+        QVERIFY(failures > 0);
+    }
+
     void windowMenuEndsWithAbout()
     {
         std::unique_ptr<QMenu> menu(Window().CreateWindowMenu());
