@@ -116,7 +116,7 @@ void CheckOutput(std::string_view name, const Input& in, const RunResult& result
 
     if (name == "regex-find") {
         if (result.status == RunResult::Status::Failed) {
-            FUZZ_CHECK(result.error.empty());  // Find beeps, it shows no message
+            FUZZ_CHECK(!result.error.empty());  // the window only beeps; the caller learns why
             return;
         }
         const std::size_t space = out.find(u' ');
@@ -128,7 +128,7 @@ void CheckOutput(std::string_view name, const Input& in, const RunResult& result
     }
     if (name == "regex-replace" || name == "excel-split") {
         if (result.status == RunResult::Status::Failed)
-            FUZZ_CHECK(result.error == commands::kBadPatternMessage);
+            FUZZ_CHECK(result.error.starts_with(name == "excel-split" ? u"not enough memory" : commands::kBadPatternMessage));
         return;
     }
     FUZZ_CHECK(result.status == RunResult::Status::Ok);

@@ -5,10 +5,10 @@
 #include "ops/HexOps.h"
 #include "ops/Regex.h"
 #include "ops/TextOps.h"
-#include "workspace/Protocol.h"
 
 namespace commands {
 
+using workspace::Outcome;
 using workspace::RunCommand;
 using workspace::Variant;
 
@@ -17,6 +17,25 @@ const std::u16string kBadPatternMessage =
 
 namespace {
 
+const std::u16string kEmptyText = u"the text is empty";
+const std::u16string kCancelled = u"no file chosen";
+const std::u16string kAbandonedSearch =
+    u"the search was abandoned: it reached the matching engine's limit of time, steps or memory";
+const std::u16string kOutOfMemory = u"not enough memory for the result";
+
+// The result of a command that ran through the protocol: a stop by its own rule is told by
+// stopReason, a failure by failureReason.
+CommandResult Reported(Outcome outcome, const std::u16string& stopReason = kEmptyText,
+                       const std::u16string& failureReason = {})
+{
+    switch (outcome) {
+    case Outcome::Done: return {Outcome::Done, {}};
+    case Outcome::Stopped: return {Outcome::Stopped, stopReason};
+    case Outcome::Failed: return {Outcome::Failed, failureReason};
+    }
+    return {outcome, {}};
+}
+
 // A computing step that cannot fail, from a pure operation of ops/.
 template <class Operation>
 workspace::Compute Always(Operation operation)
@@ -24,79 +43,96 @@ workspace::Compute Always(Operation operation)
     return [operation](std::u16string_view text) -> std::optional<std::u16string> { return operation(text); };
 }
 
-void RunLiteral(IMainWindow& window, ops::LiteralKind kind)
+CommandResult RunLiteral(IMainWindow& window, ops::LiteralKind kind)
 {
-    RunCommand(window, Variant::Full,
-               [kind](std::u16string_view text) -> std::optional<std::u16string> {
-                   return ops::MakeStringLiteral(text, kind);
-               });
+    return Reported(RunCommand(window, Variant::Full,
+                               [kind](std::u16string_view text) -> std::optional<std::u16string> {
+                                   return ops::MakeStringLiteral(text, kind);
+                               }));
+}
+
+// Steps 1 to 7 for an operation that cannot fail.
+template <class Operation>
+CommandResult RunAlways(IMainWindow& window, Variant variant, Operation operation)
+{
+    return Reported(RunCommand(window, variant, Always(operation)));
 }
 
 }  // namespace
 
-void ShowLengthStatistics(IMainWindow& window)
+CommandResult ShowLengthStatistics(IMainWindow& window)
 {
     workspace::RunReport(window, [&window](std::u16string_view text) {
         window.Dialogs().ShowMessage(ops::LengthStatistics(text));
     });
+    return {};
 }
 
-void ReverseLines(IMainWindow& window) { RunCommand(window, Variant::Full, Always(ops::ReverseLines)); }
+CommandResult ReverseLines(IMainWindow& window) { return RunAlways(window, Variant::Full, ops::ReverseLines); }
 
-void RemoveBlanks(IMainWindow& window) { workspace::RunEditInPlace(window, ops::RemoveBlanks); }
+CommandResult RemoveBlanks(IMainWindow& window) { return Reported(workspace::RunEditInPlace(window, ops::RemoveBlanks)); }
 
-void RemoveLineBreaks(IMainWindow& window) { workspace::RunEditInPlace(window, ops::RemoveLineBreaks); }
-
-void SplitIntoGroups(IMainWindow& window, std::uint32_t groupSize)
+CommandResult RemoveLineBreaks(IMainWindow& window)
 {
-    RunCommand(window, Variant::EndIfEmpty,
-               [groupSize](std::u16string_view text) -> std::optional<std::u16string> {
-                   return ops::SplitIntoGroups(text, groupSize);
-               });
+    return Reported(workspace::RunEditInPlace(window, ops::RemoveLineBreaks));
 }
 
-void HexLineXor(IMainWindow& window) { RunCommand(window, Variant::DeleteSpacesFirst, Always(ops::HexLineXor)); }
-
-void HexLinesToColumns(IMainWindow& window)
+CommandResult SplitIntoGroups(IMainWindow& window, std::uint32_t groupSize)
 {
-    RunCommand(window, Variant::DeleteSpacesFirst, Always(ops::HexLinesToColumns));
+    return Reported(RunCommand(window, Variant::EndIfEmpty,
+                               [groupSize](std::u16string_view text) -> std::optional<std::u16string> {
+                                   return ops::SplitIntoGroups(text, groupSize);
+                               }));
 }
 
-void ShowFileMD5(IMainWindow& window)
+CommandResult HexLineXor(IMainWindow& window) { return RunAlways(window, Variant::DeleteSpacesFirst, ops::HexLineXor); }
+
+CommandResult HexLinesToColumns(IMainWindow& window)
+{
+    return RunAlways(window, Variant::DeleteSpacesFirst, ops::HexLinesToColumns);
+}
+
+CommandResult ShowFileMD5(IMainWindow& window)
 {
     const std::u16string path = window.Dialogs().AskOpenFile();
     if (path.empty())
-        return;
-    RunCommand(window, Variant::Full,
-               [&path](std::u16string_view) -> std::optional<std::u16string> { return ops::FileMD5Text(path); });
+        return {Outcome::Stopped, kCancelled};
+    std::string error;
+    const Outcome outcome = RunCommand(window, Variant::Full,
+                                       [&path, &error](std::u16string_view) -> std::optional<std::u16string> {
+                                           return ops::FileMD5Text(path, &error);
+                                       });
+    if (outcome == Outcome::Done && !error.empty())
+        return {Outcome::Failed, u"cannot hash " + path + u": " + std::u16string(error.begin(), error.end())};
+    return Reported(outcome);
 }
 
-void FloatBytes(IMainWindow& window) { RunCommand(window, Variant::Full, Always(ops::FloatBytes)); }
+CommandResult FloatBytes(IMainWindow& window) { return RunAlways(window, Variant::Full, ops::FloatBytes); }
 
-void BinToHex(IMainWindow& window) { RunCommand(window, Variant::EndIfEmpty, Always(ops::BinToHex)); }
+CommandResult BinToHex(IMainWindow& window) { return RunAlways(window, Variant::EndIfEmpty, ops::BinToHex); }
 
-void AsciiToHex(IMainWindow& window) { RunCommand(window, Variant::EndIfEmpty, Always(ops::AsciiToHex)); }
+CommandResult AsciiToHex(IMainWindow& window) { return RunAlways(window, Variant::EndIfEmpty, ops::AsciiToHex); }
 
-void HexToChar(IMainWindow& window) { RunCommand(window, Variant::DeleteSpacesFirst, Always(ops::HexToChar)); }
+CommandResult HexToChar(IMainWindow& window) { return RunAlways(window, Variant::DeleteSpacesFirst, ops::HexToChar); }
 
-void UpperCase(IMainWindow& window) { RunCommand(window, Variant::Full, Always(ops::UpperCase)); }
+CommandResult UpperCase(IMainWindow& window) { return RunAlways(window, Variant::Full, ops::UpperCase); }
 
-void LowerCase(IMainWindow& window) { RunCommand(window, Variant::Full, Always(ops::LowerCase)); }
+CommandResult LowerCase(IMainWindow& window) { return RunAlways(window, Variant::Full, ops::LowerCase); }
 
-void SwapCase(IMainWindow& window) { RunCommand(window, Variant::Full, Always(ops::SwapCase)); }
+CommandResult SwapCase(IMainWindow& window) { return RunAlways(window, Variant::Full, ops::SwapCase); }
 
-void MakeHeaderGuid(IMainWindow& window)
+CommandResult MakeHeaderGuid(IMainWindow& window)
 {
     std::u16string identifier = ops::MakeHeaderGuid();
-    RunCommand(window, Variant::Full,
-               [&identifier](std::u16string_view) -> std::optional<std::u16string> { return identifier; });
+    return Reported(RunCommand(window, Variant::Full,
+                               [&identifier](std::u16string_view) -> std::optional<std::u16string> { return identifier; }));
 }
 
-void BinToCHeader(IMainWindow& window)
+CommandResult BinToCHeader(IMainWindow& window)
 {
     const std::u16string path = window.Dialogs().AskOpenFile();
     if (path.empty())
-        return;
+        return {Outcome::Stopped, kCancelled};
     // The header is written before the workspace is touched; a failure is reported and leaves
     // the workspace and its history as they were.
     const ops::HeaderResult header = ops::WriteCHeader(path);
@@ -104,55 +140,71 @@ void BinToCHeader(IMainWindow& window)
         std::u16string message = u"生成C语言数组头文件 - 失败\r\n\r\n文件名：" + header.headerPath + u"\r\n原因：";
         message.append(header.error.begin(), header.error.end());
         window.Dialogs().ShowMessage(message);
-        return;
+        return {Outcome::Failed, message};
     }
-    RunCommand(window, Variant::Full,
-               [&path](std::u16string_view) -> std::optional<std::u16string> { return ops::CHeaderSuccessText(path); });
+    return Reported(RunCommand(window, Variant::Full,
+                               [&path](std::u16string_view) -> std::optional<std::u16string> {
+                                   return ops::CHeaderSuccessText(path);
+                               }));
 }
 
-void ToCharArray(IMainWindow& window) { RunLiteral(window, ops::LiteralKind::CharArray); }
-void ToTcharArray(IMainWindow& window) { RunLiteral(window, ops::LiteralKind::TcharArray); }
-void ToJavaString(IMainWindow& window) { RunLiteral(window, ops::LiteralKind::JavaString); }
-void ToJavaStringBuffer(IMainWindow& window) { RunLiteral(window, ops::LiteralKind::JavaStringBuffer); }
-void ToJavaSingleLine(IMainWindow& window) { RunLiteral(window, ops::LiteralKind::JavaSingleLine); }
+CommandResult ToCharArray(IMainWindow& window) { return RunLiteral(window, ops::LiteralKind::CharArray); }
+CommandResult ToTcharArray(IMainWindow& window) { return RunLiteral(window, ops::LiteralKind::TcharArray); }
+CommandResult ToJavaString(IMainWindow& window) { return RunLiteral(window, ops::LiteralKind::JavaString); }
+CommandResult ToJavaStringBuffer(IMainWindow& window) { return RunLiteral(window, ops::LiteralKind::JavaStringBuffer); }
+CommandResult ToJavaSingleLine(IMainWindow& window) { return RunLiteral(window, ops::LiteralKind::JavaSingleLine); }
 
-void ExcelSplit(IMainWindow& window)
+CommandResult ExcelSplit(IMainWindow& window)
 {
-    // The pattern is fixed and valid: only an exhausted matching engine fails, silently.
-    RunCommand(window, Variant::RecordAfterCompute,
-               [&window](std::u16string_view text) -> std::optional<std::u16string> {
-                   std::u16string result;
-                   if (!window.RegexReplace(text, ops::kExcelSplitPattern, ops::kExcelSplitFormat, result))
-                       return std::nullopt;
-                   return result;
-               });
+    // ops::ExcelSplit gives what RegexReplace gives with the page's fixed pattern and format, in
+    // one pass: only memory can fail, silently, as a failed replace would.
+    return Reported(RunCommand(window, Variant::RecordAfterCompute,
+                               [](std::u16string_view text) -> std::optional<std::u16string> {
+                                   std::u16string result;
+                                   if (!ops::ExcelSplit(text, result))
+                                       return std::nullopt;
+                                   return result;
+                               }),
+                    kEmptyText, kOutOfMemory);
 }
 
-void RegexFind(IMainWindow& window, const std::u16string& pattern)
+CommandResult RegexFind(IMainWindow& window, const std::u16string& pattern)
 {
     window.UpdateData(true);
     workspace::IEditControl& edit = window.GetActiveEdit();
-    const std::optional<ops::Selection> match = ops::RegexFind(window.GetActiveText(), edit.SelectionEnd(), pattern);
-    if (!match)
+    const ops::FindResult found = ops::RegexFindInText(window.GetActiveText(), edit.SelectionEnd(), pattern);
+    const bool matched = found.status == ops::FindResult::Status::Found;
+    if (!matched)
         window.Dialogs().Beep();
     edit.SetFocus();
-    if (match)
-        edit.SetSelection(match->start, match->end);
+    if (matched)
+        edit.SetSelection(found.selection.start, found.selection.end);
     else
         edit.SetSelection(0, 0);
+    switch (found.status) {
+    case ops::FindResult::Status::Found: return {};
+    case ops::FindResult::Status::NoMatch: return {Outcome::Failed, u"no match"};
+    case ops::FindResult::Status::BadPattern: return {Outcome::Failed, kBadPatternMessage};
+    case ops::FindResult::Status::Abandoned: return {Outcome::Failed, kAbandonedSearch};
+    }
+    return {};
 }
 
-void RegexReplaceAll(IMainWindow& window, const std::u16string& pattern, const std::u16string& format)
+CommandResult RegexReplaceAll(IMainWindow& window, const std::u16string& pattern, const std::u16string& format)
 {
-    RunCommand(window, Variant::RecordAfterCompute,
-               [&](std::u16string_view text) -> std::optional<std::u16string> {
-                   std::u16string result;
-                   if (!window.RegexReplace(text, pattern, format, result)) {
-                       window.Dialogs().ShowMessage(kBadPatternMessage);
-                       return std::nullopt;
-                   }
-                   return result;
-               });
+    const Outcome outcome =
+        RunCommand(window, Variant::RecordAfterCompute, [&](std::u16string_view text) -> std::optional<std::u16string> {
+            std::u16string result;
+            if (!window.RegexReplace(text, pattern, format, result)) {
+                window.Dialogs().ShowMessage(kBadPatternMessage);
+                return std::nullopt;
+            }
+            return result;
+        });
+    // The window shows the same message for both failures; the caller learns which it was.
+    if (outcome == Outcome::Failed && ops::IsValidPattern(pattern))
+        return {Outcome::Failed, kBadPatternMessage + u"\r\n\r\n(" + kAbandonedSearch + u")"};
+    return Reported(outcome, kEmptyText, kBadPatternMessage);
 }
 
 }  // namespace commands

@@ -1,6 +1,6 @@
 #include "workspace/Protocol.h"
 
-#include <algorithm>
+#include "ops/TextOps.h"
 
 namespace workspace {
 
@@ -16,37 +16,37 @@ void WriteAndRecord(IMainWindow& window, std::u16string&& result)
 
 }  // namespace
 
-bool RunCommand(IMainWindow& window, Variant variant, const Compute& compute)
+Outcome RunCommand(IMainWindow& window, Variant variant, const Compute& compute)
 {
     window.UpdateData(true);
     std::u16string& active = window.GetActiveText();
 
     if (variant == Variant::DeleteSpacesFirst)
-        active.erase(std::remove(active.begin(), active.end(), u' '), active.end());
+        ops::DeleteSpaces(active);
     if ((variant == Variant::EndIfEmpty || variant == Variant::DeleteSpacesFirst) && active.empty())
-        return false;
+        return Outcome::Stopped;
 
     if (variant != Variant::RecordAfterCompute)
         window.PushUndoStep();
     std::optional<std::u16string> result = compute(window.GetActiveText());
     if (!result)
-        return false;
+        return Outcome::Failed;
     if (variant == Variant::RecordAfterCompute)
         window.PushUndoStep();
     WriteAndRecord(window, std::move(*result));
-    return true;
+    return Outcome::Done;
 }
 
-bool RunEditInPlace(IMainWindow& window, const std::function<void(std::u16string& activeText)>& edit)
+Outcome RunEditInPlace(IMainWindow& window, const std::function<void(std::u16string& activeText)>& edit)
 {
     window.UpdateData(true);
     if (window.GetActiveText().empty())
-        return false;
+        return Outcome::Stopped;
     window.PushUndoStep();
     edit(window.GetActiveText());
     window.PushUndoStep();
     window.UpdateData(false);
-    return true;
+    return Outcome::Done;
 }
 
 void RunReport(IMainWindow& window, const std::function<void(std::u16string_view activeText)>& report)
