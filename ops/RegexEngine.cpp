@@ -163,20 +163,31 @@ std::size_t TranslateEscape(std::u16string_view pattern, std::size_t i, bool inC
     return i + 2;
 }
 
-// A bracketed item "[:alpha:]", "[.x.]" or "[=x=]" at pattern[i] inside a class: its length, or
-// 0 when pattern[i] is an ordinary [.
+// A bracketed item "[:alpha:]", "[.x.]" or "[=x=]" at pattern[i] inside a class: its length, 0
+// when pattern[i] is an ordinary [, or kRefused when the item is not closed.
 std::size_t BracketItemLength(std::u16string_view pattern, std::size_t i) {
-    if (i + 1 >= pattern.size()) return 0;
+    if (i + 1 >= pattern.size()) return kRefused;
     const char16_t kind = pattern[i + 1];
     if (kind != u':' && kind != u'.' && kind != u'=') return 0;
     const std::size_t close = pattern.find(std::u16string{kind, u']'}, i + 2);
-    if (close == std::u16string_view::npos || close == i + 2) return 0;
-    if (kind == u':') {
-        for (std::size_t k = i + 2; k < close; ++k) {
-            if (pattern[k] < u'a' || pattern[k] > u'z') return 0;
-        }
-    }
+    if (close == std::u16string_view::npos) return kRefused;
     return close + 2 - i;
+}
+
+// The members for a class name of the standard library's regex traits, or nullopt for a name
+// it does not know. All are ASCII only, as the classic locale has them.
+std::optional<std::u16string_view> NamedClassMembers(std::u16string_view name) {
+    static constexpr std::pair<std::u16string_view, std::u16string_view> kNames[] = {
+        {u"alnum", u"[:alnum:]"}, {u"alpha", u"[:alpha:]"}, {u"blank", u"[:blank:]"},
+        {u"cntrl", u"[:cntrl:]"}, {u"digit", u"[:digit:]"}, {u"graph", u"[:graph:]"},
+        {u"lower", u"[:lower:]"}, {u"print", u"[:print:]"}, {u"punct", u"[:punct:]"},
+        {u"space", u"[:space:]"}, {u"upper", u"[:upper:]"}, {u"xdigit", u"[:xdigit:]"},
+        {u"d", u"\\d"},         {u"w", u"\\w"},         {u"s", u"[:space:]"},
+    };
+    for (const auto& [known, members] : kNames) {
+        if (name == known) return members;
+    }
+    return std::nullopt;
 }
 
 void AppendClass(std::u16string& out, std::u16string_view members, bool negated) {
@@ -199,11 +210,31 @@ std::size_t TranslateClass(std::u16string_view pattern, std::size_t i, std::u16s
     }
     std::u16string members;
     bool hasNonSpace = false;
+    // A range needs one unit at each end: a class (\d, \s, [:alpha:]) next to a range's dash is
+    // refused, where PCRE2 would take some such dashes as members.
+    enum class Last { Start, Unit, Class, Dash, Range } last = Last::Start;
+    const auto addUnit = [&last] { last = last == Last::Dash ? Last::Range : Last::Unit; };
+    const auto addClass = [&last] {
+        if (last == Last::Dash) return false;
+        last = Last::Class;
+        return true;
+    };
     while (k < pattern.size() && pattern[k] != u']') {
         const char16_t c = pattern[k];
+        if (c == u'-' && (last == Last::Unit || last == Last::Class) && k + 1 < pattern.size() &&
+            pattern[k + 1] != u']') {
+            if (last == Last::Class) return kRefused;
+            last = Last::Dash;
+            members += c;
+            ++k;
+            continue;
+        }
         if (c == u'\\') {
             if (k + 1 >= pattern.size()) return kRefused;
             const char16_t next = pattern[k + 1];
+            const bool isClass = next == u's' || next == u'S' || next == u'd' || next == u'D' ||
+                                 next == u'w' || next == u'W';
+            if (isClass ? !addClass() : (addUnit(), false)) return kRefused;
             if (next == u's') {
                 members += kEcmaScriptSpaceMembers;
                 k += 2;
@@ -216,14 +247,23 @@ std::size_t TranslateClass(std::u16string_view pattern, std::size_t i, std::u16s
                 if (k == kRefused) return kRefused;
             }
         } else if (c == u'[') {
-            // PCRE2 would read "[:", "[." and "[=" as the start of a POSIX item; a complete
-            // [:name:] is one, [.x.] and [=x=] of one unit are that unit, any other [ is a member.
+            // "[:", "[." and "[=" open a class name, a collating element and an equivalence
+            // class, which must be closed; [.x.] and [=x=] of one unit are that unit. Any other
+            // [ is a member.
             const std::size_t length = BracketItemLength(pattern, k);
+            if (length == kRefused) return kRefused;
+            if (length == 0 || pattern[k + 1] != u':') {
+                addUnit();
+            } else if (!addClass()) {
+                return kRefused;
+            }
             if (length == 0) {
                 members += u"\\[";
                 ++k;
             } else if (pattern[k + 1] == u':') {
-                members += pattern.substr(k, length);
+                const std::optional<std::u16string_view> named = NamedClassMembers(pattern.substr(k + 2, length - 4));
+                if (!named) return kRefused;
+                members += *named;
                 k += length;
             } else if (length == 5) {
                 AppendUnit(members, pattern[k + 2]);
@@ -232,6 +272,10 @@ std::size_t TranslateClass(std::u16string_view pattern, std::size_t i, std::u16s
                 return kRefused;  // a collating element by name
             }
         } else {
+            addUnit();
+            // PCRE2 refuses a class that looks like "[.x.]" or "[:x:]" as a whole: [..] stays
+            // a class of dots only with the dots escaped.
+            if (c == u'.' || c == u':' || c == u'=') members += u'\\';
             members += c;
             ++k;
         }
