@@ -132,6 +132,11 @@ void CheckOutput(std::string_view name, const Input& in, const RunResult& result
         return;
     }
     FUZZ_CHECK(result.status == RunResult::Status::Ok);
+    if ((name == "hex-xor" || name == "hex-columns" || name == "hex-to-char") &&
+        std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' '; })) {
+        FUZZ_CHECK(out == text);  // stopped early: the window keeps showing the spaces
+        return;
+    }
 
     if (name == "length") {
         FUZZ_CHECK(out.find(u"十进制：" + Decimal(text.size()) + u"\t") != std::u16string::npos);

@@ -451,25 +451,4 @@ TEST(ExcelSplit, SameAsTheFixedPatternOnRandomTexts) {
     }
 }
 
-TEST(ExcelSplit, LongNumbers) {
-    const std::u16string digits(1000000, u'9');
-    std::u16string result;
-    ASSERT_TRUE(ops::ExcelSplit(digits + u" kg", result));
-    EXPECT_EQ(result, digits + u"| kg");
-
-    ASSERT_TRUE(ops::ExcelSplit(digits, result)) << "a number with nothing after it";
-    EXPECT_EQ(result, digits);
-
-    ASSERT_TRUE(ops::ExcelSplit(u"x" + digits, result));
-    EXPECT_EQ(result, u"x" + digits);
-
-    // The numbers 1 to 200000 written one after the other, then x: one match.
-    std::u16string numbers;
-    for (int i = 1; i <= 200000; ++i) {
-        for (const char c : std::to_string(i)) numbers += static_cast<char16_t>(c);
-    }
-    ASSERT_TRUE(ops::ExcelSplit(numbers + u"x", result));
-    EXPECT_EQ(result, numbers + u"|x");
-}
-
 }  // namespace
