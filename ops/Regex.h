@@ -1,7 +1,7 @@
 #pragma once
-// Regular expressions for every use in the program: ECMAScript-like syntax over UTF-16 code
-// units on PCRE2's 16-bit library, ^ and $ at line feeds only, a dot that stops at CR and LF,
-// ASCII word characters, at most 31 groups, bounded matching.
+// Regular expressions for every use in the program: the standard library's ECMAScript grammar
+// over UTF-16 code units on PCRE2's 16-bit library, ^ and $ at line feeds only, a dot that stops
+// at CR and LF, ASCII word characters, at most 31 groups, bounded matching.
 
 #include <cstddef>
 #include <optional>

@@ -234,7 +234,11 @@ std::size_t TranslateClass(std::u16string_view pattern, std::size_t i, std::u16s
             const char16_t next = pattern[k + 1];
             const bool isClass = next == u's' || next == u'S' || next == u'd' || next == u'D' ||
                                  next == u'w' || next == u'W';
-            if (isClass ? !addClass() : (addUnit(), false)) return kRefused;
+            if (!isClass) {
+                addUnit();
+            } else if (!addClass()) {
+                return kRefused;
+            }
             if (next == u's') {
                 members += kEcmaScriptSpaceMembers;
                 k += 2;

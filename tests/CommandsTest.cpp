@@ -94,9 +94,9 @@ TEST_P(CommandOutcome, TellsHowItEndedAndWhy)
 using workspace::Outcome;
 const OutcomeCase kOutcomeCases[] = {
     {"UpperCaseDone", commands::UpperCase, u"ab", Outcome::Done, u"", u"AB"},
-    {"HexXorOnSpacesStops", commands::HexLineXor, u"   ", Outcome::Stopped, u"empty", u"   "},
-    {"HexColumnsOnSpacesStops", commands::HexLinesToColumns, u" ", Outcome::Stopped, u"empty", u" "},
-    {"HexToCharOnSpacesStops", commands::HexToChar, u"  ", Outcome::Stopped, u"empty", u"  "},
+    {"HexXorOnSpacesStops", commands::HexLineXor, u"   ", Outcome::Stopped, u"spaces", u"   "},
+    {"HexColumnsOnSpacesStops", commands::HexLinesToColumns, u" ", Outcome::Stopped, u"spaces", u" "},
+    {"HexToCharOnSpacesStops", commands::HexToChar, u"  ", Outcome::Stopped, u"spaces", u"  "},
     {"AsciiHexOnEmptyStops", commands::AsciiToHex, u"", Outcome::Stopped, u"empty", u""},
     {"RemoveBlanksOnEmptyStops", commands::RemoveBlanks, u"", Outcome::Stopped, u"empty", u""},
     {"CancelledMd5Stops", commands::ShowFileMD5, u"typed", Outcome::Stopped, u"no file", u"typed"},

@@ -18,6 +18,7 @@ const std::u16string kBadPatternMessage =
 namespace {
 
 const std::u16string kEmptyText = u"the text is empty";
+const std::u16string kNoHex = u"the text is empty once its spaces are deleted";
 const std::u16string kCancelled = u"no file chosen";
 const std::u16string kAbandonedSearch =
     u"the search was abandoned: it reached the matching engine's limit of time, steps or memory";
@@ -55,7 +56,8 @@ CommandResult RunLiteral(IMainWindow& window, ops::LiteralKind kind)
 template <class Operation>
 CommandResult RunAlways(IMainWindow& window, Variant variant, Operation operation)
 {
-    return Reported(RunCommand(window, variant, Always(operation)));
+    return Reported(RunCommand(window, variant, Always(operation)),
+                    variant == Variant::DeleteSpacesFirst ? kNoHex : kEmptyText);
 }
 
 }  // namespace
