@@ -24,6 +24,7 @@
 //   not compared.
 // - The engine's match limits and time budget (a failed search here) have no counterpart.
 
+#include <algorithm>
 #include <cstdint>
 #include <regex>
 #include <string>
@@ -194,6 +195,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::u16string text(fields[1].begin(), fields[1].end());
     if (HasListedDifference(pattern))
         return 0;
+    // libstdc++'s backtracking over nested repeated groups of empty alternatives grows
+    // exponentially ((|(|||){7}|){7} runs for minutes): one quantified group per pattern.
+    std::size_t quantifiedGroups = 0;
+    for (std::size_t i = 0; i + 1 < pattern.size(); ++i)
+        quantifiedGroups +=
+            pattern[i] == u')' && std::u16string_view(u"*+?{").find(pattern[i + 1]) != std::u16string_view::npos;
+    if (quantifiedGroups > 1)
+        return 0;
     if (pattern.find_first_of(u"^$") != std::u16string::npos)
         for (char16_t& c : text)
             if (c == u'\r')
@@ -225,9 +234,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;  // libstdc++'s own complexity or stack limit
     }
     if (pattern.find(u"(?=") != std::u16string::npos || pattern.find(u"(?!") != std::u16string::npos) {
-        for (std::vector<Groups>* matches : {&*ourMatches, &stdMatches})
+        // libstdc++ also passes match_not_null on into a lookahead, where it refuses the
+        // lookahead's own empty match; so the search after an empty match, which needs that flag,
+        // is not compared either.
+        for (std::vector<Groups>* matches : {&*ourMatches, &stdMatches}) {
             for (Groups& groups : *matches)
                 groups.resize(1);
+            const auto empty = std::find_if(matches->begin(), matches->end(),
+                                            [](const Groups& groups) { return groups[0].first == groups[0].second; });
+            if (empty != matches->end())
+                matches->erase(empty + 1, matches->end());
+        }
     }
     if (*ourMatches != stdMatches && !HasRepeatedEmptyGroup(pattern)) {
         const auto show = [](const std::vector<Groups>& matches) {

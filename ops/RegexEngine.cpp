@@ -175,8 +175,13 @@ std::size_t BracketItemLength(std::u16string_view pattern, std::size_t i) {
 }
 
 // The members for a class name of the standard library's regex traits, or nullopt for a name
-// it does not know. All are ASCII only, as the classic locale has them.
-std::optional<std::u16string_view> NamedClassMembers(std::u16string_view name) {
+// it does not know. Names are read regardless of case, as the traits read them; all classes are
+// ASCII only, as the classic locale has them.
+std::optional<std::u16string_view> NamedClassMembers(std::u16string_view spelled) {
+    std::u16string name(spelled);
+    for (char16_t& c : name) {
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 0x20);
+    }
     static constexpr std::pair<std::u16string_view, std::u16string_view> kNames[] = {
         {u"alnum", u"[:alnum:]"}, {u"alpha", u"[:alpha:]"}, {u"blank", u"[:blank:]"},
         {u"cntrl", u"[:cntrl:]"}, {u"digit", u"[:digit:]"}, {u"graph", u"[:graph:]"},
