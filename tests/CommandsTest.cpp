@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "ops/Regex.h"
 #include "util/Utf.h"
 #include "workspace/Commands.h"
 #include "workspace/HeadlessWindow.h"
@@ -146,6 +148,24 @@ TEST(Commands, ExcelSplitOnLongNumbers)
         window.controls.edit = text;
         EXPECT_EQ(commands::ExcelSplit(window).outcome, workspace::Outcome::Done);
         EXPECT_TRUE(window.controls.edit == expected);
+    }
+}
+
+// The splitter's button gives what RegexReplace gives with the page's fixed pattern and format.
+TEST(Commands, ExcelSplitButtonIsTheFixedPatternsReplace)
+{
+    std::mt19937 random(4);
+    const std::u16string alphabet = u"0123456789..ab \r\n元";
+    for (int round = 0; round < 2000; ++round) {
+        std::u16string text(random() % 24, u' ');
+        for (char16_t& c : text)
+            c = alphabet[random() % alphabet.size()];
+        std::u16string reference;
+        ASSERT_TRUE(ops::RegexReplace(text, ops::kExcelSplitPattern, ops::kExcelSplitFormat, reference));
+        HeadlessWindow window;
+        window.controls.edit = text;
+        ASSERT_EQ(commands::ExcelSplit(window).outcome, workspace::Outcome::Done);
+        ASSERT_EQ(window.controls.edit, reference) << "round " << round;
     }
 }
 

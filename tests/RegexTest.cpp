@@ -68,6 +68,10 @@ TEST(RegexReplace, CharacterSetsAreEcmaScripts) {
         {"a dot inside a class is a dot", u"a.b", u"[.]", u"x", u"axb"},
         {"[ inside a class is a member", u"a[b", u"[[b]", u"x", u"axx"},
         {"POSIX class inside a class", u"a1_", u"[[:alpha:]]", u"x", u"x1_"},
+        {"class names regardless of case, and the traits' d, w, s", u"aB1_ -", u"[[:ALPHA:]][[:d:]][[:w:]][[:s:]]",
+         u"x", u"ax-"},
+        {"a dash after a class is a member", u"a-!", u"[\\w-]", u"x", u"xx!"},
+        {"a class of dots only", u"a.", u"[..]", u"x", u"ax"},
         {"\\uXXXX", u"中文", u"\\u4E2D", u"[$&]", u"[中]文"},
         {"\\uXXXX inside a class", u"中文z", u"[\\u4E2D-\\u6587]", u"x", u"xxz"},
         {"\\xHH", u"a b", u"\\x20", u"_", u"a_b"},
@@ -287,6 +291,11 @@ TEST(RegexReplace, RefusesInvalidPatternsAndLeavesResult) {
         {"\\B in a class", u"[\\B]"},
         {"back reference in a class", u"[\\1]"},
         {"collating element by name", u"[[.space.]]"},
+        {"unclosed collating element", u"[[.a]"},
+        {"class name the traits do not know", u"[[:word:]]"},
+        {"range from a class", u"[\\d-z]"},
+        {"range to a class", u"[a-\\d]"},
+        {"range to a class name", u"[a-[:digit:]]"},
     };
     for (const auto& [name, pattern] : invalid) {
         SCOPED_TRACE(name);

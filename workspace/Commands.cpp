@@ -72,7 +72,10 @@ CommandResult ShowLengthStatistics(IMainWindow& window)
 
 CommandResult ReverseLines(IMainWindow& window) { return RunAlways(window, Variant::Full, ops::ReverseLines); }
 
-CommandResult RemoveBlanks(IMainWindow& window) { return Reported(workspace::RunEditInPlace(window, ops::RemoveBlanks)); }
+CommandResult RemoveBlanks(IMainWindow& window)
+{
+    return Reported(workspace::RunEditInPlace(window, ops::RemoveBlanks));
+}
 
 CommandResult RemoveLineBreaks(IMainWindow& window)
 {
@@ -127,7 +130,9 @@ CommandResult MakeHeaderGuid(IMainWindow& window)
 {
     std::u16string identifier = ops::MakeHeaderGuid();
     return Reported(RunCommand(window, Variant::Full,
-                               [&identifier](std::u16string_view) -> std::optional<std::u16string> { return identifier; }));
+                               [&identifier](std::u16string_view) -> std::optional<std::u16string> {
+                                   return identifier;
+                               }));
 }
 
 CommandResult BinToCHeader(IMainWindow& window)
