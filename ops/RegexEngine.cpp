@@ -17,21 +17,25 @@
 //                    U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000, U+FEFF
 //                    (PCRE2's own \s is ASCII only without UCP); also inside classes, where
 //                    [..\S..] becomes an alternation of two classes
-//   \v \0 \xHH \uHHHH \cX  ->  \x{..} of that one unit (PCRE2 reads \v as a class, \0 as octal, has
-//                    no \u, and its \c takes more than letters); \b inside a class is backspace
+//   \v \0 \xHH \uHHHH \cX  ->  \x{..} of that one unit (PCRE2 reads \v as a class, \0 as
+//                    octal, has no \u, and its \c takes more than letters); \b inside a class
+//                    is backspace
 //   \1 .. \31     ->  \g{n}              (PCRE2 would read some as octal)
 //   \ and any other letter -> the letter itself: an identity escape, where PCRE2 gives \h \e \a \A
 //                    \z \Z \G \R \N \X \K \Q \E \o \p \g and others meanings of their own
 //   [^]          ->  [\s\S]             (any unit; PCRE2 would read ] as a member)
 //   []           ->  (?!)               (matches nothing)
 //   [.x.] [=x=]  ->  x inside a class
+//   [:name:]     ->  the class of that name as the standard library's traits know it (any case;
+//                    also d, w and s), ASCII only
 //   ] and } alone -> escaped literals
 //
 // Refused, as the standard library refuses them: a { that does not open a quantifier {n} {n,}
 // {n,m}; a quantifier after an assertion (^ $ \b \B, a lookahead) or after another quantifier
 // (a**, a*?+: PCRE2's possessive form); (? followed by anything but : = ! and the two extensions
 // below (so no inline options, comments, atomic groups, conditionals, recursion); \x without two
-// hex digits and \u without four; \B and \1..\9 inside a class; an unbalanced parenthesis.
+// hex digits and \u without four; \B and \1..\9 inside a class; a range with a class at either
+// end; an unclosed or unknown [:name:], [.x.] or [=x=]; an unbalanced parenthesis.
 // Extensions kept from PCRE2 and listed in the README: lookbehind (?<=..) (?<!..) of bounded
 // length, and named groups (?<name>..) with \k<name>.
 //
