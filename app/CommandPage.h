@@ -8,6 +8,7 @@
 
 #include "app/DialogUnits.h"
 #include "workspace/MainWindow.h"
+#include "workspace/Protocol.h"
 
 class QPushButton;
 
@@ -18,7 +19,7 @@ struct PageButton {
     const char16_t* caption;
     const char* name;
     int x, y, width, height;
-    void (*run)(workspace::IMainWindow& window);
+    workspace::CommandResult (*run)(workspace::IMainWindow& window);
 };
 
 class CommandPage : public QWidget {

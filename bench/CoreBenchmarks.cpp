@@ -1,7 +1,7 @@
 // Micro-benchmarks of the core: every operation's computing step at 1 MiB and 16 MiB of UTF-16
-// text, the code page 936 and UTF-8 conversions, the line rewrite, the splitter's regular
-// expression, the file operations, whole commands through the protocol, and undo and redo on a
-// 16 MiB workspace. Bytes per second count the input's bytes (UTF-16 for texts).
+// text, the code page 936 and UTF-8 conversions, the line rewrite, a regular-expression replace,
+// the file operations, whole commands through the protocol (the splitter's button among them),
+// and undo and redo on a 16 MiB workspace. Bytes per second count the input's bytes (UTF-16 for texts).
 //
 // Run: orvitools_bench [--benchmark_filter=REGEX]   (build with CMAKE_BUILD_TYPE=Release)
 
@@ -84,15 +84,6 @@ const TextOperation kTextOperations[] = {
     {"JavaString", InputKind::MixedText, Literal<ops::LiteralKind::JavaString>},
     {"JavaStringBuffer", InputKind::MixedText, Literal<ops::LiteralKind::JavaStringBuffer>},
     {"JavaSingleLine", InputKind::MixedText, Literal<ops::LiteralKind::JavaSingleLine>},
-    {"ExcelSplit", InputKind::MixedText,
-     [](std::u16string_view t) {
-         std::u16string result;
-         if (!ops::ExcelSplit(t, result))
-             std::abort();
-         return result.size();
-     }},
-    {"RegexReplaceSplitter", InputKind::MixedText,
-     [](std::u16string_view t) { return Regexed(t, ops::kExcelSplitPattern, ops::kExcelSplitFormat); }},
     {"RegexReplaceWords", InputKind::MixedText, [](std::u16string_view t) { return Regexed(t, u"[a-z]+", u"<$&>"); }},
     // The line rewrite alone: each trimmed line copied as it is.
     {"RewriteLines", InputKind::MixedText,
@@ -229,6 +220,32 @@ void BM_UpperCaseCommand(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
+// The splitter's button as it ships, on the mixed text and on a text that ends in a number of
+// 300,000 digits (where a search per start position would be quadratic). Each click adds bars,
+// so every click starts from the input again.
+void RunExcelSplitCommand(benchmark::State& state, const std::u16string& text)
+{
+    workspace::HeadlessWindow window;
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.VisibleEditText() = text;
+        state.ResumeTiming();
+        if (commands::ExcelSplit(window).outcome != workspace::Outcome::Done)
+            std::abort();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * sizeof(char16_t)));
+}
+
+void BM_ExcelSplitCommand(benchmark::State& state)
+{
+    RunExcelSplitCommand(state, Input(InputKind::MixedText, static_cast<std::size_t>(state.range(0))));
+}
+
+void BM_ExcelSplitCommandLongNumber(benchmark::State& state)
+{
+    RunExcelSplitCommand(state, u"3 m " + std::u16string(300000, u'1'));
+}
+
 // One undo and one redo between the text and its upper-case version.
 void BM_UndoRedo(benchmark::State& state)
 {
@@ -275,6 +292,9 @@ void Register()
     sizes(benchmark::RegisterBenchmark("FileMD5Text", BM_FileMD5Text));
     sizes(benchmark::RegisterBenchmark("WriteCHeader", BM_WriteCHeader));
     sizes(benchmark::RegisterBenchmark("UpperCaseCommand", BM_UpperCaseCommand));
+    sizes(benchmark::RegisterBenchmark("ExcelSplitCommand", BM_ExcelSplitCommand));
+    benchmark::RegisterBenchmark("ExcelSplitCommandLongNumber", BM_ExcelSplitCommandLongNumber)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("UndoRedo", BM_UndoRedo)
         ->Arg(static_cast<std::int64_t>(bench::kLarge))
         ->Unit(benchmark::kMillisecond);

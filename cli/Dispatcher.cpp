@@ -1,5 +1,6 @@
 #include "cli/Dispatcher.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -28,7 +29,6 @@ public:
     workspace::HeadlessEdit m_edit;
     std::u16string m_openFileAnswer;
     std::vector<std::u16string> m_messages;
-    bool m_beeped = false;
     bool m_outOfMemory = false;  // noted before the message is kept, which needs memory too
 
 private:
@@ -41,71 +41,73 @@ private:
     bool AskYesNo(const std::u16string&) override { return false; }
     int AskChoice(const std::u16string&, const std::vector<std::u16string>&) override { return -1; }
     std::u16string AskOpenFile() override { return m_openFileAnswer; }
-    void Beep() override { m_beeped = true; }
+    void Beep() override {}  // a find without a match reports why in its result
 };
 
 using Arguments = std::vector<std::u16string>;
-using Action = void (*)(ShellWindow&, const Arguments&);
+using Action = commands::CommandResult (*)(ShellWindow&, const Arguments&);
+using Kind = OperationKind;
 
 struct Entry {
     OperationInfo info;
     Action action;
 };
 
-template <void (*Command)(workspace::IMainWindow&)>
-void Button(ShellWindow& window, const Arguments&)
+template <commands::CommandResult (*Command)(workspace::IMainWindow&)>
+commands::CommandResult Button(ShellWindow& window, const Arguments&)
 {
-    Command(window);
+    return Command(window);
 }
 
 template <std::uint32_t GroupSize>
-void Split(ShellWindow& window, const Arguments&)
+commands::CommandResult Split(ShellWindow& window, const Arguments&)
 {
-    commands::SplitIntoGroups(window, GroupSize);
+    return commands::SplitIntoGroups(window, GroupSize);
 }
 
-void WithFile(ShellWindow& window, const Arguments& arguments, void (*command)(workspace::IMainWindow&))
+template <commands::CommandResult (*Command)(workspace::IMainWindow&)>
+commands::CommandResult WithFile(ShellWindow& window, const Arguments& arguments)
 {
     window.m_openFileAnswer = arguments.at(0);
-    command(window);
+    return Command(window);
 }
 
 const std::array kEntries = {
-    Entry{{"length", "", 0, true, "show the length statistics (UTF-16 units and code page 936 bytes)"},
+    Entry{{"length", Kind::Report, "", 0, true, "show the length statistics (UTF-16 units and code page 936 bytes)"},
           Button<commands::ShowLengthStatistics>},
-    Entry{{"reverse", "", 0, true, "reverse every line (trimmed; empty lines dropped)"}, Button<commands::ReverseLines>},
-    Entry{{"remove-blanks", "", 0, true, "delete every space and tab", true}, Button<commands::RemoveBlanks>},
-    Entry{{"remove-line-breaks", "", 0, true, "delete every CR and LF", true}, Button<commands::RemoveLineBreaks>},
-    Entry{{"split2", "", 0, true, "split each line into groups of 2 characters"}, Split<2>},
-    Entry{{"split8", "", 0, true, "split each line into groups of 8 characters"}, Split<8>},
-    Entry{{"hex-xor", "", 0, true, "XOR of the bytes of each hex line"}, Button<commands::HexLineXor>},
-    Entry{{"hex-columns", "", 0, true, "turn hex lines into columns"}, Button<commands::HexLinesToColumns>},
-    Entry{{"file-md5", "FILE", 1, false, "MD5 digest of FILE and its path"},
-          [](ShellWindow& w, const Arguments& a) { WithFile(w, a, commands::ShowFileMD5); }},
-    Entry{{"float-bytes", "", 0, true, "the 4 bytes of the number as a little-endian float, in hex"},
+    Entry{{"reverse", Kind::Text, "", 0, true, "reverse every line (trimmed; empty lines dropped)"}, Button<commands::ReverseLines>},
+    Entry{{"remove-blanks", Kind::Text, "", 0, true, "delete every space and tab", true}, Button<commands::RemoveBlanks>},
+    Entry{{"remove-line-breaks", Kind::Text, "", 0, true, "delete every CR and LF", true}, Button<commands::RemoveLineBreaks>},
+    Entry{{"split2", Kind::Text, "", 0, true, "split each line into groups of 2 characters"}, Split<2>},
+    Entry{{"split8", Kind::Text, "", 0, true, "split each line into groups of 8 characters"}, Split<8>},
+    Entry{{"hex-xor", Kind::Text, "", 0, true, "XOR of the bytes of each hex line"}, Button<commands::HexLineXor>},
+    Entry{{"hex-columns", Kind::Text, "", 0, true, "turn hex lines into columns"}, Button<commands::HexLinesToColumns>},
+    Entry{{"file-md5", Kind::File, "FILE", 1, false, "MD5 digest of FILE and its path"},
+          WithFile<commands::ShowFileMD5>},
+    Entry{{"float-bytes", Kind::Text, "", 0, true, "the 4 bytes of the number as a little-endian float, in hex"},
           Button<commands::FloatBytes>},
-    Entry{{"ascii-hex", "", 0, true, "the code page 936 bytes of the text in hex"}, Button<commands::AsciiToHex>},
-    Entry{{"hex-to-char", "", 0, true, "hex pairs of each line back to code page 936 text"},
+    Entry{{"ascii-hex", Kind::Text, "", 0, true, "the code page 936 bytes of the text in hex"}, Button<commands::AsciiToHex>},
+    Entry{{"hex-to-char", Kind::Text, "", 0, true, "hex pairs of each line back to code page 936 text"},
           Button<commands::HexToChar>},
-    Entry{{"bin-to-hex", "", 0, true, "binary digits of each line to hex bytes"}, Button<commands::BinToHex>},
-    Entry{{"upper", "", 0, true, "ASCII letters to upper case", true}, Button<commands::UpperCase>},
-    Entry{{"lower", "", 0, true, "ASCII letters to lower case", true}, Button<commands::LowerCase>},
-    Entry{{"swap-case", "", 0, true, "swap the case of letters", true}, Button<commands::SwapCase>},
-    Entry{{"guid", "", 0, false, "a fresh include-guard identifier"}, Button<commands::MakeHeaderGuid>},
-    Entry{{"c-header", "FILE", 1, false, "write FILE.h holding FILE's bytes as a C array"},
-          [](ShellWindow& w, const Arguments& a) { WithFile(w, a, commands::BinToCHeader); }},
-    Entry{{"char-array", "", 0, true, "the text as a C char[] literal"}, Button<commands::ToCharArray>},
-    Entry{{"tchar-array", "", 0, true, "the text as a TCHAR[] literal"}, Button<commands::ToTcharArray>},
-    Entry{{"java-string", "", 0, true, "the text as a Java String"}, Button<commands::ToJavaString>},
-    Entry{{"java-stringbuffer", "", 0, true, "the text as a Java String built with a StringBuffer"},
+    Entry{{"bin-to-hex", Kind::Text, "", 0, true, "binary digits of each line to hex bytes"}, Button<commands::BinToHex>},
+    Entry{{"upper", Kind::Text, "", 0, true, "ASCII letters to upper case", true}, Button<commands::UpperCase>},
+    Entry{{"lower", Kind::Text, "", 0, true, "ASCII letters to lower case", true}, Button<commands::LowerCase>},
+    Entry{{"swap-case", Kind::Text, "", 0, true, "swap the case of letters", true}, Button<commands::SwapCase>},
+    Entry{{"guid", Kind::Text, "", 0, false, "a fresh include-guard identifier"}, Button<commands::MakeHeaderGuid>},
+    Entry{{"c-header", Kind::File, "FILE", 1, false, "write FILE.h holding FILE's bytes as a C array"},
+          WithFile<commands::BinToCHeader>},
+    Entry{{"char-array", Kind::Text, "", 0, true, "the text as a C char[] literal"}, Button<commands::ToCharArray>},
+    Entry{{"tchar-array", Kind::Text, "", 0, true, "the text as a TCHAR[] literal"}, Button<commands::ToTcharArray>},
+    Entry{{"java-string", Kind::Text, "", 0, true, "the text as a Java String"}, Button<commands::ToJavaString>},
+    Entry{{"java-stringbuffer", Kind::Text, "", 0, true, "the text as a Java String built with a StringBuffer"},
           Button<commands::ToJavaStringBuffer>},
-    Entry{{"java-singleline", "", 0, true, "the text as a one-line Java String"}, Button<commands::ToJavaSingleLine>},
-    Entry{{"regex-find", "PATTERN [--from N]", 1, true,
+    Entry{{"java-singleline", Kind::Text, "", 0, true, "the text as a one-line Java String"}, Button<commands::ToJavaSingleLine>},
+    Entry{{"regex-find", Kind::Find, "PATTERN [--from N]", 1, true,
            "print the next match's selection as START END (UTF-16 offsets) from offset N"},
-          [](ShellWindow& w, const Arguments& a) { commands::RegexFind(w, a.at(0)); }},
-    Entry{{"regex-replace", "PATTERN FORMAT", 2, true, "replace every match of PATTERN by FORMAT ($1, $&, ...)"},
-          [](ShellWindow& w, const Arguments& a) { commands::RegexReplaceAll(w, a.at(0), a.at(1)); }},
-    Entry{{"excel-split", "", 0, true, "put a | between each number and the text after it"},
+          [](ShellWindow& w, const Arguments& a) { return commands::RegexFind(w, a.at(0)); }},
+    Entry{{"regex-replace", Kind::Text, "PATTERN FORMAT", 2, true, "replace every match of PATTERN by FORMAT ($1, $&, ...)"},
+          [](ShellWindow& w, const Arguments& a) { return commands::RegexReplaceAll(w, a.at(0), a.at(1)); }},
+    Entry{{"excel-split", Kind::Text, "", 0, true, "put a | between each number and the text after it"},
           Button<commands::ExcelSplit>},
 };
 
@@ -141,10 +143,16 @@ RunResult Run(const OperationInfo& operation, const std::vector<std::u16string>&
               std::size_t fromPosition)
 {
     const Entry& entry = kEntries[static_cast<std::size_t>(&operation - kInfos.data())];
+    // A command stops early only on an empty text or, when it deletes the spaces first, on a
+    // text of spaces only; the window then keeps showing the text as it was, and so does this.
+    // Such a text is kept as its length; any other text needs no copy.
+    const bool onlySpaces = std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' '; });
+    const std::size_t shownSpaces = onlySpaces ? text.size() : 0;
+
     ShellWindow window;
     window.GetActiveText() = std::move(text);
     window.m_edit.start = window.m_edit.end = fromPosition;
-    entry.action(window, arguments);
+    const commands::CommandResult outcome = entry.action(window, arguments);
 
     RunResult result;
     if (window.m_outOfMemory) {
@@ -152,21 +160,30 @@ RunResult Run(const OperationInfo& operation, const std::vector<std::u16string>&
         const std::u16string& message = workspace::kOutOfMemoryMessage;
         result.status = RunResult::Status::Failed;
         result.error = message.substr(0, message.find(u'\r'));
-    } else if (operation.name == "length") {
-        result.output = window.m_messages.empty() ? std::u16string() : window.m_messages.front();
-    } else if (!window.m_messages.empty()) {
-        // Every other message is a failure report (a bad pattern, a header that could not be
-        // written).
+        return result;
+    }
+    switch (outcome.outcome) {
+    case workspace::Outcome::Failed:
         result.status = RunResult::Status::Failed;
-        result.error = window.m_messages.front();
-    } else if (operation.name == "regex-find") {
-        if (window.m_beeped) {
-            result.status = RunResult::Status::Failed;
-        } else {
-            result.output = Number(window.m_edit.start) + u" " + Number(window.m_edit.end);
-        }
-    } else {
+        result.error = outcome.reason;
+        return result;
+    case workspace::Outcome::Stopped:
+        result.output = onlySpaces ? std::u16string(shownSpaces, u' ') : std::move(window.GetActiveText());
+        return result;
+    case workspace::Outcome::Done:
+        break;
+    }
+    switch (operation.kind) {
+    case Kind::Report:
+        result.output = window.m_messages.empty() ? std::u16string() : window.m_messages.front();
+        break;
+    case Kind::Find:
+        result.output = Number(window.m_edit.start) + u" " + Number(window.m_edit.end);
+        break;
+    case Kind::Text:
+    case Kind::File:
         result.output = std::move(window.GetActiveText());
+        break;
     }
     return result;
 }

@@ -9,8 +9,17 @@
 
 namespace cli {
 
+// What an operation takes and prints, beyond the text on standard input.
+enum class OperationKind {
+    Text,    // prints the workspace text after the operation
+    File,    // the same; its one argument is a file path, made absolute as a file dialog gives it
+    Report,  // prints what the operation reports in its message (the length statistics)
+    Find,    // prints the found selection; takes --from, the selection end to search from
+};
+
 struct OperationInfo {
     std::string_view name;
+    OperationKind kind;
     std::string_view arguments;  // e.g. "FILE", "PATTERN FORMAT"
     int argumentCount;
     bool readsInput;             // false: standard input is ignored
@@ -27,10 +36,11 @@ const OperationInfo* FindOperation(std::string_view name);
 struct RunResult {
     enum class Status { Ok, Failed };
     Status status = Status::Ok;
-    // What goes to standard output: the workspace text after the operation, or what the
-    // operation reports (the length message, the found selection).
+    // What goes to standard output: what the window shows after the operation (its text, also
+    // when the operation stopped early and left it as it was), or what the operation reports
+    // (the length message, the found selection). Empty when it failed.
     std::u16string output;
-    // Why it failed (Failed), for standard error.
+    // Why it failed (Failed), for standard error: the message the window shows, or the reason.
     std::u16string error;
 };
 

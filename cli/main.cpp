@@ -366,13 +366,13 @@ int RunMain(int argc, char** argv)
     if (static_cast<int>(words.size()) - 1 != operation->argumentCount)
         return UsageError(std::string(operation->name) + " takes " + std::to_string(operation->argumentCount) +
                           " argument(s): " + std::string(operation->arguments));
-    if (from && operation->name != "regex-find")
+    if (from && operation->kind != cli::OperationKind::Find)
         return UsageError("--from belongs to regex-find");
 
     std::vector<std::u16string> arguments;
     for (std::size_t i = 1; i < words.size(); ++i)
         arguments.push_back(FromArgument(words[i].c_str()));
-    if (operation->name == "file-md5" || operation->name == "c-header") {
+    if (operation->kind == cli::OperationKind::File) {
         // The file dialog gives a full path; so does the command line.
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(words[1], error);
@@ -412,7 +412,7 @@ int RunMain(int argc, char** argv)
         return kExitFailure;
     }
     if (!WriteText(STDOUT_FILENO, result.output, raw) ||
-        (operation->name == "regex-find" && !WriteAll(STDOUT_FILENO, "\n")))
+        (operation->kind == cli::OperationKind::Find && !WriteAll(STDOUT_FILENO, "\n")))
         return WriteFailure(errno);
     return 0;
 }

@@ -116,7 +116,7 @@ void CheckOutput(std::string_view name, const Input& in, const RunResult& result
 
     if (name == "regex-find") {
         if (result.status == RunResult::Status::Failed) {
-            FUZZ_CHECK(result.error.empty());  // Find beeps, it shows no message
+            FUZZ_CHECK(!result.error.empty());  // the window only beeps; the caller learns why
             return;
         }
         const std::size_t space = out.find(u' ');
@@ -128,10 +128,15 @@ void CheckOutput(std::string_view name, const Input& in, const RunResult& result
     }
     if (name == "regex-replace" || name == "excel-split") {
         if (result.status == RunResult::Status::Failed)
-            FUZZ_CHECK(result.error == commands::kBadPatternMessage);
+            FUZZ_CHECK(result.error.starts_with(name == "excel-split" ? u"not enough memory" : commands::kBadPatternMessage));
         return;
     }
     FUZZ_CHECK(result.status == RunResult::Status::Ok);
+    if ((name == "hex-xor" || name == "hex-columns" || name == "hex-to-char") &&
+        std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' '; })) {
+        FUZZ_CHECK(out == text);  // stopped early: the window keeps showing the spaces
+        return;
+    }
 
     if (name == "length") {
         FUZZ_CHECK(out.find(u"十进制：" + Decimal(text.size()) + u"\t") != std::u16string::npos);

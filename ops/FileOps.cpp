@@ -100,9 +100,9 @@ private:
 
 }  // namespace
 
-std::u16string FileMD5Text(const std::u16string& path)
+std::u16string FileMD5Text(const std::u16string& path, std::string* error)
 {
-    return u"MD5：" + util::FileMD5(path) + u"\r\n\r\n文件名：" + path;
+    return u"MD5：" + util::FileMD5(path, error) + u"\r\n\r\n文件名：" + path;
 }
 
 HeaderResult WriteCHeader(const std::u16string& path, std::int64_t now)

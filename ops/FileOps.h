@@ -6,8 +6,9 @@
 
 namespace ops {
 
-// "MD5：<digest>\r\n\r\n文件名：<path>"; the digest is empty when the file cannot be read.
-std::u16string FileMD5Text(const std::u16string& path);
+// "MD5：<digest>\r\n\r\n文件名：<path>"; the digest is empty when the file cannot be read, and
+// then error, when given, says why.
+std::u16string FileMD5Text(const std::u16string& path, std::string* error = nullptr);
 
 struct HeaderResult {
     bool ok = false;

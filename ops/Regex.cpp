@@ -131,13 +131,6 @@ bool ReplaceAll(std::u16string_view text, const Pattern& pattern,
     return true;
 }
 
-// The splitter's pattern with a guard in front: a match may start only where a run of digits
-// and dots starts. Replacing with it gives the same result as with kExcelSplitPattern (after a
-// match the search always resumes at a non-digit, and a match found from inside a run would be
-// found from the run's start first), but a run with nothing after it is scanned once instead
-// of once per start position inside it, which made a long trailing number quadratic.
-constexpr std::u16string_view kExcelSplitSearchPattern = u"(?<![0-9.])([0-9\\.]+)([^0-9.]+)";
-
 }  // namespace
 
 bool RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u16string_view format,
@@ -156,27 +149,64 @@ bool RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u1
     }
 }
 
-std::optional<Selection> RegexFind(std::u16string_view activeText, std::size_t selectionEnd,
-                                   std::u16string_view pattern) {
+bool IsValidPattern(std::u16string_view pattern) {
     try {
-        const std::size_t start = selectionEnd >= activeText.size() ? 0 : selectionEnd;
-        const std::optional<Pattern> compiled = Pattern::Compile(pattern);
-        if (!compiled) return std::nullopt;
-        // The rest of the text is searched as a text of its own: ^ and \b may match at its
-        // first unit even in the middle of a line.
-        Searcher searcher(*compiled, activeText.substr(start));
-        if (searcher.Search(0, false) != SearchResult::Match) return std::nullopt;
-        const GroupSpan match = searcher.Group(0);
-        return Selection{start + match.start, start + match.end};
-    } catch (const std::bad_alloc&) {
-        throw;  // not "no match": the command reports running out of memory
+        return Pattern::Compile(pattern).has_value();
     } catch (const std::exception&) {
-        return std::nullopt;
+        return false;
     }
 }
 
-bool ExcelSplit(std::u16string_view text, std::u16string& result) {
-    return RegexReplace(text, kExcelSplitSearchPattern, kExcelSplitFormat, result);
+FindResult RegexFindInText(std::u16string_view activeText, std::size_t selectionEnd,
+                           std::u16string_view pattern) {
+    using Status = FindResult::Status;
+    try {
+        const std::size_t start = selectionEnd >= activeText.size() ? 0 : selectionEnd;
+        const std::optional<Pattern> compiled = Pattern::Compile(pattern);
+        if (!compiled) return {Status::BadPattern, {}};
+        // The rest of the text is searched as a text of its own: ^ and \b may match at its
+        // first unit even in the middle of a line.
+        Searcher searcher(*compiled, activeText.substr(start));
+        switch (searcher.Search(0, false)) {
+        case SearchResult::NoMatch: return {Status::NoMatch, {}};
+        case SearchResult::Failed: return {Status::Abandoned, {}};
+        case SearchResult::Match: break;
+        }
+        const GroupSpan match = searcher.Group(0);
+        return {Status::Found, Selection{start + match.start, start + match.end}};
+    } catch (const std::bad_alloc&) {
+        throw;  // not "no match": the command reports running out of memory
+    } catch (const std::exception&) {
+        return {Status::Abandoned, {}};
+    }
+}
+
+std::optional<Selection> RegexFind(std::u16string_view activeText, std::size_t selectionEnd,
+                                   std::u16string_view pattern) {
+    const FindResult found = RegexFindInText(activeText, selectionEnd, pattern);
+    if (found.status != FindResult::Status::Found) return std::nullopt;
+    return found.selection;
+}
+
+std::u16string ExcelSplit(std::u16string_view text) {
+    // Replacing kExcelSplitPattern by kExcelSplitFormat puts a bar after every maximal run of
+    // digits and dots that some other unit follows, and changes nothing else: a match starts at
+    // the first digit or dot at or after the search position, takes the whole run, then the whole
+    // run of other units, so the next search starts at a digit, a dot or the end. A run at the
+    // very end has no match. That is written here as one pass; the regular expression would try
+    // every start position inside a trailing run again and take quadratic time there.
+    const auto inNumber = [](char16_t c) { return (c >= u'0' && c <= u'9') || c == u'.'; };
+    std::u16string out;
+    out.reserve(text.size() + text.size() / 8);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = pos;
+        while (end < text.size() && inNumber(text[end]) == inNumber(text[pos])) ++end;
+        out += text.substr(pos, end - pos);
+        if (inNumber(text[pos]) && end < text.size()) out += u'|';
+        pos = end;
+    }
+    return out;
 }
 
 }  // namespace ops

@@ -1,7 +1,7 @@
 #pragma once
-// Regular expressions for every use in the program: ECMAScript-like syntax over UTF-16 code
-// units on PCRE2's 16-bit library, ^ and $ at line feeds only, a dot that stops at CR and LF,
-// ASCII word characters, at most 31 groups, bounded matching.
+// Regular expressions for every use in the program: the standard library's ECMAScript grammar
+// over UTF-16 code units on PCRE2's 16-bit library, ^ and $ at line feeds only, a dot that stops
+// at CR and LF, ASCII word characters, at most 31 groups, bounded matching.
 
 #include <cstddef>
 #include <optional>
@@ -22,17 +22,32 @@ struct Selection {
     friend bool operator==(const Selection&, const Selection&) = default;
 };
 
+// True when pattern compiles under the program's rules: what tells a bad pattern from a search
+// that was abandoned when a replace or find fails.
+bool IsValidPattern(std::u16string_view pattern);
+
+struct FindResult {
+    enum class Status { Found, NoMatch, BadPattern, Abandoned };
+    Status status = Status::NoMatch;
+    Selection selection;  // Found: the match in the active text
+};
+
 // Find's computing step: searches activeText from selectionEnd (or from 0 when selectionEnd is
-// at or past its end) as a whole text and returns the match's selection in activeText, or
-// nullopt when there is no match or the pattern fails (the caller beeps). Running out of memory
-// throws std::bad_alloc.
+// at or past its end) as a whole text and returns the match's selection in activeText, or why
+// there is none (the window beeps in each of those cases). Abandoned: a limit of the engine or
+// memory ran out.
+FindResult RegexFindInText(std::u16string_view activeText, std::size_t selectionEnd,
+                           std::u16string_view pattern);
+
+// The same, nullopt for every case without a match.
 std::optional<Selection> RegexFind(std::u16string_view activeText, std::size_t selectionEnd,
                                    std::u16string_view pattern);
 
 inline constexpr std::u16string_view kExcelSplitPattern = u"([0-9\\.]+)([^0-9.]+)";
 inline constexpr std::u16string_view kExcelSplitFormat = u"$1|$2";
 
-// The number | text splitter.
-bool ExcelSplit(std::u16string_view text, std::u16string& result);
+// The number | text splitter: the result of RegexReplace with kExcelSplitPattern and
+// kExcelSplitFormat, in one pass over the text.
+std::u16string ExcelSplit(std::u16string_view text);
 
 }  // namespace ops

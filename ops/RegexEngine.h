@@ -37,9 +37,11 @@ struct MatchLimits {
 
 inline constexpr std::uint32_t kMaxCaptureGroups = 31;
 
-// Rewrites an ECMAScript pattern into PCRE2 syntax with the same meaning under the compile
-// options of Pattern::Compile. nullopt when the pattern is malformed in a way the rewrite has to
-// understand (an unclosed class, a trailing backslash, an unbalanced closing parenthesis).
+// Rewrites a pattern of the standard library's ECMAScript grammar into PCRE2 syntax with the same
+// meaning under the compile options of Pattern::Compile. nullopt when the grammar refuses the
+// pattern in a way the rewrite checks (an unclosed class, a bad escape, a misplaced quantifier,
+// an unbalanced parenthesis, a (? form outside the grammar and its two extensions); PCRE2 checks
+// the rest when it compiles.
 std::optional<std::u16string> TranslatePattern(std::u16string_view ecmaScriptPattern);
 
 // A compiled pattern; immutable once built, so one may be searched by several Searchers.

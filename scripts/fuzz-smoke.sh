@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-5}
 build_dir=${BUILD_DIR:-build-fuzz}
-targets=(fuzz_codec fuzz_config_file fuzz_saved_text fuzz_operations fuzz_regex fuzz_string_literal)
+targets=(fuzz_codec fuzz_config_file fuzz_saved_text fuzz_operations fuzz_regex fuzz_regex_std fuzz_string_literal)
 
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORVITOOLS_FUZZ=ON -DORVITOOLS_BUILD_GUI=OFF -DORVITOOLS_BUILD_BENCH=OFF >/dev/null

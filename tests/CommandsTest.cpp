@@ -9,9 +9,11 @@
 #include <functional>
 #include <new>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "ops/Regex.h"
 #include "ops/TextOps.h"
 #include "util/Utf.h"
 #include "workspace/Commands.h"
@@ -70,6 +72,106 @@ const CommandCase kCommandCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Commands, CommandProtocol, testing::ValuesIn(kCommandCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// How each command ends, as its caller (orvitools-cli) learns it, and what the window shows then.
+struct OutcomeCase {
+    const char* name;
+    std::function<commands::CommandResult(HeadlessWindow&)> command;
+    std::u16string typed;
+    workspace::Outcome outcome;
+    std::u16string reasonPart;  // found in the reason
+    std::u16string shown;
+};
+
+class CommandOutcome : public testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(CommandOutcome, TellsHowItEndedAndWhy)
+{
+    const OutcomeCase& c = GetParam();
+    HeadlessWindow window;
+    window.controls.edit = c.typed;
+    const commands::CommandResult result = c.command(window);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_NE(result.reason.find(c.reasonPart), std::u16string::npos) << util::ToUtf8(result.reason);
+    EXPECT_EQ(result.reason.empty(), c.outcome == workspace::Outcome::Done);
+    EXPECT_EQ(window.controls.edit, c.shown);
+}
+
+using workspace::Outcome;
+const OutcomeCase kOutcomeCases[] = {
+    {"UpperCaseDone", commands::UpperCase, u"ab", Outcome::Done, u"", u"AB"},
+    {"HexXorOnSpacesStops", commands::HexLineXor, u"   ", Outcome::Stopped, u"spaces", u"   "},
+    {"HexColumnsOnSpacesStops", commands::HexLinesToColumns, u" ", Outcome::Stopped, u"spaces", u" "},
+    {"HexToCharOnSpacesStops", commands::HexToChar, u"  ", Outcome::Stopped, u"spaces", u"  "},
+    {"AsciiHexOnEmptyStops", commands::AsciiToHex, u"", Outcome::Stopped, u"empty", u""},
+    {"RemoveBlanksOnEmptyStops", commands::RemoveBlanks, u"", Outcome::Stopped, u"empty", u""},
+    {"CancelledMd5Stops", commands::ShowFileMD5, u"typed", Outcome::Stopped, u"no file", u"typed"},
+    {"ReplaceWithBadPatternFails",
+     [](HeadlessWindow& w) { return commands::RegexReplaceAll(w, u"(", u"x"); }, u"typed", Outcome::Failed,
+     commands::kBadPatternMessage, u"typed"},
+    // The time budget of the engine ends this search: the window shows the bad-pattern message,
+    // and the caller learns that the search was abandoned.
+    {"ReplaceAbandonedFails",
+     [](HeadlessWindow& w) { return commands::RegexReplaceAll(w, u"(x+x+)+y", u"z"); },
+     std::u16string(100000, u'x') + u"!y", Outcome::Failed, u"abandoned", std::u16string(100000, u'x') + u"!y"},
+    {"FindWithBadPatternFails", [](HeadlessWindow& w) { return commands::RegexFind(w, u"["); }, u"abc",
+     Outcome::Failed, commands::kBadPatternMessage, u"abc"},
+    {"FindWithoutMatchFails", [](HeadlessWindow& w) { return commands::RegexFind(w, u"x"); }, u"abc",
+     Outcome::Failed, u"no match", u"abc"},
+    {"FindAbandonedFails", [](HeadlessWindow& w) { return commands::RegexFind(w, u"(x+x+)+y"); },
+     std::u16string(100000, u'x') + u"!y", Outcome::Failed, u"abandoned", std::u16string(100000, u'x') + u"!y"},
+    {"FindDone", [](HeadlessWindow& w) { return commands::RegexFind(w, u"b"); }, u"abc", Outcome::Done, u"",
+     u"abc"},
+    {"LengthDone", commands::ShowLengthStatistics, u"abc", Outcome::Done, u"", u"abc"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandOutcome, testing::ValuesIn(kOutcomeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The splitter's button on long numbers: the path that ships takes one pass, so these finish at
+// once; a search per start position inside a trailing number would run out of its time budget
+// and leave the text unsplit.
+TEST(Commands, ExcelSplitOnLongNumbers)
+{
+    const std::u16string digits(1000000, u'9');
+    std::u16string numbers;  // the numbers 1 to 200000 written one after the other
+    for (int i = 1; i <= 200000; ++i)
+        for (const char c : std::to_string(i))
+            numbers += static_cast<char16_t>(c);
+    const std::vector<std::pair<std::u16string, std::u16string>> cases = {
+        {digits + u" kg", digits + u"| kg"},
+        {digits, digits},
+        {u"x" + digits, u"x" + digits},
+        {numbers + u"x", numbers + u"|x"},
+        {u"3 m " + digits, u"3| m " + digits},
+        {u"3 m " + std::u16string(300000, u'1'), u"3| m " + std::u16string(300000, u'1')},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text.size());
+        HeadlessWindow window;
+        window.controls.edit = text;
+        EXPECT_EQ(commands::ExcelSplit(window).outcome, workspace::Outcome::Done);
+        EXPECT_TRUE(window.controls.edit == expected);
+    }
+}
+
+// The splitter's button gives what RegexReplace gives with the page's fixed pattern and format.
+TEST(Commands, ExcelSplitButtonIsTheFixedPatternsReplace)
+{
+    std::mt19937 random(4);
+    const std::u16string alphabet = u"0123456789..ab \r\n元";
+    for (int round = 0; round < 2000; ++round) {
+        std::u16string text(random() % 24, u' ');
+        for (char16_t& c : text)
+            c = alphabet[random() % alphabet.size()];
+        std::u16string reference;
+        ASSERT_TRUE(ops::RegexReplace(text, ops::kExcelSplitPattern, ops::kExcelSplitFormat, reference));
+        HeadlessWindow window;
+        window.controls.edit = text;
+        ASSERT_EQ(commands::ExcelSplit(window).outcome, workspace::Outcome::Done);
+        ASSERT_EQ(window.controls.edit, reference) << "round " << round;
+    }
+}
 
 TEST(Commands, UndoAfterOperationReturnsToTypedText)
 {

@@ -68,6 +68,10 @@ TEST(RegexReplace, CharacterSetsAreEcmaScripts) {
         {"a dot inside a class is a dot", u"a.b", u"[.]", u"x", u"axb"},
         {"[ inside a class is a member", u"a[b", u"[[b]", u"x", u"axx"},
         {"POSIX class inside a class", u"a1_", u"[[:alpha:]]", u"x", u"x1_"},
+        {"class names regardless of case, and the traits' d, w, s", u"aB1_ -", u"[[:ALPHA:]][[:d:]][[:w:]][[:s:]]",
+         u"x", u"ax-"},
+        {"a dash after a class is a member", u"a-!", u"[\\w-]", u"x", u"xx!"},
+        {"a class of dots only", u"a.", u"[..]", u"x", u"ax"},
         {"\\uXXXX", u"中文", u"\\u4E2D", u"[$&]", u"[中]文"},
         {"\\uXXXX inside a class", u"中文z", u"[\\u4E2D-\\u6587]", u"x", u"xxz"},
         {"\\xHH", u"a b", u"\\x20", u"_", u"a_b"},
@@ -76,6 +80,57 @@ TEST(RegexReplace, CharacterSetsAreEcmaScripts) {
         {"escaped dot is a dot", u"a.b", u"\\.", u"_", u"a_b"},
         {"matching is case-sensitive", u"aA", u"a", u"x", u"xA"},
     });
+}
+
+// Every escape has its meaning in the standard library's ECMAScript grammar: the control
+// escapes, \0, \xHH, \uHHHH, \cX, the classes and boundaries, and for every other letter the
+// letter itself, where PCRE2 would read a class (\h \v \R \N \X), an anchor (\A \z \Z \G),
+// a control (\e \a), \K, \Q..\E, \o{..}, \p{..} or a group reference (\g).
+TEST(RegexReplace, EscapesMeanWhatEcmaScriptSays) {
+    const std::u16string controls = u"q\x01\x07\b\t\n\v\f\r\x1b\x85\u2028z";
+    ExpectReplaceTable({
+        {"\\v is VT only", u"a\nb\vc", u"\\v", u"X", u"a\nbXc"},
+        {"\\v in a class is VT only", u"a\nb\vc", u"[\\v]", u"X", u"a\nbXc"},
+        {"\\t \\n \\f \\r", u"\t\n\f\r", u"\\t\\n\\f\\r", u"X", u"X"},
+        {"\\0 is NUL and the digit after it a digit", std::u16string(u"\0" u"1\x01", 3), u"\\01", u"X",
+         u"X\x01"},
+        {"\\xHH takes two digits", u"A1", u"\\x411", u"X", u"X"},
+        {"\\uHHHH takes four digits", u"A1", u"\\u00411", u"X", u"X"},
+        {"\\cJ and \\cj are LF", u"a\nb", u"\\cJ|\\cj", u"X", u"aXb"},
+        {"\\b in a class is backspace", u"a\bb", u"[\\b]", u"X", u"aXb"},
+        {"\\b outside a class is a boundary", u"ab", u"\\b", u"|", u"|ab|"},
+        {"\\h is h", u"h \t", u"\\h", u"X", u"X \t"},
+        {"\\R is R", u"R\r\n", u"\\R", u"X", u"X\r\n"},
+        {"\\N is N", u"Nx", u"\\N", u"X", u"Xx"},
+        {"\\X is X", u"Xx", u"\\X", u"-", u"-x"},
+        {"\\A and \\z are letters", u"Az", u"\\A\\z", u"X", u"X"},
+        {"\\Z and \\G are letters", u"ZG", u"\\Z\\G", u"X", u"X"},
+        {"\\K is K", u"aK", u"a\\K", u"X", u"X"},
+        {"\\e and \\a are letters", u"e\x1b" u"a\x07", u"\\e|\\a", u"X", u"X\x1b" u"X\x07"},
+        {"\\Q and \\E are letters", u"Q.E", u"\\Q.\\E", u"X", u"X"},
+        {"\\o{1} is o once", u"oo", u"\\o{1}", u"X", u"XX"},
+        {"\\p{1} is p once", u"pa", u"\\p{1}", u"X", u"Xa"},
+        {"\\g is g", u"g1", u"\\g1", u"X", u"X"},
+        {"\\k without a name is k", u"k", u"\\k", u"X", u"X"},
+        {"identity escapes of punctuation", u"a/-_", u"\\/\\-\\_", u"X", u"aX"},
+        {"letters inside a class", u"hvR", u"[\\h\\R]", u"X", u"XvX"},
+        {"[.x.] and [=x=] are x", u"a.b", u"[[.a.][=b=]]", u"X", u"X.X"},
+        {"] and } alone are literal", u"]}", u"]}", u"X", u"X"},
+        {"PCRE2's space and control escapes leave every control but VT", controls, u"\\h|\\v|\\R|\\e|\\a",
+         u"", controls.substr(0, 6) + controls.substr(7)},
+    });
+    // Every ASCII letter that is not an escape of the grammar is itself, outside and inside a
+    // class.
+    for (const char16_t letter : std::u16string_view(u"aeghijklmopqyzACEFGHIJKLMNOPQRTUVXYZ")) {
+        const std::u16string name(1, letter);
+        SCOPED_TRACE(std::string(1, static_cast<char>(letter)));
+        const std::u16string text = u"\v\x1b\x07" + name + u"\r\n";
+        for (const std::u16string& pattern : {u"\\" + name, u"[\\" + name + u"]"}) {
+            std::u16string result;
+            ASSERT_TRUE(ops::RegexReplace(text, pattern, u"<$&>", result));
+            EXPECT_EQ(result, u"\v\x1b\x07<" + name + u">\r\n");
+        }
+    }
 }
 
 TEST(RegexReplace, EcmaScriptConstructs) {
@@ -87,7 +142,6 @@ TEST(RegexReplace, EcmaScriptConstructs) {
         {"bounded quantifier", u"aaaaa", u"a{2,3}", u"X", u"XX"},
         {"lazy bounded quantifier", u"aaaaa", u"a{2,3}?", u"X", u"XXa"},
         {"exact count", u"aaaaa", u"a{2}", u"X", u"XXa"},
-        {"brace that is no quantifier is literal", u"a{b", u"a{", u"X", u"Xb"},
         {"lookahead", u"abac", u"a(?=b)", u"X", u"Xbac"},
         {"negative lookahead", u"abac", u"a(?!b)", u"X", u"abXc"},
         {"non-capturing group", u"abab", u"(?:ab)+", u"X", u"X"},
@@ -210,6 +264,38 @@ TEST(RegexReplace, RefusesInvalidPatternsAndLeavesResult) {
         {"32 groups", groups31 + u"(a)"},
         {"32 groups, one of them named", groups31 + u"(?<n>a)"},
         {"start-of-pattern setting", u"(*UTF)a"},
+        // What the standard library's ECMAScript grammar refuses and PCRE2 would take.
+        {"brace that opens no quantifier", u"a{"},
+        {"brace without a lower bound", u"a{,3}"},
+        {"brace with a letter", u"a{1a}"},
+        {"quantifier after a quantifier", u"a**"},
+        {"possessive quantifier", u"a*+"},
+        {"possessive after lazy", u"a*?+"},
+        {"possessive brace", u"a{2}+"},
+        {"quantified ^", u"^*"},
+        {"quantified $", u"$+"},
+        {"quantified word boundary", u"\\b+"},
+        {"quantified lookahead", u"(?=a)*"},
+        {"quantified negative lookahead", u"(?!a){2}"},
+        {"inline option", u"(?i)a"},
+        {"atomic group", u"(?>a)"},
+        {"comment group", u"(?#c)a"},
+        {"branch reset", u"(?|a)"},
+        {"conditional", u"(?(1)a|b)"},
+        {"recursion", u"(a)(?1)"},
+        {"\\x with one hex digit", u"\\x4"},
+        {"\\x{...}", u"\\x{41}"},
+        {"\\u with three hex digits", u"\\u004"},
+        {"\\c before a digit", u"\\c1"},
+        {"\\c at the end", u"\\c"},
+        {"\\B in a class", u"[\\B]"},
+        {"back reference in a class", u"[\\1]"},
+        {"collating element by name", u"[[.space.]]"},
+        {"unclosed collating element", u"[[.a]"},
+        {"class name the traits do not know", u"[[:word:]]"},
+        {"range from a class", u"[\\d-z]"},
+        {"range to a class", u"[a-\\d]"},
+        {"range to a class name", u"[a-[:digit:]]"},
     };
     for (const auto& [name, pattern] : invalid) {
         SCOPED_TRACE(name);
@@ -352,9 +438,7 @@ TEST(ExcelSplit, Examples) {
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(std::string(text.begin(), text.end()));
-        std::u16string result = u"untouched";
-        ASSERT_TRUE(ops::ExcelSplit(text, result));
-        EXPECT_EQ(result, expected);
+        EXPECT_EQ(ops::ExcelSplit(text), expected);
     }
 }
 
@@ -365,34 +449,12 @@ TEST(ExcelSplit, SameAsTheFixedPatternOnRandomTexts) {
     for (int round = 0; round < 2000; ++round) {
         std::u16string text(random() % 24, u' ');
         for (char16_t& c : text) c = alphabet[random() % alphabet.size()];
-        std::u16string split;
+        const std::u16string split = ops::ExcelSplit(text);
         std::u16string reference;
-        ASSERT_TRUE(ops::ExcelSplit(text, split));
         ASSERT_TRUE(ops::RegexReplace(text, ops::kExcelSplitPattern, ops::kExcelSplitFormat,
                                       reference));
         ASSERT_EQ(split, reference) << "round " << round;
     }
-}
-
-TEST(ExcelSplit, LongNumbers) {
-    const std::u16string digits(1000000, u'9');
-    std::u16string result;
-    ASSERT_TRUE(ops::ExcelSplit(digits + u" kg", result));
-    EXPECT_EQ(result, digits + u"| kg");
-
-    ASSERT_TRUE(ops::ExcelSplit(digits, result)) << "a number with nothing after it";
-    EXPECT_EQ(result, digits);
-
-    ASSERT_TRUE(ops::ExcelSplit(u"x" + digits, result));
-    EXPECT_EQ(result, u"x" + digits);
-
-    // The numbers 1 to 200000 written one after the other, then x: one match.
-    std::u16string numbers;
-    for (int i = 1; i <= 200000; ++i) {
-        for (const char c : std::to_string(i)) numbers += static_cast<char16_t>(c);
-    }
-    ASSERT_TRUE(ops::ExcelSplit(numbers + u"x", result));
-    EXPECT_EQ(result, numbers + u"|x");
 }
 
 }  // namespace

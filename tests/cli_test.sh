@@ -26,6 +26,23 @@ check() {
   fi
 }
 
+# check_error NAME EXPECTED_STATUS STDERR_PART INPUT ARGS...: nothing on standard output, and standard
+# error names the reason.
+check_error() {
+  local name=$1 want_status=$2 want_err=$3 input=$4
+  shift 4
+  local status
+  printf '%s' "$input" | "$cli" "$@" >"$work/stdout" 2>"$work/stderr"
+  status=$?
+  if [[ "$status" != "$want_status" || -s "$work/stdout" || "$(cat "$work/stderr")" != *"$want_err"* ]]; then
+    printf 'FAIL %s: status %s (want %s), output %q, stderr %q (want it to hold %q)\n' \
+      "$name" "$status" "$want_status" "$(cat "$work/stdout")" "$(cat "$work/stderr")" "$want_err"
+    failures=$((failures + 1))
+  else
+    passes=$((passes + 1))
+  fi
+}
+
 check upper 0 'ABC'$'\n''中' 'abc'$'\n''中' upper
 check reverse-drops-final-break 0 'cba'$'\n''zyx' '  abc  '$'\n'$'\n''xyz'$'\n' reverse
 check ascii-hex-counts-crlf 0 '41 42 0D 0A D6 D0' 'AB'$'\n''中' ascii-hex
@@ -37,6 +54,29 @@ check regex-replace 0 '12-ab' 'ab12' regex-replace '([a-z]+)([0-9]+)' '$2-$1'
 check regex-find 0 '4 6'$'\n' 'ab'$'\n''ab' regex-find 'ab' --from 2
 check regex-find-no-match 1 '' 'abc' regex-find 'x'
 check bad-pattern 1 '' 'abc' regex-replace '(' 'x'
+# The splitter on a long trailing number: the pairs before it are split.
+long_number=$(head -c 300000 /dev/zero | tr '\0' 1)
+check excel-split-long-number 0 "3| m $long_number" "3 m $long_number" excel-split --raw
+# Escapes mean what ECMAScript says: \v is VT only, \h is h.
+check regex-escape-v 0 'a'$'\n''bXc' 'a'$'\n''b'$'\v''c' regex-replace '\v' X --raw
+check regex-escape-h 0 'X '$'\t' 'h '$'\t' regex-replace '\h' X --raw
+# A text of spaces only: the window keeps showing it, and so does the command line.
+for op in hex-xor hex-to-char hex-columns; do
+  check "$op-spaces-only" 0 '   ' '   ' "$op" --raw
+done
+# Failures say why on standard error and exit 1.
+bad_pattern_message='正则表达式 模式 不正确'
+check_error regex-find-bad-pattern 1 "$bad_pattern_message" 'abc' regex-find '('
+check_error regex-replace-bad-pattern 1 "$bad_pattern_message" 'abc' regex-replace '(' x
+check_error regex-find-no-match-says-so 1 'no match' 'abc' regex-find 'x'
+check_error regex-replace-stray-brace 1 "$bad_pattern_message" 'a{' regex-replace 'a{' x
+xs=$(head -c 100000 /dev/zero | tr '\0' x)
+check_error regex-replace-abandoned 1 'abandoned' "$xs!y" regex-replace '(x+x+)+y' z
+check_error regex-find-abandoned 1 'abandoned' "$xs!y" regex-find '(x+x+)+y'
+check_error file-md5-missing 1 'No such file' '' file-md5 "$work/none.bin"
+check_error file-md5-folder 1 'folder' '' file-md5 "$work"
+mkfifo "$work/fifo"
+check_error file-md5-fifo 1 'not a regular file' '' file-md5 "$work/fifo"
 check float-bytes 0 '0000803F' '1' float-bytes
 check char-array 0 'char __str_Array_Varnolite[] = "ab\r\n"'$'\n'$'\t''"cd"'$'\n'';' 'ab'$'\n''cd' char-array
 length_message=$(printf '\n字符数（换行符为 \\r\\n 2字符）：\n\t　十进制：0\t\n\t十六进制：0x0\t\n\t　八进制：00\t\n\n字节长度（换行符为 \\r\\n 2字节）：\n\t　十进制：0\t\n\t十六进制：0x0\t\n\t　八进制：00\t\n'; printf x)

@@ -188,24 +188,34 @@ void Md5::Transform(const std::uint8_t* block) {
     m_state[3] += d;
 }
 
-std::u16string FileMD5(const std::u16string& path) {
+std::u16string FileMD5(const std::u16string& path, std::string* error) {
+    const auto fail = [error](const char* reason) {
+        if (error) *error = reason;
+        return std::u16string();
+    };
     const std::string fileName = ToUtf8(std::u16string_view(path).substr(0, path.find(u'\0')));
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; such files are refused below.
     FileDescriptor file{::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (file.fd < 0) {
-        return {};
+        return fail(std::strerror(errno));
     }
     struct stat info {};
-    if (::fstat(file.fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode))) {
-        return {};
+    if (::fstat(file.fd, &info) != 0) {
+        return fail(std::strerror(errno));
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return fail("it is a folder");
+    }
+    if (!(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode))) {
+        return fail("it is not a regular file (a pipe, socket or device has no fixed content)");
     }
     const int flags = ::fcntl(file.fd, F_GETFL);
     if (flags == -1 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-        return {};
+        return fail(std::strerror(errno));
     }
     const std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kReadChunk]);
     if (!buffer) {
-        return {};
+        return fail("not enough memory");
     }
     Md5 md5;
     std::uint64_t total = 0;
@@ -218,7 +228,7 @@ std::u16string FileMD5(const std::u16string& path) {
             if (errno == EINTR) {
                 continue;
             }
-            return {};  // a digest of part of the file would pass for the file's own
+            return fail(std::strerror(errno));  // a digest of part of the file would pass for the file's own
         }
         md5.Update(buffer.get(), static_cast<std::size_t>(got));
         total += static_cast<std::uint64_t>(got);
@@ -229,7 +239,7 @@ std::u16string FileMD5(const std::u16string& path) {
     if (S_ISREG(info.st_mode) &&
         (::fstat(file.fd, &after) != 0 || static_cast<std::uint64_t>(after.st_size) != total ||
          after.st_mtim.tv_sec != info.st_mtim.tv_sec || after.st_mtim.tv_nsec != info.st_mtim.tv_nsec)) {
-        return {};
+        return fail("it changed while it was read");
     }
     static constexpr char16_t kLowerHexDigits[] = u"0123456789abcdef";
     std::u16string hex;

@@ -26,7 +26,8 @@ private:
 
 // The 32 lower-case hex digits of the file's MD5 digest, or the empty string when the file
 // cannot be opened, is not a regular file or block device, a read fails part way, or the file
-// changes (size or modification time) while it is read.
-std::u16string FileMD5(const std::u16string& path);
+// changes (size or modification time) while it is read. With error given, that reason is
+// written to it in words when the result is empty.
+std::u16string FileMD5(const std::u16string& path, std::string* error = nullptr);
 
 }  // namespace util

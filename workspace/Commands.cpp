@@ -7,10 +7,10 @@
 #include "ops/HexOps.h"
 #include "ops/Regex.h"
 #include "ops/TextOps.h"
-#include "workspace/Protocol.h"
 
 namespace commands {
 
+using workspace::Outcome;
 using workspace::RunCommand;
 using workspace::Variant;
 
@@ -19,6 +19,25 @@ const std::u16string kBadPatternMessage =
 
 namespace {
 
+const std::u16string kEmptyText = u"the text is empty";
+const std::u16string kNoHex = u"the text is empty once its spaces are deleted";
+const std::u16string kCancelled = u"no file chosen";
+const std::u16string kAbandonedSearch =
+    u"the search was abandoned: it reached the matching engine's limit of time, steps or memory";
+
+// The result of a command that ran through the protocol: a stop by its own rule is told by
+// stopReason, a failure by failureReason.
+CommandResult Reported(Outcome outcome, const std::u16string& stopReason = kEmptyText,
+                       const std::u16string& failureReason = {})
+{
+    switch (outcome) {
+    case Outcome::Done: return {Outcome::Done, {}};
+    case Outcome::Stopped: return {Outcome::Stopped, stopReason};
+    case Outcome::Failed: return {Outcome::Failed, failureReason};
+    }
+    return {outcome, {}};
+}
+
 // A computing step that cannot fail, from a pure operation of ops/.
 template <class Operation>
 workspace::Compute Always(Operation operation)
@@ -26,78 +45,101 @@ workspace::Compute Always(Operation operation)
     return [operation](std::u16string_view text) -> std::optional<std::u16string> { return operation(text); };
 }
 
-void RunLiteral(IMainWindow& window, ops::LiteralKind kind)
+CommandResult RunLiteral(IMainWindow& window, ops::LiteralKind kind)
 {
-    RunCommand(window, Variant::Full,
-               [kind](std::u16string_view text) -> std::optional<std::u16string> {
-                   return ops::MakeStringLiteral(text, kind);
-               });
+    return Reported(RunCommand(window, Variant::Full,
+                               [kind](std::u16string_view text) -> std::optional<std::u16string> {
+                                   return ops::MakeStringLiteral(text, kind);
+                               }));
+}
+
+// Steps 1 to 7 for an operation that cannot fail.
+template <class Operation>
+CommandResult RunAlways(IMainWindow& window, Variant variant, Operation operation)
+{
+    return Reported(RunCommand(window, variant, Always(operation)),
+                    variant == Variant::DeleteSpacesFirst ? kNoHex : kEmptyText);
 }
 
 }  // namespace
 
-void ShowLengthStatistics(IMainWindow& window)
+CommandResult ShowLengthStatistics(IMainWindow& window)
 {
     workspace::RunReport(window, [&window](std::u16string_view text) {
         window.Dialogs().ShowMessage(ops::LengthStatistics(text));
     });
+    return {};
 }
 
-void ReverseLines(IMainWindow& window) { RunCommand(window, Variant::Full, Always(ops::ReverseLines)); }
+CommandResult ReverseLines(IMainWindow& window) { return RunAlways(window, Variant::Full, ops::ReverseLines); }
 
-void RemoveBlanks(IMainWindow& window) { workspace::RunEditInPlace(window, ops::RemoveBlanks); }
-
-void RemoveLineBreaks(IMainWindow& window) { workspace::RunEditInPlace(window, ops::RemoveLineBreaks); }
-
-void SplitIntoGroups(IMainWindow& window, std::uint32_t groupSize)
+CommandResult RemoveBlanks(IMainWindow& window)
 {
-    RunCommand(window, Variant::EndIfEmpty,
-               [groupSize](std::u16string_view text) -> std::optional<std::u16string> {
-                   return ops::SplitIntoGroups(text, groupSize);
-               });
+    return Reported(workspace::RunEditInPlace(window, ops::RemoveBlanks));
 }
 
-void HexLineXor(IMainWindow& window) { RunCommand(window, Variant::DeleteSpacesFirst, Always(ops::HexLineXor)); }
-
-void HexLinesToColumns(IMainWindow& window)
+CommandResult RemoveLineBreaks(IMainWindow& window)
 {
-    RunCommand(window, Variant::DeleteSpacesFirst, Always(ops::HexLinesToColumns));
+    return Reported(workspace::RunEditInPlace(window, ops::RemoveLineBreaks));
 }
 
-void ShowFileMD5(IMainWindow& window)
+CommandResult SplitIntoGroups(IMainWindow& window, std::uint32_t groupSize)
 {
-    const std::u16string path = window.Dialogs().AskOpenFile();
-    if (path.empty())
-        return;
-    RunCommand(window, Variant::Full,
-               [&path](std::u16string_view) -> std::optional<std::u16string> { return ops::FileMD5Text(path); });
+    return Reported(RunCommand(window, Variant::EndIfEmpty,
+                               [groupSize](std::u16string_view text) -> std::optional<std::u16string> {
+                                   return ops::SplitIntoGroups(text, groupSize);
+                               }));
 }
 
-void FloatBytes(IMainWindow& window) { RunCommand(window, Variant::Full, Always(ops::FloatBytes)); }
+CommandResult HexLineXor(IMainWindow& window) { return RunAlways(window, Variant::DeleteSpacesFirst, ops::HexLineXor); }
 
-void BinToHex(IMainWindow& window) { RunCommand(window, Variant::EndIfEmpty, Always(ops::BinToHex)); }
-
-void AsciiToHex(IMainWindow& window) { RunCommand(window, Variant::EndIfEmpty, Always(ops::AsciiToHex)); }
-
-void HexToChar(IMainWindow& window) { RunCommand(window, Variant::DeleteSpacesFirst, Always(ops::HexToChar)); }
-
-void UpperCase(IMainWindow& window) { RunCommand(window, Variant::Full, Always(ops::UpperCase)); }
-
-void LowerCase(IMainWindow& window) { RunCommand(window, Variant::Full, Always(ops::LowerCase)); }
-
-void SwapCase(IMainWindow& window) { RunCommand(window, Variant::Full, Always(ops::SwapCase)); }
-
-void MakeHeaderGuid(IMainWindow& window)
+CommandResult HexLinesToColumns(IMainWindow& window)
 {
-    RunCommand(window, Variant::Full,
-               [](std::u16string_view) -> std::optional<std::u16string> { return ops::MakeHeaderGuid(); });
+    return RunAlways(window, Variant::DeleteSpacesFirst, ops::HexLinesToColumns);
 }
 
-void BinToCHeader(IMainWindow& window)
+CommandResult ShowFileMD5(IMainWindow& window)
 {
     const std::u16string path = window.Dialogs().AskOpenFile();
     if (path.empty())
-        return;
+        return {Outcome::Stopped, kCancelled};
+    std::string error;
+    const Outcome outcome = RunCommand(window, Variant::Full,
+                                       [&path, &error](std::u16string_view) -> std::optional<std::u16string> {
+                                           return ops::FileMD5Text(path, &error);
+                                       });
+    if (outcome == Outcome::Done && !error.empty())
+        return {Outcome::Failed, u"cannot hash " + path + u": " + std::u16string(error.begin(), error.end())};
+    return Reported(outcome);
+}
+
+CommandResult FloatBytes(IMainWindow& window) { return RunAlways(window, Variant::Full, ops::FloatBytes); }
+
+CommandResult BinToHex(IMainWindow& window) { return RunAlways(window, Variant::EndIfEmpty, ops::BinToHex); }
+
+CommandResult AsciiToHex(IMainWindow& window) { return RunAlways(window, Variant::EndIfEmpty, ops::AsciiToHex); }
+
+CommandResult HexToChar(IMainWindow& window) { return RunAlways(window, Variant::DeleteSpacesFirst, ops::HexToChar); }
+
+CommandResult UpperCase(IMainWindow& window) { return RunAlways(window, Variant::Full, ops::UpperCase); }
+
+CommandResult LowerCase(IMainWindow& window) { return RunAlways(window, Variant::Full, ops::LowerCase); }
+
+CommandResult SwapCase(IMainWindow& window) { return RunAlways(window, Variant::Full, ops::SwapCase); }
+
+CommandResult MakeHeaderGuid(IMainWindow& window)
+{
+    return Reported(RunCommand(window, Variant::Full,
+                               [](std::u16string_view) -> std::optional<std::u16string> {
+                                   return ops::MakeHeaderGuid();
+                               }));
+}
+
+CommandResult BinToCHeader(IMainWindow& window)
+{
+    const std::u16string path = window.Dialogs().AskOpenFile();
+    if (path.empty())
+        return {Outcome::Stopped, kCancelled};
     // The header is written before the workspace is touched; a failure is reported and leaves
     // the workspace and its history as they were (a header left unfinished is removed).
     ops::HeaderResult header;
@@ -105,68 +147,80 @@ void BinToCHeader(IMainWindow& window)
         header = ops::WriteCHeader(path);
     } catch (const std::bad_alloc&) {
         workspace::ReportOutOfMemory(window, false);
-        return;
+        return {Outcome::Failed, workspace::kOutOfMemoryMessage};
     }
     if (!header.ok) {
         std::u16string message = u"生成C语言数组头文件 - 失败\r\n\r\n文件名：" + header.failedPath + u"\r\n原因：";
         message.append(header.error.begin(), header.error.end());
         window.Dialogs().ShowMessage(message);
-        return;
+        return {Outcome::Failed, message};
     }
-    RunCommand(window, Variant::Full,
-               [&path](std::u16string_view) -> std::optional<std::u16string> { return ops::CHeaderSuccessText(path); });
+    return Reported(RunCommand(window, Variant::Full,
+                               [&path](std::u16string_view) -> std::optional<std::u16string> {
+                                   return ops::CHeaderSuccessText(path);
+                               }));
 }
 
-void ToCharArray(IMainWindow& window) { RunLiteral(window, ops::LiteralKind::CharArray); }
-void ToTcharArray(IMainWindow& window) { RunLiteral(window, ops::LiteralKind::TcharArray); }
-void ToJavaString(IMainWindow& window) { RunLiteral(window, ops::LiteralKind::JavaString); }
-void ToJavaStringBuffer(IMainWindow& window) { RunLiteral(window, ops::LiteralKind::JavaStringBuffer); }
-void ToJavaSingleLine(IMainWindow& window) { RunLiteral(window, ops::LiteralKind::JavaSingleLine); }
+CommandResult ToCharArray(IMainWindow& window) { return RunLiteral(window, ops::LiteralKind::CharArray); }
+CommandResult ToTcharArray(IMainWindow& window) { return RunLiteral(window, ops::LiteralKind::TcharArray); }
+CommandResult ToJavaString(IMainWindow& window) { return RunLiteral(window, ops::LiteralKind::JavaString); }
+CommandResult ToJavaStringBuffer(IMainWindow& window) { return RunLiteral(window, ops::LiteralKind::JavaStringBuffer); }
+CommandResult ToJavaSingleLine(IMainWindow& window) { return RunLiteral(window, ops::LiteralKind::JavaSingleLine); }
 
-void ExcelSplit(IMainWindow& window)
+CommandResult ExcelSplit(IMainWindow& window)
 {
-    // The pattern is fixed and valid: only an exhausted matching engine fails, silently.
-    RunCommand(window, Variant::RecordAfterCompute,
-               [&window](std::u16string_view text) -> std::optional<std::u16string> {
-                   std::u16string result;
-                   if (!window.RegexReplace(text, ops::kExcelSplitPattern, ops::kExcelSplitFormat, result))
-                       return std::nullopt;
-                   return result;
-               });
+    // ops::ExcelSplit gives what RegexReplace gives with the page's fixed pattern and format, in
+    // one pass; only memory can fail, and the protocol reports that.
+    return Reported(RunCommand(window, Variant::RecordAfterCompute,
+                               [](std::u16string_view text) -> std::optional<std::u16string> {
+                                   return ops::ExcelSplit(text);
+                               }));
 }
 
-void RegexFind(IMainWindow& window, const std::u16string& pattern)
+CommandResult RegexFind(IMainWindow& window, const std::u16string& pattern)
 {
     if (!workspace::PullControls(window))
-        return;
+        return {Outcome::Failed, workspace::kOutOfMemoryMessage};
     workspace::IEditControl& edit = window.GetActiveEdit();
-    std::optional<ops::Selection> match;
+    ops::FindResult found;
     try {
-        match = ops::RegexFind(window.GetActiveText(), edit.SelectionEnd(), pattern);
+        found = ops::RegexFindInText(window.GetActiveText(), edit.SelectionEnd(), pattern);
     } catch (const std::bad_alloc&) {
         workspace::ReportOutOfMemory(window, false);
-        return;
+        return {Outcome::Failed, workspace::kOutOfMemoryMessage};
     }
-    if (!match)
+    const bool matched = found.status == ops::FindResult::Status::Found;
+    if (!matched)
         window.Dialogs().Beep();
     edit.SetFocus();
-    if (match)
-        edit.SetSelection(match->start, match->end);
+    if (matched)
+        edit.SetSelection(found.selection.start, found.selection.end);
     else
         edit.SetSelection(0, 0);
+    switch (found.status) {
+    case ops::FindResult::Status::Found: return {};
+    case ops::FindResult::Status::NoMatch: return {Outcome::Failed, u"no match"};
+    case ops::FindResult::Status::BadPattern: return {Outcome::Failed, kBadPatternMessage};
+    case ops::FindResult::Status::Abandoned: return {Outcome::Failed, kAbandonedSearch};
+    }
+    return {};
 }
 
-void RegexReplaceAll(IMainWindow& window, const std::u16string& pattern, const std::u16string& format)
+CommandResult RegexReplaceAll(IMainWindow& window, const std::u16string& pattern, const std::u16string& format)
 {
-    RunCommand(window, Variant::RecordAfterCompute,
-               [&](std::u16string_view text) -> std::optional<std::u16string> {
-                   std::u16string result;
-                   if (!window.RegexReplace(text, pattern, format, result)) {
-                       window.Dialogs().ShowMessage(kBadPatternMessage);
-                       return std::nullopt;
-                   }
-                   return result;
-               });
+    const Outcome outcome =
+        RunCommand(window, Variant::RecordAfterCompute, [&](std::u16string_view text) -> std::optional<std::u16string> {
+            std::u16string result;
+            if (!window.RegexReplace(text, pattern, format, result)) {
+                window.Dialogs().ShowMessage(kBadPatternMessage);
+                return std::nullopt;
+            }
+            return result;
+        });
+    // The window shows the same message for both failures; the caller learns which it was.
+    if (outcome == Outcome::Failed && ops::IsValidPattern(pattern))
+        return {Outcome::Failed, kBadPatternMessage + u"\r\n\r\n(" + kAbandonedSearch + u")"};
+    return Reported(outcome, kEmptyText, kBadPatternMessage);
 }
 
 }  // namespace commands

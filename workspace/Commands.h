@@ -1,49 +1,55 @@
 #pragma once
 // Every button's operation: its computing step from ops/ plus its variant of the command
-// protocol. Each takes the main window, as a page's click handler hands it over.
+// protocol. Each takes the main window, as a page's click handler hands it over, and tells its
+// caller how it ended and why (the window has shown what it shows by then; orvitools-cli turns it
+// into its exit status).
 
 #include <cstdint>
 #include <string>
 
 #include "workspace/MainWindow.h"
+#include "workspace/Protocol.h"
 
 namespace commands {
 
+using workspace::CommandResult;
 using workspace::IMainWindow;
 
 // General page
-void ShowLengthStatistics(IMainWindow& window);
-void ReverseLines(IMainWindow& window);
-void RemoveBlanks(IMainWindow& window);
-void RemoveLineBreaks(IMainWindow& window);
-void SplitIntoGroups(IMainWindow& window, std::uint32_t groupSize);
-void HexLineXor(IMainWindow& window);
-void HexLinesToColumns(IMainWindow& window);
-void ShowFileMD5(IMainWindow& window);
-void FloatBytes(IMainWindow& window);
-void BinToHex(IMainWindow& window);
-void AsciiToHex(IMainWindow& window);
-void HexToChar(IMainWindow& window);
-void UpperCase(IMainWindow& window);
-void LowerCase(IMainWindow& window);
-void SwapCase(IMainWindow& window);
+CommandResult ShowLengthStatistics(IMainWindow& window);
+CommandResult ReverseLines(IMainWindow& window);
+CommandResult RemoveBlanks(IMainWindow& window);
+CommandResult RemoveLineBreaks(IMainWindow& window);
+CommandResult SplitIntoGroups(IMainWindow& window, std::uint32_t groupSize);
+CommandResult HexLineXor(IMainWindow& window);
+CommandResult HexLinesToColumns(IMainWindow& window);
+// A file that cannot be hashed still gives the text with an empty digest, as the window shows
+// it; the result is then Failed, with the reason.
+CommandResult ShowFileMD5(IMainWindow& window);
+CommandResult FloatBytes(IMainWindow& window);
+CommandResult BinToHex(IMainWindow& window);
+CommandResult AsciiToHex(IMainWindow& window);
+CommandResult HexToChar(IMainWindow& window);
+CommandResult UpperCase(IMainWindow& window);
+CommandResult LowerCase(IMainWindow& window);
+CommandResult SwapCase(IMainWindow& window);
 
 // Programmer page
-void MakeHeaderGuid(IMainWindow& window);
-void BinToCHeader(IMainWindow& window);
-void ToCharArray(IMainWindow& window);
-void ToTcharArray(IMainWindow& window);
-void ToJavaString(IMainWindow& window);
-void ToJavaStringBuffer(IMainWindow& window);
-void ToJavaSingleLine(IMainWindow& window);
+CommandResult MakeHeaderGuid(IMainWindow& window);
+CommandResult BinToCHeader(IMainWindow& window);
+CommandResult ToCharArray(IMainWindow& window);
+CommandResult ToTcharArray(IMainWindow& window);
+CommandResult ToJavaString(IMainWindow& window);
+CommandResult ToJavaStringBuffer(IMainWindow& window);
+CommandResult ToJavaSingleLine(IMainWindow& window);
 
 // Excel page
-void ExcelSplit(IMainWindow& window);
+CommandResult ExcelSplit(IMainWindow& window);
 
-// Regular expression page: Find selects the next match or beeps; Replace rewrites the text or
-// shows the bad-pattern message.
-void RegexFind(IMainWindow& window, const std::u16string& pattern);
-void RegexReplaceAll(IMainWindow& window, const std::u16string& pattern, const std::u16string& format);
+// Regular expression page: Find selects the next match or beeps (Failed, with the reason);
+// Replace rewrites the text or shows the bad-pattern message (Failed).
+CommandResult RegexFind(IMainWindow& window, const std::u16string& pattern);
+CommandResult RegexReplaceAll(IMainWindow& window, const std::u16string& pattern, const std::u16string& format);
 
 // The message Replace shows for a pattern that does not compile or a match that fails.
 extern const std::u16string kBadPatternMessage;

@@ -1,7 +1,8 @@
 #include "workspace/Protocol.h"
 
-#include <algorithm>
 #include <new>
+
+#include "ops/TextOps.h"
 
 namespace workspace {
 
@@ -40,7 +41,7 @@ namespace {
 
 // Steps 2 to 7 inside one change of the workspace: a std::bad_alloc on the way rolls the change
 // back as it leaves.
-bool RunChange(IMainWindow& window, Variant variant, const Compute& compute)
+Outcome RunChange(IMainWindow& window, Variant variant, const Compute& compute)
 {
     Workspace& workspace = window.GetWorkspace();
     Workspace::Change change(workspace);
@@ -48,16 +49,15 @@ bool RunChange(IMainWindow& window, Variant variant, const Compute& compute)
     if (variant == Variant::DeleteSpacesFirst) {
         // Into a new text: the one with spaces stays until the change ends.
         const std::u16string& active = window.GetActiveText();
-        const auto spaces = static_cast<std::size_t>(std::count(active.begin(), active.end(), u' '));
-        if (spaces != 0) {
-            std::u16string spaceFree(active.size() - spaces, u'\0');
-            std::remove_copy(active.begin(), active.end(), spaceFree.begin(), u' ');
+        if (active.find(u' ') != std::u16string::npos) {
+            std::u16string spaceFree(active);
+            ops::DeleteSpaces(spaceFree);
             workspace.ReplaceActiveText(std::move(spaceFree));
         }
     }
     if ((variant == Variant::EndIfEmpty || variant == Variant::DeleteSpacesFirst) && window.GetActiveText().empty()) {
         change.Commit();
-        return false;
+        return Outcome::Stopped;
     }
 
     if (variant != Variant::RecordAfterCompute)
@@ -65,7 +65,7 @@ bool RunChange(IMainWindow& window, Variant variant, const Compute& compute)
     std::optional<std::u16string> result = compute(window.GetActiveText());
     if (!result) {
         change.Commit();
-        return false;
+        return Outcome::Failed;
     }
     if (variant == Variant::RecordAfterCompute)
         window.PushUndoStep();
@@ -77,24 +77,24 @@ bool RunChange(IMainWindow& window, Variant variant, const Compute& compute)
     workspace.SettleCounters();
     window.UpdateData(false);
     change.Commit();
-    return true;
+    return Outcome::Done;
 }
 
 }  // namespace
 
-bool RunCommand(IMainWindow& window, Variant variant, const Compute& compute)
+Outcome RunCommand(IMainWindow& window, Variant variant, const Compute& compute)
 {
     if (!PullControls(window))
-        return false;
+        return Outcome::Failed;
     try {
         return RunChange(window, variant, compute);
     } catch (const std::bad_alloc&) {
         ReportOutOfMemory(window, true);
-        return false;
+        return Outcome::Failed;
     }
 }
 
-bool RunEditInPlace(IMainWindow& window, const std::function<void(std::u16string& activeText)>& edit)
+Outcome RunEditInPlace(IMainWindow& window, const std::function<void(std::u16string& activeText)>& edit)
 {
     // The edit works on a copy, so that the text it started from is still there if memory runs
     // out before the end.

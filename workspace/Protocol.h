@@ -19,7 +19,23 @@ enum class Variant {
     RecordAfterCompute, // 1, 3, 4 (which may stop with nothing recorded), 2, 5, 6, 7
 };
 
-// Computes the new text from the active text; nullopt stops the command at step 4.
+// How a command ended.
+enum class Outcome {
+    Done,     // it wrote its result (steps 5 to 7 ran), or a report was made
+    Stopped,  // it ended early by its own rule (an empty text, a cancelled dialog): nothing written,
+              // the controls were not pushed, so they show what they showed before
+    Failed,   // the computing step produced no result (a bad pattern, an abandoned search, a file
+              // that cannot be read): nothing written
+};
+
+// What a command reports to its caller: how it ended and, when it did not end with its result,
+// why, in words for the user.
+struct CommandResult {
+    Outcome outcome = Outcome::Done;
+    std::u16string reason;
+};
+
+// Computes the new text from the active text; nullopt stops the command at step 4 (Failed).
 using Compute = std::function<std::optional<std::u16string>(std::u16string_view activeText)>;
 
 // Every function here either completes or, when memory runs out anywhere from the pull to the
@@ -37,12 +53,12 @@ void ReportOutOfMemory(IMainWindow& window, bool restoreControls) noexcept;
 // Step 1 with the report: false when memory ran out (the controls keep what they show).
 bool PullControls(IMainWindow& window);
 
-// Runs one command; true when it wrote a new text.
-bool RunCommand(IMainWindow& window, Variant variant, const Compute& compute);
+// Runs one command. Running out of memory is Failed, after the report.
+Outcome RunCommand(IMainWindow& window, Variant variant, const Compute& compute);
 
 // Steps 1, the empty check and 2, then edit changes the active buffer itself, then 6 and 7: the
-// removals that work in place. True when it ran.
-bool RunEditInPlace(IMainWindow& window, const std::function<void(std::u16string& activeText)>& edit);
+// removals that work in place. Stopped on an empty text.
+Outcome RunEditInPlace(IMainWindow& window, const std::function<void(std::u16string& activeText)>& edit);
 
 // Steps 1 and 3 only: pulls the controls and lets report read the active text.
 void RunReport(IMainWindow& window, const std::function<void(std::u16string_view activeText)>& report);
