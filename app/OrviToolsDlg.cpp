@@ -164,10 +164,10 @@ int COrviToolsDlg::DoModal()
 void COrviToolsDlg::CreatePages()
 {
     QWidget* area = m_tab->PageArea();
-    m_pages.emplace(0, PageEntry{u"常规", new CDialogGroupGeneral(*this, area), 129});
-    m_pages.emplace(1, PageEntry{u"程序员", new CDialogGroupProgramer(*this, area), 132});
-    m_pages.emplace(2, PageEntry{u"Excel", new CDialogGroupExcel(*this, area), 130});
-    m_pages.emplace(3, PageEntry{u"正则表达式", new CDialogGroupRegexpFindReplace(*this, area), 131});
+    m_pages.emplace(0, PageEntry{u"常规", new CDialogGroupGeneral(*this, area)});
+    m_pages.emplace(1, PageEntry{u"程序员", new CDialogGroupProgramer(*this, area)});
+    m_pages.emplace(2, PageEntry{u"Excel", new CDialogGroupExcel(*this, area)});
+    m_pages.emplace(3, PageEntry{u"正则表达式", new CDialogGroupRegexpFindReplace(*this, area)});
     for (const auto& [index, entry] : m_pages)
         m_tab->TabBar()->insertTab(index, ToQString(entry.tabLabel));
     m_tab->Arrange();

@@ -27,11 +27,10 @@ public:
     // The About item of the window menu.
     static const char16_t kAboutItem[];
 
-    // One tab page: its label, its widget (owned by the tab strip) and its template number.
+    // One tab page: its label and its widget (owned by the tab strip).
     struct PageEntry {
         std::u16string tabLabel;
         QWidget* pageWindow;
-        unsigned dialogId;
     };
 
     explicit COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* parent = nullptr);

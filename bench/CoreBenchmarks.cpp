@@ -29,7 +29,7 @@
 #include "util/Md5.h"
 #include "util/Utf.h"
 #include "workspace/Commands.h"
-#include "workspace/HeadlessWindow.h"
+#include "tests/support/HeadlessWindow.h"
 
 namespace {
 

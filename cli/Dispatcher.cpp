@@ -6,7 +6,8 @@
 
 #include "ops/Regex.h"
 #include "workspace/Commands.h"
-#include "workspace/HeadlessWindow.h"
+#include "workspace/HeadlessEdit.h"
+#include "workspace/MainWindowCore.h"
 #include "workspace/Protocol.h"
 
 namespace cli {

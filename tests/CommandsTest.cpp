@@ -17,7 +17,7 @@
 #include "ops/TextOps.h"
 #include "util/Utf.h"
 #include "workspace/Commands.h"
-#include "workspace/HeadlessWindow.h"
+#include "tests/support/HeadlessWindow.h"
 #include "workspace/Protocol.h"
 
 namespace {

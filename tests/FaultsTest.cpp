@@ -39,7 +39,7 @@
 #include "util/Md5.h"
 #include "util/Utf.h"
 #include "workspace/Commands.h"
-#include "workspace/HeadlessWindow.h"
+#include "tests/support/HeadlessWindow.h"
 #include "workspace/MainWindowCore.h"
 #include "workspace/Protocol.h"
 #include "workspace/SavedText.h"

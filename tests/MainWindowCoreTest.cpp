@@ -17,7 +17,7 @@
 
 #include "TempDir.h"
 #include "util/AtomicFile.h"
-#include "workspace/HeadlessWindow.h"
+#include "tests/support/HeadlessWindow.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "workspace/HeadlessWindow.h"
+#include "tests/support/HeadlessWindow.h"
 #include "workspace/Protocol.h"
 
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
 // What the main window offers to the operations of its pages: its own operations, the pull and
 // push of its controls, the edit control in use and the dialog services. The Qt window
-// implements it; HeadlessWindow implements it for the command line and the tests.
+// implements it; the command line's window and the tests' HeadlessWindow implement it without
+// widgets.
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,8 @@
 #pragma once
 // The part of the main window that needs no widgets: the workspace model, the configuration
 // store, the window's own operations, the history commands, start-up's loading and the tab
-// change's saving. The Qt window and HeadlessWindow derive from it and add the controls.
+// change's saving. The Qt window, the command line's window and the tests' HeadlessWindow derive
+// from it and add the controls.
 
 #include <memory>
 #include <string>

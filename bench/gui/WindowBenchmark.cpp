@@ -32,7 +32,7 @@
 #include "bench/Inputs.h"
 #include "ops/HexOps.h"
 #include "ops/TextOps.h"
-#include "workspace/HeadlessWindow.h"
+#include "tests/support/HeadlessWindow.h"
 #include "workspace/MainWindowCore.h"
 #include "workspace/SavedText.h"
 

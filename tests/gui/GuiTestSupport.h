@@ -20,7 +20,7 @@
 #include "app/TextBinding.h"
 #include "app/WorkspaceEdit.h"
 #include "tests/ScopedFileSizeLimit.h"
-#include "workspace/HeadlessWindow.h"
+#include "tests/support/HeadlessWindow.h"
 
 namespace guitest {
 
