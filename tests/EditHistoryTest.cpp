@@ -285,7 +285,7 @@ TEST_P(EditHistoryTest, TextSelectionAndStepCountsAfterEveryStep)
 }
 
 INSTANTIATE_TEST_SUITE_P(Editor, EditHistoryTest, testing::ValuesIn(kSessions),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& entry) { return std::string(entry.param.name); });
 
 // Each undo and redo reports the lines it changed, as the control re-measures them.
 TEST(EditHistoryLines, UndoAndRedoReportTheChangedLines)
