@@ -17,48 +17,30 @@
 #include <numeric>
 
 #include "app/TextBinding.h"
-#include "app/TextCells.h"
+#include "editor/TextCells.h"
 
 namespace app {
+
+// The model of the control, from editor/.
+using editor::CellWidth;
+using editor::CodePointAt;
+using editor::ColumnOf;
+using editor::EditBuffer;
+using editor::EditKind;
+using editor::FirstPosPastColumn;
+using editor::kTabCells;
+using editor::PosAtColumn;
+using editor::RowCells;
+using editor::WithCrLfBreaks;
+using editor::WithLfBreaks;
+using editor::WrapRowCount;
+using editor::WrapRows;
+
 namespace {
 
 constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 // Input methods see this much text either side of the caret, never a whole long line.
 constexpr std::size_t kSurroundingUnits = 512;
-
-// The platform's caret and selection keys: the motion and whether it extends the selection.
-enum class Motion { Left, Right, WordLeft, WordRight, Up, Down, PageUp, PageDown, RowStart, RowEnd, Start, End };
-struct MotionKey {
-    QKeySequence::StandardKey key;
-    Motion motion;
-    bool select;
-};
-constexpr MotionKey kMotionKeys[] = {
-    {QKeySequence::MoveToPreviousChar, Motion::Left, false},
-    {QKeySequence::MoveToNextChar, Motion::Right, false},
-    {QKeySequence::MoveToPreviousWord, Motion::WordLeft, false},
-    {QKeySequence::MoveToNextWord, Motion::WordRight, false},
-    {QKeySequence::MoveToPreviousLine, Motion::Up, false},
-    {QKeySequence::MoveToNextLine, Motion::Down, false},
-    {QKeySequence::MoveToPreviousPage, Motion::PageUp, false},
-    {QKeySequence::MoveToNextPage, Motion::PageDown, false},
-    {QKeySequence::MoveToStartOfLine, Motion::RowStart, false},
-    {QKeySequence::MoveToEndOfLine, Motion::RowEnd, false},
-    {QKeySequence::MoveToStartOfDocument, Motion::Start, false},
-    {QKeySequence::MoveToEndOfDocument, Motion::End, false},
-    {QKeySequence::SelectPreviousChar, Motion::Left, true},
-    {QKeySequence::SelectNextChar, Motion::Right, true},
-    {QKeySequence::SelectPreviousWord, Motion::WordLeft, true},
-    {QKeySequence::SelectNextWord, Motion::WordRight, true},
-    {QKeySequence::SelectPreviousLine, Motion::Up, true},
-    {QKeySequence::SelectNextLine, Motion::Down, true},
-    {QKeySequence::SelectPreviousPage, Motion::PageUp, true},
-    {QKeySequence::SelectNextPage, Motion::PageDown, true},
-    {QKeySequence::SelectStartOfLine, Motion::RowStart, true},
-    {QKeySequence::SelectEndOfLine, Motion::RowEnd, true},
-    {QKeySequence::SelectStartOfDocument, Motion::Start, true},
-    {QKeySequence::SelectEndOfDocument, Motion::End, true},
-};
 
 bool IsTypable(const QString& text)
 {
@@ -97,8 +79,7 @@ void WorkspaceEdit::Push(const std::u16string& text)
     m_typed = false;
     m_anchor = m_caret = 0;
     m_goalColumn = -1;
-    m_undo.clear();
-    m_redo.clear();
+    m_history.Clear();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     Relayout();
@@ -339,6 +320,39 @@ void WorkspaceEdit::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     painter.fillRect(event->rect(), palette().base());
     painter.setFont(font());
+    const std::size_t firstRow = static_cast<std::size_t>(verticalScrollBar()->value());
+    const std::size_t lastRow = std::min(RowCount(), firstRow + static_cast<std::size_t>(VisibleRows()) + 1);
+    for (std::size_t rowIndex = firstRow; rowIndex < lastRow; ++rowIndex) {
+        const Row row = RowAt(rowIndex);
+        const int top = static_cast<int>(rowIndex - firstRow) * m_lineHeight;
+        PaintSelection(painter, row, top);
+        PaintText(painter, row, top + m_ascent);
+    }
+    PaintCaret(painter);
+}
+
+// The selection behind the text of a row; a selected line break shows as one selected cell.
+void WorkspaceEdit::PaintSelection(QPainter& painter, const Row& row, int top) const
+{
+    const std::size_t selStart = SelectionStart();
+    const std::size_t selEnd = SelectionEnd();
+    if (selStart >= selEnd)
+        return;
+    const bool breakSelected = row.end == m_buffer.LineEnd(row.line) && row.line + 1 < m_buffer.LineCount() &&
+                               selStart <= row.end && selEnd > row.end;
+    const std::size_t a = std::max(selStart, row.begin);
+    const std::size_t b = std::min(selEnd, row.end);
+    if (a < b || breakSelected) {
+        const double x1 = a < b ? XOf(row, a) : XOf(row, row.end);
+        const double x2 = XOf(row, std::max(a, b)) + (breakSelected ? m_cellWidth : 0);
+        painter.fillRect(QRectF(x1, top, x2 - x1, m_lineHeight), palette().highlight());
+    }
+}
+
+// The text of a row from the first character on screen: runs of plain ASCII in one call, every
+// other character on its own cells so that the grid holds whatever face draws it.
+void WorkspaceEdit::PaintText(QPainter& painter, const Row& row, double baseline) const
+{
     const QFontMetricsF metrics(font());
     const std::u16string_view text = m_buffer.Text();
     const std::size_t selStart = SelectionStart();
@@ -348,97 +362,78 @@ void WorkspaceEdit::paintEvent(QPaintEvent* event)
     const QColor controlColor = palette().placeholderText().color();
     const double scrollX = horizontalScrollBar()->value();
     const double right = viewport()->width();
-    const std::size_t firstRow = static_cast<std::size_t>(verticalScrollBar()->value());
-    const std::size_t lastRow = std::min(RowCount(), firstRow + static_cast<std::size_t>(VisibleRows()) + 1);
 
-    for (std::size_t rowIndex = firstRow; rowIndex < lastRow; ++rowIndex) {
-        const Row row = RowAt(rowIndex);
-        const int top = static_cast<int>(rowIndex - firstRow) * m_lineHeight;
-        const double baseline = top + m_ascent;
-
-        // The selection behind the text; a selected line break shows as one selected cell.
-        if (selStart < selEnd) {
-            const bool breakSelected = row.end == m_buffer.LineEnd(row.line) && row.line + 1 < m_buffer.LineCount() &&
-                                       selStart <= row.end && selEnd > row.end;
-            const std::size_t a = std::max(selStart, row.begin);
-            const std::size_t b = std::min(selEnd, row.end);
-            if (a < b || breakSelected) {
-                const double x1 = a < b ? XOf(row, a) : XOf(row, row.end);
-                const double x2 = XOf(row, std::max(a, b)) + (breakSelected ? m_cellWidth : 0);
-                painter.fillRect(QRectF(x1, top, x2 - x1, m_lineHeight), palette().highlight());
-            }
+    std::size_t column = 0;
+    const auto skipColumns = static_cast<std::size_t>(std::max(0.0, scrollX / m_cellWidth));
+    std::size_t pos = FirstPosPastColumn(text, row.begin, row.end, skipColumns, &column);
+    QString run;
+    double runX = 0;
+    bool runSelected = false;
+    const auto flush = [&] {
+        if (!run.isEmpty()) {
+            painter.setPen(runSelected ? selectedColor : textColor);
+            painter.drawText(QPointF(runX, baseline), run);
+            run.clear();
         }
-
-        // The text from the first character on screen: runs of plain ASCII in one call, every
-        // other character on its own cells so that the grid holds whatever face draws it.
-        std::size_t column = 0;
-        const auto skipColumns = static_cast<std::size_t>(std::max(0.0, scrollX / m_cellWidth));
-        std::size_t pos = FirstPosPastColumn(text, row.begin, row.end, skipColumns, &column);
-        QString run;
-        double runX = 0;
-        bool runSelected = false;
-        const auto flush = [&] {
-            if (!run.isEmpty()) {
-                painter.setPen(runSelected ? selectedColor : textColor);
-                painter.drawText(QPointF(runX, baseline), run);
-                run.clear();
-            }
-        };
-        while (pos < row.end) {
-            const double x = kMargin + static_cast<double>(column) * m_cellWidth - scrollX;
-            if (x > right)
-                break;
-            const bool selected = pos >= selStart && pos < selEnd;
-            std::size_t units = 1;
-            const char32_t c = CodePointAt(text, pos, &units);
-            if (c >= 0x20 && c < 0x7F) {
-                if (run.isEmpty() || selected != runSelected) {
-                    flush();
-                    runX = x;
-                    runSelected = selected;
-                }
-                run.append(QChar(static_cast<char16_t>(c)));
-                ++column;
-            } else if (c == U'\t') {
+    };
+    while (pos < row.end) {
+        const double x = kMargin + static_cast<double>(column) * m_cellWidth - scrollX;
+        if (x > right)
+            break;
+        const bool selected = pos >= selStart && pos < selEnd;
+        std::size_t units = 1;
+        const char32_t c = CodePointAt(text, pos, &units);
+        if (c >= 0x20 && c < 0x7F) {
+            if (run.isEmpty() || selected != runSelected) {
                 flush();
-                column += kTabCells - column % kTabCells;
+                runX = x;
+                runSelected = selected;
+            }
+            run.append(QChar(static_cast<char16_t>(c)));
+            ++column;
+        } else if (c == U'\t') {
+            flush();
+            column += kTabCells - column % kTabCells;
+        } else {
+            flush();
+            QString glyph;
+            if (c < 0x20 || c == 0x7F) {
+                // Control characters show as their pictures (U+2400...), dimmed.
+                glyph = QChar(static_cast<char16_t>(c == 0x7F ? 0x2421 : 0x2400 + c));
+                painter.setPen(selected ? selectedColor : controlColor);
             } else {
-                flush();
-                QString glyph;
-                if (c < 0x20 || c == 0x7F) {
-                    // Control characters show as their pictures (U+2400...), dimmed.
-                    glyph = QChar(static_cast<char16_t>(c == 0x7F ? 0x2421 : 0x2400 + c));
-                    painter.setPen(selected ? selectedColor : controlColor);
-                } else {
-                    const bool lone = units == 1 && c >= 0xD800 && c <= 0xDFFF;
-                    glyph = lone ? QString(QChar(0xFFFD))
-                                 : QString(reinterpret_cast<const QChar*>(text.data() + pos), static_cast<qsizetype>(units));
-                    painter.setPen(selected ? selectedColor : textColor);
-                }
-                // Centred in its cells: a fallback face's glyph is seldom exactly that wide.
-                const int cells = CellWidth(c < 0x20 || c == 0x7F ? U'?' : c);
-                const double spare = cells * m_cellWidth - metrics.horizontalAdvance(glyph);
-                painter.drawText(QPointF(x + std::max(0.0, spare / 2), baseline), glyph);
-                column += static_cast<std::size_t>(cells);
+                const bool lone = units == 1 && c >= 0xD800 && c <= 0xDFFF;
+                glyph = lone ? QString(QChar(0xFFFD))
+                             : QString(reinterpret_cast<const QChar*>(text.data() + pos), static_cast<qsizetype>(units));
+                painter.setPen(selected ? selectedColor : textColor);
             }
-            pos += units;
+            // Centred in its cells: a fallback face's glyph is seldom exactly that wide.
+            const int cells = CellWidth(c < 0x20 || c == 0x7F ? U'?' : c);
+            const double spare = cells * m_cellWidth - metrics.horizontalAdvance(glyph);
+            painter.drawText(QPointF(x + std::max(0.0, spare / 2), baseline), glyph);
+            column += static_cast<std::size_t>(cells);
         }
-        flush();
+        pos += units;
     }
+    flush();
+}
 
-    // The caret, and text being composed by an input method at it.
-    if (hasFocus() || !m_preedit.isEmpty()) {
-        const QRect caret = CaretRect();
-        if (!m_preedit.isEmpty()) {
-            const double width = QFontMetricsF(font()).horizontalAdvance(m_preedit);
-            const QRectF box(caret.left(), caret.top(), width, m_lineHeight);
-            painter.fillRect(box, palette().base());
-            painter.setPen(textColor);
-            painter.drawText(QPointF(box.left(), caret.top() + m_ascent), m_preedit);
-            painter.drawLine(QPointF(box.left(), box.bottom() - 1), QPointF(box.right(), box.bottom() - 1));
-        } else if (m_caretShown) {
-            painter.fillRect(caret.adjusted(0, 0, 1, 0), textColor);
-        }
+// The caret, and text being composed by an input method at it.
+void WorkspaceEdit::PaintCaret(QPainter& painter) const
+{
+    if (!hasFocus() && m_preedit.isEmpty())
+        return;
+    const QRect caret = CaretRect();
+    const QColor textColor = palette().text().color();
+    if (!m_preedit.isEmpty()) {
+        const double width = QFontMetricsF(font()).horizontalAdvance(m_preedit);
+        const QRectF box(caret.left(), caret.top(), width, m_lineHeight);
+        painter.fillRect(box, palette().base());
+        painter.setPen(textColor);
+        painter.drawText(QPointF(box.left(), caret.top() + m_ascent), m_preedit);
+        painter.drawLine(QPointF(box.left(), box.bottom() - 1), QPointF(box.right(), box.bottom() - 1));
+    } else if (m_caretShown) {
+        painter.fillRect(caret.adjusted(0, 0, 1, 0), textColor);
     }
 }
 
@@ -471,22 +466,7 @@ void WorkspaceEdit::ReplaceRange(std::size_t from, std::size_t to, std::u16strin
 {
     if (from == to && with.empty())
         return;
-    UndoStep step{from, m_buffer.Text().substr(from, to - from), std::u16string(with), m_anchor, m_caret, kind};
-    // Typing and deleting run together into one undo step while they go on at the same place.
-    UndoStep* last = m_undo.empty() ? nullptr : &m_undo.back();
-    if (last && kind == EditKind::Typing && last->kind == kind && step.removed.empty() &&
-        last->from + last->inserted.size() == from) {
-        last->inserted += with;
-    } else if (last && kind == EditKind::Deleting && last->kind == kind && with.empty() && last->inserted.empty() &&
-               (last->from == to || last->from == from)) {
-        last->removed = last->from == to ? step.removed + last->removed : last->removed + step.removed;
-        last->from = from;
-    } else {
-        m_undo.push_back(std::move(step));
-    }
-    m_redo.clear();
-
-    UpdateLines(m_buffer.Replace(from, to, with));
+    UpdateLines(m_history.Replace(m_buffer, from, to, with, m_anchor, m_caret, kind));
     m_typed = true;
     m_anchor = m_caret = from + with.size();
     m_goalColumn = -1;
@@ -509,30 +489,22 @@ void WorkspaceEdit::DeleteOrSelection(std::size_t otherEnd)
 
 void WorkspaceEdit::Undo()
 {
-    MoveStep(m_undo, m_redo, true);
+    ShowUndoneOrRedone(m_history.Undo(m_buffer));
 }
 
 void WorkspaceEdit::Redo()
 {
-    MoveStep(m_redo, m_undo, false);
+    ShowUndoneOrRedone(m_history.Redo(m_buffer));
 }
 
-// Takes the last step of `from`, applies it backwards (undo) or forwards (redo), and keeps it
-// at the end of `to`.
-void WorkspaceEdit::MoveStep(std::vector<UndoStep>& from, std::vector<UndoStep>& to, bool backwards)
+void WorkspaceEdit::ShowUndoneOrRedone(const std::optional<editor::EditHistory::Applied>& applied)
 {
-    if (from.empty())
+    if (!applied)
         return;
-    UndoStep step = std::move(from.back());
-    from.pop_back();
-    const std::u16string& gone = backwards ? step.inserted : step.removed;
-    const std::u16string& back = backwards ? step.removed : step.inserted;
-    UpdateLines(m_buffer.Replace(step.from, step.from + gone.size(), back));
+    UpdateLines(applied->lines);
     m_typed = true;
-    m_anchor = backwards ? step.anchorBefore : step.from + back.size();
-    m_caret = backwards ? step.caretBefore : m_anchor;
-    step.kind = EditKind::Other;  // a step moved back or forth never merges with typing after it
-    to.push_back(std::move(step));
+    m_anchor = applied->anchor;
+    m_caret = applied->caret;
     EnsureCaretVisible();
 }
 
@@ -594,51 +566,97 @@ std::size_t WorkspaceEdit::VerticalTarget(std::size_t caret, std::ptrdiff_t rows
 
 void WorkspaceEdit::keyPressEvent(QKeyEvent* event)
 {
-    for (const MotionKey& entry : kMotionKeys) {
-        if (!event->matches(entry.key))
-            continue;
-        const bool hadSelection = m_anchor != m_caret;
-        const std::size_t caret = m_buffer.CaretPos(m_caret);
-        const bool vertical = entry.motion == Motion::Up || entry.motion == Motion::Down ||
-                              entry.motion == Motion::PageUp || entry.motion == Motion::PageDown;
-        Row row;
-        std::size_t target = caret;
-        switch (entry.motion) {
-        case Motion::Left:
-            target = hadSelection && !entry.select ? SelectionStart() : m_buffer.PrevPos(caret);
-            break;
-        case Motion::Right:
-            target = hadSelection && !entry.select ? SelectionEnd() : m_buffer.NextPos(caret);
-            break;
-        case Motion::WordLeft: target = m_buffer.PrevWordPos(caret); break;
-        case Motion::WordRight: target = m_buffer.NextWordPos(caret); break;
-        case Motion::Up: target = VerticalTarget(caret, -1); break;
-        case Motion::Down: target = VerticalTarget(caret, 1); break;
-        case Motion::PageUp:
-        case Motion::PageDown: {
-            const int page = entry.motion == Motion::PageUp ? -VisibleRows() : VisibleRows();
-            target = VerticalTarget(caret, page);
-            verticalScrollBar()->setValue(verticalScrollBar()->value() + page);
-            break;
-        }
-        case Motion::RowStart:
-            RowIndexOf(caret, &row);
-            target = row.begin;
-            break;
-        case Motion::RowEnd:
-            RowIndexOf(caret, &row);
-            target = row.end == m_buffer.LineEnd(row.line) ? row.end : m_buffer.PrevPos(row.end);
-            break;
-        case Motion::Start: target = 0; break;
-        case Motion::End: target = m_buffer.Size(); break;
-        }
-        MoveCaret(target, entry.select);
-        if (!vertical)
-            m_goalColumn = -1;
-        viewport()->update();
+    if (!MoveByKey(event) && !EditByKey(event)) {
+        event->ignore();
         return;
     }
+    event->accept();
+    viewport()->update();
+}
 
+// The platform's caret and selection keys: the motion and whether it extends the selection.
+bool WorkspaceEdit::MoveByKey(const QKeyEvent* event)
+{
+    struct MotionKey {
+        QKeySequence::StandardKey key;
+        Motion motion;
+        bool select;
+    };
+    static constexpr MotionKey kMotionKeys[] = {
+        {QKeySequence::MoveToPreviousChar, Motion::Left, false},
+        {QKeySequence::MoveToNextChar, Motion::Right, false},
+        {QKeySequence::MoveToPreviousWord, Motion::WordLeft, false},
+        {QKeySequence::MoveToNextWord, Motion::WordRight, false},
+        {QKeySequence::MoveToPreviousLine, Motion::Up, false},
+        {QKeySequence::MoveToNextLine, Motion::Down, false},
+        {QKeySequence::MoveToPreviousPage, Motion::PageUp, false},
+        {QKeySequence::MoveToNextPage, Motion::PageDown, false},
+        {QKeySequence::MoveToStartOfLine, Motion::RowStart, false},
+        {QKeySequence::MoveToEndOfLine, Motion::RowEnd, false},
+        {QKeySequence::MoveToStartOfDocument, Motion::Start, false},
+        {QKeySequence::MoveToEndOfDocument, Motion::End, false},
+        {QKeySequence::SelectPreviousChar, Motion::Left, true},
+        {QKeySequence::SelectNextChar, Motion::Right, true},
+        {QKeySequence::SelectPreviousWord, Motion::WordLeft, true},
+        {QKeySequence::SelectNextWord, Motion::WordRight, true},
+        {QKeySequence::SelectPreviousLine, Motion::Up, true},
+        {QKeySequence::SelectNextLine, Motion::Down, true},
+        {QKeySequence::SelectPreviousPage, Motion::PageUp, true},
+        {QKeySequence::SelectNextPage, Motion::PageDown, true},
+        {QKeySequence::SelectStartOfLine, Motion::RowStart, true},
+        {QKeySequence::SelectEndOfLine, Motion::RowEnd, true},
+        {QKeySequence::SelectStartOfDocument, Motion::Start, true},
+        {QKeySequence::SelectEndOfDocument, Motion::End, true},
+    };
+    for (const MotionKey& entry : kMotionKeys) {
+        if (event->matches(entry.key)) {
+            MoveCaret(MotionTarget(entry.motion, entry.select), entry.select);
+            const bool vertical = entry.motion == Motion::Up || entry.motion == Motion::Down ||
+                                  entry.motion == Motion::PageUp || entry.motion == Motion::PageDown;
+            if (!vertical)
+                m_goalColumn = -1;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where a caret or selection key moves the caret; Page Up and Down scroll by the page too.
+std::size_t WorkspaceEdit::MotionTarget(Motion motion, bool select)
+{
+    const bool hadSelection = m_anchor != m_caret;
+    const std::size_t caret = m_buffer.CaretPos(m_caret);
+    Row row;
+    switch (motion) {
+    case Motion::Left: return hadSelection && !select ? SelectionStart() : m_buffer.PrevPos(caret);
+    case Motion::Right: return hadSelection && !select ? SelectionEnd() : m_buffer.NextPos(caret);
+    case Motion::WordLeft: return m_buffer.PrevWordPos(caret);
+    case Motion::WordRight: return m_buffer.NextWordPos(caret);
+    case Motion::Up: return VerticalTarget(caret, -1);
+    case Motion::Down: return VerticalTarget(caret, 1);
+    case Motion::PageUp:
+    case Motion::PageDown: {
+        const int page = motion == Motion::PageUp ? -VisibleRows() : VisibleRows();
+        const std::size_t target = VerticalTarget(caret, page);
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + page);
+        return target;
+    }
+    case Motion::RowStart:
+        RowIndexOf(caret, &row);
+        return row.begin;
+    case Motion::RowEnd:
+        RowIndexOf(caret, &row);
+        return row.end == m_buffer.LineEnd(row.line) ? row.end : m_buffer.PrevPos(row.end);
+    case Motion::Start: return 0;
+    case Motion::End: return m_buffer.Size();
+    }
+    return caret;
+}
+
+// The keys that edit: the clipboard, undo and redo, deleting and typing. False for a key that
+// is none of them.
+bool WorkspaceEdit::EditByKey(const QKeyEvent* event)
+{
     const std::size_t caret = m_buffer.CaretPos(m_caret);
     if (event->matches(QKeySequence::Copy)) {
         Copy();
@@ -669,11 +687,9 @@ void WorkspaceEdit::keyPressEvent(QKeyEvent* event)
     } else if (IsTypable(event->text()) && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         ReplaceSelection(ToU16View(event->text()), EditKind::Typing);
     } else {
-        event->ignore();
-        return;
+        return false;
     }
-    event->accept();
-    viewport()->update();
+    return true;
 }
 
 // Tab types a tab character; Shift+Tab still moves the focus back.
@@ -808,8 +824,8 @@ void WorkspaceEdit::contextMenuEvent(QContextMenuEvent* event)
 {
     const bool hasSelection = m_anchor != m_caret;
     QMenu menu(this);
-    menu.addAction(ToQString(u"撤消(&U)"), this, &WorkspaceEdit::Undo)->setEnabled(!m_undo.empty());
-    menu.addAction(ToQString(u"恢复(&R)"), this, &WorkspaceEdit::Redo)->setEnabled(!m_redo.empty());
+    menu.addAction(ToQString(u"撤消(&U)"), this, &WorkspaceEdit::Undo)->setEnabled(m_history.UndoCount() != 0);
+    menu.addAction(ToQString(u"恢复(&R)"), this, &WorkspaceEdit::Redo)->setEnabled(m_history.RedoCount() != 0);
     menu.addSeparator();
     menu.addAction(ToQString(u"剪切(&T)"), this, &WorkspaceEdit::Cut)->setEnabled(hasSelection);
     menu.addAction(ToQString(u"复制(&C)"), this, &WorkspaceEdit::Copy)->setEnabled(hasSelection);

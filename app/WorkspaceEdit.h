@@ -4,7 +4,8 @@
 // keystroke, so a hex dump of a megabyte (one line of three million characters) took seconds
 // per key. This control keeps the workspace text as it is (CR LF line breaks, positions in
 // workspace units) and only measures and draws the rows that are on screen, on a fixed-pitch
-// grid (app/TextCells).
+// grid (editor/TextCells). Its text, line index and own undo live in editor/, without Qt; this
+// class adds input, painting and scrolling.
 //
 // What it offers the user: typing (input methods included), the caret and selection keys of
 // the platform (arrows, words, Home/End, pages, the document's ends, with Shift to select),
@@ -17,14 +18,17 @@
 #include <QString>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/EditBuffer.h"
+#include "editor/EditBuffer.h"
+#include "editor/EditHistory.h"
 #include "workspace/MainWindow.h"
 
 class QMenu;
+class QPainter;
 
 namespace app {
 
@@ -51,6 +55,8 @@ public:
     bool Typed() const { return m_typed; }
     std::u16string SelectedText() const;
     std::size_t Caret() const { return m_caret; }
+    // The text an input method is composing at the caret, shown there but not yet typed.
+    const QString& Preedit() const { return m_preedit; }
     // The rows the text takes on screen: its lines, or with wrap its wrapped rows.
     std::size_t RowCount() const;
     // Types text over the selection, as a paste does (line breaks become CR LF).
@@ -87,20 +93,11 @@ private:
         std::size_t begin = 0;
         std::size_t end = 0;
     };
-    enum class EditKind { Typing, Deleting, Other };
-    struct UndoStep {
-        std::size_t from = 0;
-        std::u16string removed;
-        std::u16string inserted;
-        std::size_t anchorBefore = 0;
-        std::size_t caretBefore = 0;
-        EditKind kind = EditKind::Other;
-    };
 
     // Layout: metrics from the font, the per-line data for scrolling, the rows of one line.
     void UpdateMetrics();
     void Relayout();
-    void UpdateLines(const EditBuffer::LineChange& change);
+    void UpdateLines(const editor::EditBuffer::LineChange& change);
     void SumLines();
     std::size_t LineSize(std::size_t line) const;  // cells, or wrapped rows
     void UpdateScrollBars();
@@ -114,18 +111,29 @@ private:
     std::size_t HitTest(QPointF point) const;
     QRect CaretRect() const;
 
+    // Drawing, row by row.
+    void PaintSelection(QPainter& painter, const Row& row, int top) const;
+    void PaintText(QPainter& painter, const Row& row, double baseline) const;
+    void PaintCaret(QPainter& painter) const;
+
+    // Keys: the caret and selection keys, then the keys that edit.
+    enum class Motion { Left, Right, WordLeft, WordRight, Up, Down, PageUp, PageDown, RowStart, RowEnd, Start, End };
+    bool MoveByKey(const QKeyEvent* event);
+    std::size_t MotionTarget(Motion motion, bool select);
+    bool EditByKey(const QKeyEvent* event);
+
     // Editing: every change of the text goes through ReplaceRange.
-    void ReplaceRange(std::size_t from, std::size_t to, std::u16string_view with, EditKind kind);
-    void ReplaceSelection(std::u16string_view with, EditKind kind);
+    void ReplaceRange(std::size_t from, std::size_t to, std::u16string_view with, editor::EditKind kind);
+    void ReplaceSelection(std::u16string_view with, editor::EditKind kind);
     void DeleteOrSelection(std::size_t otherEnd);
-    void MoveStep(std::vector<UndoStep>& from, std::vector<UndoStep>& to, bool backwards);
+    void ShowUndoneOrRedone(const std::optional<editor::EditHistory::Applied>& applied);
     void MoveCaret(std::size_t pos, bool keepAnchor);
     std::size_t VerticalTarget(std::size_t caret, std::ptrdiff_t rows);
     void EnsureCaretVisible();
     void RestartBlink();
     void UpdateSelectionClipboard() const;
 
-    EditBuffer m_buffer;
+    editor::EditBuffer m_buffer;
     bool m_wrap;
     bool m_typed = false;
     std::size_t m_anchor = 0;
@@ -146,8 +154,7 @@ private:
     mutable std::size_t m_cachedLine = static_cast<std::size_t>(-1);
     mutable std::vector<std::size_t> m_cachedRows;
 
-    std::vector<UndoStep> m_undo;
-    std::vector<UndoStep> m_redo;
+    editor::EditHistory m_history;
 
     QBasicTimer m_blink;
     bool m_caretShown = true;

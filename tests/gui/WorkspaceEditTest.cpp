@@ -1,9 +1,10 @@
-// The workspace edit control: pushing a text in and pulling it back unchanged, what the keys and
-// the mouse do to the text and the caret, its own undo, the clipboard, selections in workspace
-// positions, wrapped rows, and a line of three million characters.
+// The workspace edit control: pushing a text in and pulling it back unchanged, what the keys,
+// input methods and the mouse do to the text and the caret, its own undo, the clipboard,
+// selections in workspace positions, wrapped rows, and a line of three million characters.
 
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QInputMethodEvent>
 
 #include "GuiTestSupport.h"
 
@@ -30,9 +31,28 @@ void Play(app::WorkspaceEdit& edit, const QList<Stroke>& strokes)
     }
 }
 
+// One event from an input method: the text it is composing, and the text it commits.
+struct Composition {
+    QString preedit;
+    QString commit;
+};
+
+void Compose(app::WorkspaceEdit& edit, const Composition& composition)
+{
+    QInputMethodEvent event(composition.preedit, {});
+    event.setCommitString(composition.commit);
+    QCoreApplication::sendEvent(&edit, &event);
+}
+
+QVariant Query(const app::WorkspaceEdit& edit, Qt::InputMethodQuery query)
+{
+    return static_cast<const QWidget&>(edit).inputMethodQuery(query);
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(QList<Stroke>)
+Q_DECLARE_METATYPE(QList<Composition>)
 
 class WorkspaceEditTest : public QObject {
     Q_OBJECT
@@ -172,6 +192,106 @@ private Q_SLOTS:
             const std::size_t anchor = edit->Caret() == edit->SelectionEnd() ? edit->SelectionStart() : edit->SelectionEnd();
             QVERIFY2(anchor == static_cast<std::size_t>(anchorAfter), where);
         }
+    }
+
+    void inputMethod_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QList<Composition>>("events");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("caretAfter");
+        QTest::addColumn<QString>("preeditAfter");
+        QTest::addColumn<QString>("afterUndo");
+        QTest::addRow("a pre-edit shows at the caret and types nothing")
+            << Q(u"ab") << 1 << 1 << QList<Composition>{{Q(u"zhong"), {}}} << Q(u"ab") << 1 << Q(u"zhong") << Q(u"ab");
+        QTest::addRow("a commit types at the caret and ends the pre-edit")
+            << Q(u"ab") << 1 << 1 << QList<Composition>{{Q(u"z"), {}}, {Q(u"zh"), {}}, {{}, Q(u"中")}} << Q(u"a中b")
+            << 2 << Q(u"") << Q(u"ab");
+        QTest::addRow("commits in a row are one undo step")
+            << Q(u"x") << 1 << 1 << QList<Composition>{{{}, Q(u"中")}, {{}, Q(u"文")}, {{}, Q(u"字")}}
+            << Q(u"x中文字") << 4 << Q(u"") << Q(u"x");
+        QTest::addRow("a commit and the next pre-edit in one event")
+            << Q(u"") << 0 << 0 << QList<Composition>{{Q(u"wen"), Q(u"中")}} << Q(u"中") << 1 << Q(u"wen") << Q(u"");
+        QTest::addRow("a commit replaces the selection, undo brings it back")
+            << Q(u"hello world") << 11 << 6 << QList<Composition>{{Q(u"shi"), {}}, {{}, Q(u"世界")}}
+            << Q(u"hello 世界") << 8 << Q(u"") << Q(u"hello world");
+        QTest::addRow("a commit's line breaks become CR LF")
+            << Q(u"") << 0 << 0 << QList<Composition>{{{}, Q(u"a\nb\rc")}} << Q(u"a\r\nb\r\nc") << 7 << Q(u"") << Q(u"");
+        QTest::addRow("a commit beyond the BMP")
+            << Q(u"x") << 1 << 1 << QList<Composition>{{{}, Q(u"\U00020000")}} << Q(u"x\U00020000") << 3 << Q(u"")
+            << Q(u"x");
+        QTest::addRow("a cancelled pre-edit leaves nothing")
+            << Q(u"ab") << 2 << 2 << QList<Composition>{{Q(u"zh"), {}}, {{}, {}}} << Q(u"ab") << 2 << Q(u"") << Q(u"ab");
+    }
+
+    // Input methods are how most of our users type Chinese: the text being composed shows at the
+    // caret without changing the text, and what the input method commits is typed there, over the
+    // selection, as one undo step with the typing around it.
+    void inputMethod()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, anchor);
+        QFETCH(int, caret);
+        QFETCH(QList<Composition>, events);
+        QFETCH(QString, after);
+        QFETCH(int, caretAfter);
+        QFETCH(QString, preeditAfter);
+        QFETCH(QString, afterUndo);
+        for (const bool wrap : {false, true}) {
+            auto edit = MakeEdit(wrap);
+            edit->show();
+            edit->Push(app::ToU16String(text));
+            edit->SetSelection(static_cast<std::size_t>(anchor), static_cast<std::size_t>(caret));
+            for (const Composition& event : events)
+                Compose(*edit, event);
+            const QByteArray where = wrap ? "with wrap" : "without wrap";
+            QVERIFY2(Q(edit->Text()) == after, where + ": " + Q(edit->Text()).toUtf8());
+            QVERIFY2(edit->Caret() == static_cast<std::size_t>(caretAfter), where);
+            QVERIFY2(edit->Preedit() == preeditAfter, where);
+            QVERIFY2(edit->Typed() == (after != text), where);
+            edit->grab();  // drawing the pre-edit at the caret
+            QTest::keyClick(edit.get(), Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY2(Q(edit->Text()) == afterUndo, where + ": " + Q(edit->Text()).toUtf8());
+        }
+    }
+
+    // A commit and the keys typed around it run together into one undo step.
+    void inputMethodAndKeysAreOneRun()
+    {
+        auto edit = MakeEdit(false);
+        edit->Push(u"start ");
+        edit->SetSelection(6, 6);
+        QTest::keyClicks(edit.get(), QStringLiteral("ab"));
+        Compose(*edit, {{}, Q(u"中文")});
+        QTest::keyClicks(edit.get(), QStringLiteral("cd"));
+        QCOMPARE(Q(edit->Text()), Q(u"start ab中文cd"));
+        QTest::keyClick(edit.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Q(edit->Text()), Q(u"start "));
+        QCOMPARE(edit->Caret(), std::size_t{6});
+        QTest::keyClick(edit.get(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(Q(edit->Text()), Q(u"start ab中文cd"));
+    }
+
+    // What the input method is told: the caret's line around the caret, the caret and the anchor
+    // within it, and the selection.
+    void inputMethodQuery()
+    {
+        auto edit = MakeEdit(false);
+        edit->Push(u"first\r\nsecond line\r\nthird");
+        edit->SetSelection(7, 13);
+        QCOMPARE(Query(*edit, Qt::ImEnabled).toBool(), true);
+        QCOMPARE(Query(*edit, Qt::ImSurroundingText).toString(), Q(u"second line"));
+        QCOMPARE(Query(*edit, Qt::ImCursorPosition).toInt(), 6);
+        QCOMPARE(Query(*edit, Qt::ImAnchorPosition).toInt(), 0);
+        QCOMPARE(Query(*edit, Qt::ImCurrentSelection).toString(), Q(u"second"));
+
+        Compose(*edit, {{}, Q(u"第二")});
+        QCOMPARE(Query(*edit, Qt::ImSurroundingText).toString(), Q(u"第二 line"));
+        QCOMPARE(Query(*edit, Qt::ImCursorPosition).toInt(), 2);
+        QCOMPARE(Query(*edit, Qt::ImAnchorPosition).toInt(), 2);
+        QCOMPARE(Query(*edit, Qt::ImCurrentSelection).toString(), Q(u""));
     }
 
     void selection_data()

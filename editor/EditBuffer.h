@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace app {
+namespace editor {
 
 class EditBuffer {
 public:
@@ -75,4 +75,4 @@ std::u16string WithCrLfBreaks(std::u16string_view text);
 // The other way, for the clipboard: CR LF becomes LF; other characters stay.
 std::u16string WithLfBreaks(std::u16string_view text);
 
-}  // namespace app
+}  // namespace editor

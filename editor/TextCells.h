@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace app {
+namespace editor {
 
 constexpr std::size_t kTabCells = 8;
 
@@ -41,4 +41,4 @@ std::size_t WrapRowEnd(std::u16string_view text, std::size_t begin, std::size_t 
 std::vector<std::size_t> WrapRows(std::u16string_view text, std::size_t begin, std::size_t end, std::size_t cells);
 std::size_t WrapRowCount(std::u16string_view text, std::size_t begin, std::size_t end, std::size_t cells);
 
-}  // namespace app
+}  // namespace editor

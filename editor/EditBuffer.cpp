@@ -1,9 +1,9 @@
-#include "app/EditBuffer.h"
+#include "editor/EditBuffer.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace app {
+namespace editor {
 namespace {
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -262,4 +262,4 @@ std::u16string WithLfBreaks(std::u16string_view text)
     return out;
 }
 
-}  // namespace app
+}  // namespace editor

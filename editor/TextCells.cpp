@@ -1,9 +1,9 @@
-#include "app/TextCells.h"
+#include "editor/TextCells.h"
 
 #include <algorithm>
 #include <iterator>
 
-namespace app {
+namespace editor {
 namespace {
 
 struct Range {
@@ -167,4 +167,4 @@ std::size_t WrapRowCount(std::u16string_view text, std::size_t begin, std::size_
     return count;
 }
 
-}  // namespace app
+}  // namespace editor
