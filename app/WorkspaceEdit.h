@@ -1,5 +1,5 @@
 #pragma once
-// One of the two workspace edit controls (1000 without wrap, 1020 with wrap). It is an editor
+// One of the two workspace edit controls (one without wrap, one with wrap). It is an editor
 // of our own rather than a QPlainTextEdit: Qt's text controls lay out a whole paragraph at every
 // keystroke, so a hex dump of a megabyte (one line of three million characters) took seconds
 // per key. This control keeps the workspace text as it is (CR LF line breaks, positions in
