@@ -18,6 +18,7 @@
 
 #include "app/TextBinding.h"
 #include "editor/TextCells.h"
+#include "util/Utf.h"
 
 namespace app {
 
@@ -402,7 +403,7 @@ void WorkspaceEdit::PaintText(QPainter& painter, const Row& row, double baseline
                 glyph = QChar(static_cast<char16_t>(c == 0x7F ? 0x2421 : 0x2400 + c));
                 painter.setPen(selected ? selectedColor : controlColor);
             } else {
-                const bool lone = units == 1 && c >= 0xD800 && c <= 0xDFFF;
+                const bool lone = units == 1 && util::IsSurrogate(c);
                 glyph = lone ? QString(QChar(0xFFFD))
                              : QString(reinterpret_cast<const QChar*>(text.data() + pos), static_cast<qsizetype>(units));
                 painter.setPen(selected ? selectedColor : textColor);

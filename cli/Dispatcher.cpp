@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "ops/Regex.h"
+#include "util/Digits.h"
 #include "workspace/Commands.h"
 #include "workspace/HeadlessEdit.h"
 #include "workspace/MainWindowCore.h"
@@ -119,11 +120,6 @@ const std::array<OperationInfo, kEntries.size()> kInfos = [] {
     return infos;
 }();
 
-std::u16string Number(std::size_t value)
-{
-    const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
-}
 
 }  // namespace
 
@@ -179,7 +175,8 @@ RunResult Run(const OperationInfo& operation, const std::vector<std::u16string>&
         result.output = window.m_messages.empty() ? std::u16string() : window.m_messages.front();
         break;
     case Kind::Find:
-        result.output = Number(window.m_edit.start) + u" " + Number(window.m_edit.end);
+        result.output = util::DecimalText(static_cast<std::int64_t>(window.m_edit.start)) + u" " +
+                        util::DecimalText(static_cast<std::int64_t>(window.m_edit.end));
         break;
     case Kind::Text:
     case Kind::File:

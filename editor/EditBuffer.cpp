@@ -1,4 +1,5 @@
 #include "editor/EditBuffer.h"
+#include "util/Utf.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +7,8 @@
 namespace editor {
 namespace {
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+using util::IsHighSurrogate;
+using util::IsLowSurrogate;
 
 // Finds the first CR or LF in [p, end); memchr-speed for the long runs between line breaks.
 const char16_t* FindLineBreak(const char16_t* p, const char16_t* end)

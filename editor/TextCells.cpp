@@ -1,4 +1,5 @@
 #include "editor/TextCells.h"
+#include "util/Utf.h"
 
 #include <algorithm>
 #include <iterator>
@@ -77,9 +78,9 @@ int CellWidth(char32_t c)
 char32_t CodePointAt(std::u16string_view text, std::size_t pos, std::size_t* units)
 {
     const char16_t c = text[pos];
-    if (c >= 0xD800 && c <= 0xDBFF && pos + 1 < text.size() && text[pos + 1] >= 0xDC00 && text[pos + 1] <= 0xDFFF) {
+    if (util::IsHighSurrogate(c) && pos + 1 < text.size() && util::IsLowSurrogate(text[pos + 1])) {
         *units = 2;
-        return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[pos + 1] - 0xDC00);
+        return util::CombineSurrogates(c, text[pos + 1]);
     }
     *units = 1;
     return c;

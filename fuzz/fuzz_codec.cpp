@@ -9,6 +9,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "util/ByteString.h"
 #include "util/CodePage.h"
+#include "util/Utf.h"
 
 namespace {
 
@@ -137,8 +138,8 @@ void CheckCodePage(std::string_view bytes)
     // Nothing vanishes: every code point gives at least one byte ("?" at the least).
     std::size_t codePoints = 0;
     for (std::size_t i = 0; i < textBeforeNul.size(); ++i, ++codePoints) {
-        const bool pair = textBeforeNul[i] >= 0xD800 && textBeforeNul[i] <= 0xDBFF && i + 1 < textBeforeNul.size() &&
-                          textBeforeNul[i + 1] >= 0xDC00 && textBeforeNul[i + 1] <= 0xDFFF;
+        const bool pair = util::IsHighSurrogate(textBeforeNul[i]) && i + 1 < textBeforeNul.size() &&
+                          util::IsLowSurrogate(textBeforeNul[i + 1]);
         if (pair)
             ++i;
     }

@@ -48,12 +48,6 @@ Map AfterSaveAndLoad(const Map& saved)
     return loaded;
 }
 
-bool UserCodesetIsUtf8()
-{
-    const std::string codeset = util::UserCodeset();
-    return codeset == "UTF-8" || codeset == "utf-8" || codeset == "UTF8" || codeset == "utf8";
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -77,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Map twice = LoadStore(file);
     FUZZ_CHECK(twice == once);
 
-    if (UserCodesetIsUtf8())
+    if (util::UserCodesetIsUtf8())
         FUZZ_CHECK(once == AfterSaveAndLoad(loaded));
     return 0;
 }

@@ -24,12 +24,6 @@ void Save(const std::u16string& text, const std::filesystem::path& path)
     FUZZ_CHECK(error.empty());
 }
 
-bool UserCodesetIsUtf8()
-{
-    const std::string codeset = util::UserCodeset();
-    return codeset == "UTF-8" || codeset == "utf-8" || codeset == "UTF8" || codeset == "utf8";
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -49,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string once = Load(file);
     Save(once, file);
     FUZZ_CHECK(Load(file) == once);
-    if (UserCodesetIsUtf8())
+    if (util::UserCodesetIsUtf8())
         FUZZ_CHECK(once == loaded);
     return 0;
 }

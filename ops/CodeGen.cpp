@@ -1,4 +1,5 @@
 #include "ops/CodeGen.h"
+#include "util/Digits.h"
 
 #include <uuid/uuid.h>
 
@@ -40,15 +41,14 @@ std::u16string FormatHeaderGuid(const std::array<std::uint8_t, 16>& guid)
 {
     // "_%08X_%04X_%04X_%02X%02X_%02X%02X%02X%02X%02X%02X_": the bytes in textual order with an
     // underscore before bytes 0, 4, 6, 8 and 10 and after the last.
-    constexpr char16_t digits[] = u"0123456789ABCDEF";
     std::u16string out;
     out.reserve(38);
     for (std::size_t i = 0; i < guid.size(); ++i) {
         if (i == 0 || i == 4 || i == 6 || i == 8 || i == 10) {
             out += u'_';
         }
-        out += digits[guid[i] >> 4];
-        out += digits[guid[i] & 0xF];
+        out += util::kUpperHexDigits16[guid[i] >> 4];
+        out += util::kUpperHexDigits16[guid[i] & 0xF];
     }
     out += u'_';
     return out;

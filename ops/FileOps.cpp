@@ -16,6 +16,7 @@
 #include "util/FileDescriptor.h"
 #include "util/Md5.h"
 #include "util/Utf.h"
+#include "util/Digits.h"
 
 namespace ops {
 
@@ -28,10 +29,9 @@ constexpr std::size_t kChunkSize = std::size_t{1} << 20;
 // The two upper-case hex digits of every byte value.
 constexpr std::array<std::array<char, 2>, 256> MakeByteTexts()
 {
-    constexpr char digits[] = "0123456789ABCDEF";
     std::array<std::array<char, 2>, 256> texts{};
     for (unsigned b = 0; b < 256; ++b) {
-        texts[b] = {digits[b >> 4], digits[b & 0xF]};
+        texts[b] = {util::kUpperHexDigits[b >> 4], util::kUpperHexDigits[b & 0xF]};
     }
     return texts;
 }

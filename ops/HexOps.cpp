@@ -14,12 +14,12 @@
 #include "ops/TextOps.h"
 #include "util/ByteString.h"
 #include "util/CodePage.h"
+#include "util/Digits.h"
 
 namespace ops {
 
 namespace {
 
-constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
 
 // The two upper-case hex digits of every byte value.
 struct HexPair {
@@ -31,7 +31,7 @@ constexpr std::array<HexPair, 256> MakeHexPairs()
 {
     std::array<HexPair, 256> pairs{};
     for (unsigned b = 0; b < 256; ++b) {
-        pairs[b] = {kHexDigits[b >> 4], kHexDigits[b & 0xF]};
+        pairs[b] = {util::kUpperHexDigits16[b >> 4], util::kUpperHexDigits16[b & 0xF]};
     }
     return pairs;
 }

@@ -1,4 +1,5 @@
 #include "ops/RegexEngine.h"
+#include "util/Digits.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
@@ -57,9 +58,8 @@ constexpr std::u16string_view kEcmaScriptSpaceMembers =
     u"\\x{205f}\\x{3000}\\x{feff}";
 
 void AppendUnit(std::u16string& out, char16_t unit) {
-    static constexpr char16_t kHex[] = u"0123456789abcdef";
     out += u"\\x{";
-    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
+    for (int shift = 12; shift >= 0; shift -= 4) out += util::kLowerHexDigits16[(unit >> shift) & 0xF];
     out += u'}';
 }
 

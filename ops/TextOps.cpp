@@ -7,6 +7,7 @@
 
 #include "util/ByteString.h"
 #include "util/CodePage.h"
+#include "util/Digits.h"
 
 namespace ops {
 
@@ -14,30 +15,15 @@ namespace {
 
 constexpr std::u16string_view kLineBreak = u"\r\n";
 
-// Appends value in the given base (8, 10 or 16, lower-case digits), as printf's %o, %u and %x.
-void AppendUnsigned(std::u16string& out, std::uint32_t value, std::uint32_t base)
-{
-    char16_t digits[12];
-    std::size_t count = 0;
-    do {
-        const std::uint32_t digit = value % base;
-        digits[count++] = static_cast<char16_t>(digit < 10 ? u'0' + digit : u'a' + digit - 10);
-        value /= base;
-    } while (value != 0);
-    while (count > 0) {
-        out.push_back(digits[--count]);
-    }
-}
-
 // One count in decimal, hexadecimal and octal, as the three lines of the message.
 void AppendCountLines(std::u16string& out, std::uint32_t count)
 {
     out += u"\t\u3000十进制：";
-    AppendUnsigned(out, count, 10);
+    util::AppendUnsigned(out, count, 10);
     out += u"\t\n\t十六进制：0x";
-    AppendUnsigned(out, count, 16);
+    util::AppendUnsigned(out, count, 16);
     out += u"\t\n\t\u3000八进制：0";
-    AppendUnsigned(out, count, 8);
+    util::AppendUnsigned(out, count, 8);
     out += u"\t\n";
 }
 

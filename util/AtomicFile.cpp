@@ -1,4 +1,5 @@
 #include "util/AtomicFile.h"
+#include "util/FileDescriptor.h"
 
 #include <algorithm>
 #include <cctype>
@@ -30,20 +31,6 @@ mode_t CurrentUmask() {
     const mode_t mask = ::umask(022);
     ::umask(mask);
     return mask;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 std::string FolderOf(const std::string& path) {

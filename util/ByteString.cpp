@@ -1,4 +1,5 @@
 #include "util/ByteString.h"
+#include "util/Digits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,8 +45,6 @@ constexpr int HexDigitValue(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-
-constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 

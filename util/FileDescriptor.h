@@ -1,7 +1,12 @@
 #pragma once
-// An open file descriptor that is closed when the object goes, however the function ends.
+// File descriptors: one that is closed when the object goes, however the function ends, and
+// writing a whole buffer to one.
 
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <string_view>
 
 namespace util {
 
@@ -21,5 +26,21 @@ public:
 private:
     int m_fd;
 };
+
+// Writes every byte, going on after short writes and interruptions; false with errno set when a
+// write fails.
+inline bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
 
 }  // namespace util

@@ -206,15 +206,7 @@ bool WriteNewFileBeside(std::string& name, const std::string& path, const std::s
                 *error = ErrorText(errno);
             return false;
         }
-        std::string_view rest = bytes;
-        int failure = 0;
-        while (!rest.empty() && failure == 0) {
-            const ssize_t written = ::write(fd, rest.data(), rest.size());
-            if (written >= 0)
-                rest.remove_prefix(static_cast<std::size_t>(written));
-            else if (errno != EINTR)
-                failure = errno;
-        }
+        int failure = WriteAll(fd, bytes) ? 0 : errno;
         if (failure == 0 && ::fsync(fd) != 0)
             failure = errno;
         if (::close(fd) != 0 && failure == 0)

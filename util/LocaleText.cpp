@@ -45,23 +45,6 @@ bool StartsWith(std::string_view bytes, std::string_view prefix) {
     return bytes.substr(0, prefix.size()) == prefix;
 }
 
-bool HasLoneSurrogate(std::u16string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-                ++i;
-                continue;
-            }
-            return true;
-        }
-        if (c >= 0xDC00 && c <= 0xDFFF) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
     std::u16string text(bytes.size() / 2, u'\0');
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -173,6 +156,11 @@ std::string EncodeTextFile(std::u16string_view text, FileEncoding encoding, File
 std::string UserCodeset() {
     static const std::string codeset = FindUserCodeset();
     return codeset;
+}
+
+bool UserCodesetIsUtf8() {
+    static const bool utf8 = IsUtf8(UserCodeset());
+    return utf8;
 }
 
 std::string EncodeForUser(std::u16string_view text) {

@@ -11,6 +11,8 @@ namespace util {
 
 // The name of the user's default locale's codeset, e.g. "UTF-8".
 std::string UserCodeset();
+// True when that codeset is UTF-8 (under any of its spellings).
+bool UserCodesetIsUtf8();
 
 // Encodes text in the user's codeset; a character it cannot represent becomes "?".
 std::string EncodeForUser(std::u16string_view text);

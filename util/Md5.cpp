@@ -1,6 +1,8 @@
 #include "util/Md5.h"
 
 #include "util/Utf.h"
+#include "util/Digits.h"
+#include "util/FileDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,16 +48,6 @@ inline void StoreLittleEndian(std::uint32_t value, std::uint8_t* p) {
         p[i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
 }
-
-// Closes the descriptor when the digest is done, however it ends.
-struct FileDescriptor {
-    int fd;
-    ~FileDescriptor() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-};
 
 constexpr std::size_t kReadChunk = 1 << 20;
 
@@ -195,12 +187,12 @@ std::u16string FileMD5(const std::u16string& path, std::string* error) {
     };
     const std::string fileName = ToUtf8(std::u16string_view(path).substr(0, path.find(u'\0')));
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; such files are refused below.
-    FileDescriptor file{::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    if (file.fd < 0) {
+    const FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.Get() < 0) {
         return fail(std::strerror(errno));
     }
     struct stat info {};
-    if (::fstat(file.fd, &info) != 0) {
+    if (::fstat(file.Get(), &info) != 0) {
         return fail(std::strerror(errno));
     }
     if (S_ISDIR(info.st_mode)) {
@@ -209,8 +201,8 @@ std::u16string FileMD5(const std::u16string& path, std::string* error) {
     if (!(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode))) {
         return fail("it is not a regular file (a pipe, socket or device has no fixed content)");
     }
-    const int flags = ::fcntl(file.fd, F_GETFL);
-    if (flags == -1 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    const int flags = ::fcntl(file.Get(), F_GETFL);
+    if (flags == -1 || ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) == -1) {
         return fail(std::strerror(errno));
     }
     const std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kReadChunk]);
@@ -220,7 +212,7 @@ std::u16string FileMD5(const std::u16string& path, std::string* error) {
     Md5 md5;
     std::uint64_t total = 0;
     for (;;) {
-        const ssize_t got = ::read(file.fd, buffer.get(), kReadChunk);
+        const ssize_t got = ::read(file.Get(), buffer.get(), kReadChunk);
         if (got == 0) {
             break;
         }
@@ -237,16 +229,15 @@ std::u16string FileMD5(const std::u16string& path, std::string* error) {
     // old content nor its new one.
     struct stat after {};
     if (S_ISREG(info.st_mode) &&
-        (::fstat(file.fd, &after) != 0 || static_cast<std::uint64_t>(after.st_size) != total ||
+        (::fstat(file.Get(), &after) != 0 || static_cast<std::uint64_t>(after.st_size) != total ||
          after.st_mtim.tv_sec != info.st_mtim.tv_sec || after.st_mtim.tv_nsec != info.st_mtim.tv_nsec)) {
         return fail("it changed while it was read");
     }
-    static constexpr char16_t kLowerHexDigits[] = u"0123456789abcdef";
     std::u16string hex;
     hex.reserve(32);
     for (const std::uint8_t byte : md5.Finish()) {
-        hex += kLowerHexDigits[byte >> 4];
-        hex += kLowerHexDigits[byte & 0x0F];
+        hex += kLowerHexDigits16[byte >> 4];
+        hex += kLowerHexDigits16[byte & 0x0F];
     }
     return hex;
 }

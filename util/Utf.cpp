@@ -20,8 +20,6 @@ inline bool FourAsciiUnits(const char16_t* p) {
     return (word & 0xFF80FF80FF80FF80ULL) == 0;
 }
 
-inline bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-inline bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // The exact UTF-8 length, so that the result is allocated (and its pages touched) only once.
 std::size_t Utf8Length(std::u16string_view text) {
@@ -164,6 +162,17 @@ std::optional<std::u16string> FromUtf8(std::string_view bytes, std::size_t* erro
     }
     out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
+}
+
+bool HasLoneSurrogate(std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            ++i;
+        } else if (IsSurrogate(text[i])) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace util

@@ -8,6 +8,16 @@
 
 namespace util {
 
+// The two halves of a surrogate pair (char32_t, so that both unit types fit).
+constexpr bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+constexpr bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+// The code point of a high and a low surrogate.
+constexpr char32_t CombineSurrogates(char32_t high, char32_t low) { return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00); }
+
+// True when text holds a surrogate that is not half of a pair.
+bool HasLoneSurrogate(std::u16string_view text);
+
 // UTF-16 to UTF-8. A lone surrogate becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);
 // The same appended to out in one pass, for a caller that reuses out's memory piece by piece.

@@ -1,5 +1,7 @@
 #include "tests/support/HeadlessWindow.h"
 
+#include "util/Digits.h"
+
 namespace workspace {
 
 HeadlessWindow::HeadlessWindow()
@@ -21,12 +23,6 @@ std::int32_t CounterValue(const std::u16string& shown)
     return value;
 }
 
-std::u16string CounterText(std::int32_t value)
-{
-    const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
-}
-
 }  // namespace
 
 void HeadlessWindow::UpdateData(bool pull)
@@ -41,16 +37,16 @@ void HeadlessWindow::UpdateData(bool pull)
     } else {
         controls.edit = w.m_text;
         controls.wrapEdit = w.m_wrapText;
-        controls.undoCounter = CounterText(w.m_undoCount);
-        controls.redoCounter = CounterText(w.m_redoCount);
+        controls.undoCounter = util::DecimalText(w.m_undoCount);
+        controls.redoCounter = util::DecimalText(w.m_redoCount);
         controls.wordWrapChecked = w.m_wordWrap;
     }
 }
 
 void HeadlessWindow::ShowCounters()
 {
-    controls.undoCounter = CounterText(m_workspace.m_undoCount);
-    controls.redoCounter = CounterText(m_workspace.m_redoCount);
+    controls.undoCounter = util::DecimalText(m_workspace.m_undoCount);
+    controls.redoCounter = util::DecimalText(m_workspace.m_redoCount);
 }
 
 IEditControl& HeadlessWindow::GetActiveEdit()
