@@ -1,8 +1,5 @@
 #include "app/OrviToolsApp.h"
 
-#include <QLibraryInfo>
-#include <QLocale>
-
 #include "app/AppIcon.h"
 
 COrviToolsApp::COrviToolsApp(int& argc, char** argv)
@@ -11,11 +8,10 @@ COrviToolsApp::COrviToolsApp(int& argc, char** argv)
       m_termination([this](int) { m_mainWnd.EndRunWithoutQuestions(); })
 {
     setWindowIcon(app::AppIcon());
-    setDesktopFileName(QStringLiteral("orvitools"));
-    // Qt's own dialogs (the file dialog) in the user's language where Qt has a translation.
-    if (m_qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(&m_qtTranslator);
+    // The desktop entry's id: the desktop matches the window to its entry and icon by it.
+    setDesktopFileName(QStringLiteral("org.orvitools.OrviTools"));
+    // Qt's own dialogs (the file dialog) in Chinese, as the window is, whatever the locale.
+    app::InstallQtChineseTranslation(m_qtTranslator);
     m_dialogs.SetParentWindow(&m_mainWnd);
     connect(this, &QGuiApplication::commitDataRequest, this, [this] { m_mainWnd.SaveForSessionEnd(); });
 }

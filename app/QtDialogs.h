@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTranslator>
 #include <QWidget>
 
 #include "workspace/MainWindow.h"
@@ -16,6 +17,11 @@ QString ProgramName();
 // The filter of the open-file dialog: its description "所有文件(*.*)", the pattern "*" so that
 // names without a dot are offered too.
 QString AllFilesFilter();
+
+// Loads Qt's own Chinese translation into translator and installs it in the application, so
+// that Qt's dialogs (the file dialog, its buttons) speak the window's language in every locale.
+// False when Qt's translations are not installed: Qt's dialogs then stay in English.
+bool InstallQtChineseTranslation(QTranslator& translator);
 
 class QtDialogs : public workspace::IDialogServices {
 public:

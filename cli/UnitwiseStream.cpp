@@ -248,12 +248,28 @@ constexpr std::size_t kCarry = 4;
 // at three.
 constexpr std::size_t kSlack = 8;
 
+// Where to end a block that more bytes follow when it is handed on as soon as bytes arrive: before
+// a last sequence whose lead byte announces more bytes than the block holds, so that a character
+// typed or written whole goes out at once. May be 0: the block is then only the start of one.
+std::size_t WholeSequencesEnd(const unsigned char* block, std::size_t size)
+{
+    for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+        const unsigned byte = block[size - back];
+        if ((byte & 0xC0) != 0x80) {
+            const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            return length > back ? size - back : size;
+        }
+    }
+    return size;
+}
+
 // Reads the input to its end in blocks of about blockBytes and calls visit on each, in buffer.
 // A block ends only between whole UTF-8 sequences (except at the end of the input) and, unless
 // raw, never on a CR: whether LF follows it is then known within the block. The byte after a
-// block stays readable: the next one, or 0 at the end.
-StreamOutcome ForEachBlock(const Reader& read, bool raw, std::size_t blockBytes, std::vector<unsigned char>& buffer,
-                           const BlockVisitor& visit)
+// block stays readable: the next one, or 0 at the end. eager: a block is visited after each read
+// that brought bytes, however few, instead of waiting until blockBytes have come.
+StreamOutcome ForEachBlock(const Reader& read, bool raw, bool eager, std::size_t blockBytes,
+                           std::vector<unsigned char>& buffer, const BlockVisitor& visit)
 {
     const std::size_t capacity = blockBytes + kCarry;
     buffer.resize(capacity + kSlack);
@@ -261,23 +277,30 @@ StreamOutcome ForEachBlock(const Reader& read, bool raw, std::size_t blockBytes,
     std::uint64_t offset = 0;  // of buffer[0] in the input
     bool atEnd = false;
     for (;;) {
-        while (!atEnd && filled < capacity) {
-            const ssize_t got = read(buffer.data() + filled, capacity - filled, offset + filled);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                return {StreamOutcome::Status::ReadFailed, 0, errno};
+        std::size_t end = 0;
+        while (end == 0) {
+            while (!atEnd && filled < capacity) {
+                const ssize_t got = read(buffer.data() + filled, capacity - filled, offset + filled);
+                if (got < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    return {StreamOutcome::Status::ReadFailed, 0, errno};
+                }
+                atEnd = got == 0;
+                filled += static_cast<std::size_t>(got);
+                if (eager && got > 0)
+                    break;
             }
-            atEnd = got == 0;
-            filled += static_cast<std::size_t>(got);
-        }
-        if (filled == 0)
-            return {};
-        std::size_t end = filled;
-        if (!atEnd) {
-            end = Utf8BlockEnd(std::string_view(reinterpret_cast<const char*>(buffer.data()), filled));
-            if (!raw && buffer[end - 1] == '\r')
-                --end;
+            if (filled == 0)
+                return {};
+            end = filled;
+            if (!atEnd) {
+                // Never 0 for a full buffer: its capacity is more than a sequence and a CR.
+                end = eager ? WholeSequencesEnd(buffer.data(), filled)
+                            : Utf8BlockEnd(std::string_view(reinterpret_cast<const char*>(buffer.data()), filled));
+                if (!raw && end > 0 && buffer[end - 1] == '\r')
+                    --end;
+            }
         }
         std::fill_n(buffer.data() + filled, kSlack, 0);
         const StreamOutcome outcome = visit(buffer.data(), end, offset);
@@ -413,7 +436,7 @@ StreamOutcome StreamUnitwise(const UnitImages& images, bool raw, int input, int 
         const Reader read = [input, start](unsigned char* block, std::size_t size, std::uint64_t offset) {
             return ::pread(input, block, size, start + static_cast<off_t>(offset));
         };
-        StreamOutcome outcome = ForEachBlock(read, raw, blockBytes, buffer, CheckUtf8);
+        StreamOutcome outcome = ForEachBlock(read, raw, false, blockBytes, buffer, CheckUtf8);
         if (outcome.status == StreamOutcome::Status::Ok) {
             // Checked again on the way: the file may have changed since.
             const auto write = [&](unsigned char* block, std::size_t size, std::uint64_t offset) {
@@ -422,30 +445,31 @@ StreamOutcome StreamUnitwise(const UnitImages& images, bool raw, int input, int 
                     step = {StreamOutcome::Status::WriteFailed, 0, errno};
                 return step;
             };
-            outcome = ForEachBlock(read, raw, blockBytes, buffer, write);
+            outcome = ForEachBlock(read, raw, false, blockBytes, buffer, write);
         }
         // Standard input is left at its end, as reading it through leaves it.
         ::lseek(input, 0, SEEK_END);
         return outcome;
     }
 
-    // A pipe or a terminal cannot be read twice: the result waits in memory for the end.
+    // A pipe or a terminal cannot be read twice: each block goes out as soon as it has come and
+    // passed the check, so memory stays bounded and output follows input. A fault found after
+    // output began ends the run there, as iconv does: what came before it has been written.
     const Reader read = [input](unsigned char* block, std::size_t size, std::uint64_t) {
         return ::read(input, block, size);
     };
-    std::string result;
-    const auto hold = [&](unsigned char* block, std::size_t size, std::uint64_t offset) {
-        const StreamOutcome step = transform(block, size, offset);
-        if (step.status == StreamOutcome::Status::Ok)
-            result.append(out.get(), resultSize());
+    const auto pass = [&](unsigned char* block, std::size_t size, std::uint64_t offset) {
+        StreamOutcome step = transform(block, size, offset);
+        if (step.status == StreamOutcome::Status::InvalidUtf8) {
+            // The bytes before the fault are whole sequences; the fault itself stays readable.
+            const auto good = static_cast<std::size_t>(step.badOffset - offset);
+            end = Transform(images, block, dropCrBeforeLf ? DropCrBeforeLf(block, good) : good, out.get());
+        }
+        if (!WriteAll(output, out.get(), resultSize()))
+            step = {StreamOutcome::Status::WriteFailed, 0, errno};
         return step;
     };
-    const StreamOutcome outcome = ForEachBlock(read, raw, blockBytes, buffer, hold);
-    if (outcome.status != StreamOutcome::Status::Ok)
-        return outcome;
-    if (!WriteAll(output, result.data(), result.size()))
-        return {StreamOutcome::Status::WriteFailed, 0, errno};
-    return {};
+    return ForEachBlock(read, raw, true, blockBytes, buffer, pass);
 }
 
 }  // namespace cli

@@ -55,9 +55,10 @@ struct StreamOutcome {
 };
 
 // Reads input to its end, applies the images (with the line break translation unless raw) and
-// writes the result to output. Nothing is written unless the whole input is UTF-8: a regular
-// file is checked in a first pass and then read again; anything else is transformed block by
-// block into memory and written at the end.
+// writes the result to output. A regular file is checked whole in a first pass and then read
+// again, so nothing is written unless it is all UTF-8. Anything else (a pipe, a terminal) is
+// transformed and written block by block as it arrives, in bounded memory; an ill-formed sequence
+// ends the run with InvalidUtf8 after the result of the bytes before it has been written.
 StreamOutcome StreamUnitwise(const UnitImages& images, bool raw, int input, int output, std::size_t blockBytes);
 
 }  // namespace cli

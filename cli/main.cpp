@@ -1,5 +1,5 @@
 // orvitools-cli: the operations of the OrviTools window from a shell.
-//   orvitools-cli OPERATION [ARGUMENTS] [--raw]
+//   orvitools-cli OPERATION [ARGUMENTS] [--raw]   (-- ends the options; --help, --version)
 // Reads standard input whole as UTF-8 (LF becomes CR LF, as pasting into the window would),
 // runs the operation as its button does, writes the resulting text as UTF-8 (CR LF back to LF).
 // The operations that map each unit on its own stream instead (cli/UnitwiseStream.h), with the
@@ -89,10 +89,18 @@ constexpr int kExitUsage = 2;
 
 void PrintOperations(std::FILE* out)
 {
-    std::fprintf(out, "usage: orvitools-cli OPERATION [ARGUMENTS] [--raw]\n\n"
+    std::fprintf(out, "Usage: orvitools-cli OPERATION [ARGUMENTS] [--raw]\n\n"
                       "Reads standard input as UTF-8, runs the operation on it as the OrviTools window\n"
                       "does, and writes the resulting text. --raw keeps line breaks as they are\n"
-                      "(otherwise LF is read as CR LF and CR LF written as LF).\n\noperations:\n");
+                      "(otherwise LF is read as CR LF and CR LF written as LF).\n\n"
+                      "Options:\n"
+                      "  --raw                                keep line breaks as they are\n"
+                      "  --from N                             regex-find: search from the selection end N\n"
+                      "  -h, --help                           print this help and exit\n"
+                      "  -V, --version                        print the version and exit\n"
+                      "  --                                   end of the options: every word after it is\n"
+                      "                                       the operation or an argument\n"
+                      "\nOperations:\n");
     for (const cli::OperationInfo& op : cli::Operations()) {
         std::string head(op.name);
         if (!op.arguments.empty()) {
@@ -122,6 +130,16 @@ bool WholeTextForced()
 {
     const char* setting = std::getenv("ORVITOOLS_CLI_WHOLE_TEXT");
     return setting != nullptr && *setting != '\0' && std::strcmp(setting, "0") != 0;
+}
+
+void PrintVersion()
+{
+    std::printf("orvitools-cli (OrviTools) %s\n"
+                "Copyright (c) 2026 The OrviTools developers.\n"
+                "License: MIT <https://opensource.org/licenses/MIT>.\n"
+                "This is free software: you are free to change and redistribute it.\n"
+                "There is NO WARRANTY, to the extent permitted by law.\n",
+                ORVITOOLS_VERSION_STRING);
 }
 
 int ReadFailure(int error)
@@ -336,13 +354,24 @@ int RunMain(int argc, char** argv)
     std::vector<std::string> words;
     bool raw = false;
     std::optional<std::size_t> from;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
+        if (optionsEnded) {
+            words.push_back(word);
+            continue;
+        }
         if (word == "--help" || word == "-h") {
             PrintOperations(stdout);
             return 0;
         }
-        if (word == "--raw") {
+        if (word == "--version" || word == "-V") {
+            PrintVersion();
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : WriteFailure(errno);
+        }
+        if (word == "--") {
+            optionsEnded = true;
+        } else if (word == "--raw") {
             raw = true;
         } else if (word == "--from") {
             if (i + 1 >= argc)

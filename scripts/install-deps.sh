@@ -15,6 +15,12 @@ packages=(
   libgtest-dev libbenchmark-dev
   # sanitizer and fuzzing builds
   clang libclang-rt-14-dev
+  # Qt's own dialogs in Chinese
+  qt6-translations-l10n
+  # the manual page; the checks of the desktop entry, the metainfo and the shell completions
+  help2man desktop-file-utils appstream zsh fish
+  # the Debian package (scripts/package.sh): dpkg-shlibdeps and its helpers
+  dpkg-dev file
 )
 packages+=("$@")
 

@@ -1,10 +1,21 @@
-// The streaming path of orvitools-cli: its block check against the whole-text decoder, and the
-// property it rests on, that each operation marked unitwise maps every unit on its own.
+// The streaming path of orvitools-cli: its block check against the whole-text decoder, the
+// property it rests on, that each operation marked unitwise maps every unit on its own, and a
+// pipe's output coming as its input arrives.
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <future>
+#include <limits>
+#include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "cli/Dispatcher.h"
@@ -117,5 +128,123 @@ INSTANTIATE_TEST_SUITE_P(Streaming, UnitwiseOperation,
                              std::erase(name, '-');
                              return name;
                          });
+
+// A pipe's streaming seen from both ends: the test writes the input a piece at a time and reads
+// what has come out before it writes the next piece. StreamUnitwise runs on a thread of its own;
+// every wait is bounded, so a stream that holds its output back fails the test instead of hanging.
+class PipeStream {
+public:
+    explicit PipeStream(const char* operationName)
+    {
+        const cli::OperationInfo* operation = cli::FindOperation(operationName);
+        m_images = cli::DeriveUnitImages(*operation);
+        int input[2], output[2];
+        if (::pipe(input) != 0 || ::pipe(output) != 0)
+            throw std::runtime_error("pipe");
+        m_writeInput = input[1];
+        m_readOutput = output[0];
+        m_running = std::async(std::launch::async, [this, in = input[0], out = output[1]] {
+            const cli::StreamOutcome outcome = cli::StreamUnitwise(*m_images, false, in, out, std::size_t{1} << 18);
+            ::close(in);
+            ::close(out);
+            return outcome;
+        });
+    }
+
+    ~PipeStream()
+    {
+        CloseInput();
+        if (m_running.valid())
+            m_running.wait();
+        ::close(m_readOutput);
+    }
+
+    void Write(std::string_view bytes) { ASSERT_EQ(::write(m_writeInput, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+
+    // Reads exactly size bytes of output, waiting at most ten seconds for each.
+    std::string Read(std::size_t size)
+    {
+        std::string got;
+        while (got.size() < size) {
+            pollfd ready{m_readOutput, POLLIN, 0};
+            if (::poll(&ready, 1, 10000) != 1)
+                break;
+            char buffer[256];
+            const ssize_t n = ::read(m_readOutput, buffer, std::min(sizeof buffer, size - got.size()));
+            if (n <= 0)
+                break;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+
+    void CloseInput()
+    {
+        if (m_writeInput >= 0)
+            ::close(m_writeInput);
+        m_writeInput = -1;
+    }
+
+    // Ends the input and returns the outcome, with what the stream still wrote.
+    cli::StreamOutcome Finish(std::string& rest)
+    {
+        CloseInput();
+        if (m_running.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the stream did not end with its input";
+            return {};
+        }
+        const cli::StreamOutcome outcome = m_running.get();
+        rest = Read(std::numeric_limits<std::size_t>::max());
+        return outcome;
+    }
+
+private:
+    std::optional<cli::UnitImages> m_images;
+    int m_writeInput = -1;
+    int m_readOutput = -1;
+    std::future<cli::StreamOutcome> m_running;
+};
+
+struct PipeStep {
+    const char* input;
+    const char* output;  // all that must have come out after the input, before more is written
+};
+
+// Each character goes out once it is whole; a CR waits for the byte that tells whether LF
+// follows (CR LF is written as LF).
+TEST(PipeStreaming, WritesEachCharacterOnceItIsWhole)
+{
+    const PipeStep steps[] = {
+        {"ab", "AB"},
+        {"\xE4", ""}, {"\xB8", ""}, {"\xAD", "\xE4\xB8\xAD"},
+        {"x\r", "X"}, {"\n", "\n"},
+        {"\r", ""}, {"y", "\rY"},
+        {"\xF0\x9F", ""}, {"\x98\x80z", "\xF0\x9F\x98\x80Z"},
+    };
+    PipeStream stream("upper");
+    for (const PipeStep& step : steps) {
+        SCOPED_TRACE(testing::Message() << "after writing " << testing::PrintToString(std::string(step.input)));
+        stream.Write(step.input);
+        ASSERT_EQ(stream.Read(std::strlen(step.output)), step.output);
+    }
+    std::string rest;
+    EXPECT_EQ(stream.Finish(rest).status, cli::StreamOutcome::Status::Ok);
+    EXPECT_EQ(rest, "");
+}
+
+// A fault after output began: what came before it in its block goes out too, then the run ends
+// with the fault's offset in the whole input.
+TEST(PipeStreaming, EndsAtAFaultAfterWritingWhatCameBefore)
+{
+    PipeStream stream("upper");
+    stream.Write("ab\n");
+    ASSERT_EQ(stream.Read(3), "AB\n");
+    stream.Write("c\r\xFF" "d");
+    std::string rest;
+    const cli::StreamOutcome outcome = stream.Finish(rest);
+    EXPECT_EQ(outcome.status, cli::StreamOutcome::Status::InvalidUtf8);
+    EXPECT_EQ(outcome.badOffset, 5u);
+    EXPECT_EQ(rest, "C\r");
+}
 
 }  // namespace

@@ -89,9 +89,11 @@ check no-operation 2 '' ''
 # The operations that map each unit on its own stream their input in blocks; the whole-text path
 # (ORVITOOLS_CLI_WHOLE_TEXT=1) is the reference. Every case runs with blocks of 1 byte, where
 # every sequence, CR LF and fault meets a block boundary, from a regular file (checked, then read
-# again) and, for an operation that keeps every unit and one that deletes some, from a pipe (held
-# until the end): the output (standard output and error; a run writes to one of them only) and
-# the exit status must be the same. lower takes upper's path and is compared on the big text.
+# again) and, for an operation that keeps every unit and one that deletes some, from a pipe
+# (written as it comes): the output (standard output, then error) and the exit status must be the
+# same. From a pipe, a fault ends the run after the result of the bytes before it, as iconv does:
+# the reference is then the whole-text result of those bytes, then the message. lower takes
+# upper's path and is compared on the big text.
 unitwise_ops=(upper swap-case remove-blanks remove-line-breaks)
 
 # same_as_whole NAME INPUT_FILE OPERATION [--raw]
@@ -99,10 +101,16 @@ same_as_whole() {
   local name=$1 input=$2
   shift 2
   ORVITOOLS_CLI_WHOLE_TEXT=1 "$cli" "$@" <"$input" >"$work/want" 2>&1
-  local want_status=$? status run runs=(1/file) bad=""
+  local want_status=$? status run runs=(1/file) bad="" fault_at
+  cp "$work/want" "$work/want-pipe"
+  fault_at=$(sed -n 's/.*not valid UTF-8 (byte offset \([0-9]*\))$/\1/p' "$work/want")
+  if [[ -n $fault_at ]]; then
+    head -c "$fault_at" "$input" | ORVITOOLS_CLI_WHOLE_TEXT=1 "$cli" "$@" >"$work/want-pipe"
+    cat "$work/want" >>"$work/want-pipe"
+  fi
   [[ $1 == upper || $1 == remove-blanks ]] && runs+=(1/pipe)
   for run in "${runs[@]}"; do
-    local block=${run%/*}
+    local block=${run%/*} want=$work/want
     [[ $block == default ]] && block=""
     if [[ $run == */file ]]; then
       ORVITOOLS_CLI_BLOCK_BYTES=$block "$cli" "$@" <"$input" >"$work/got" 2>&1
@@ -110,8 +118,9 @@ same_as_whole() {
     else
       cat "$input" | ORVITOOLS_CLI_BLOCK_BYTES=$block "$cli" "$@" >"$work/got" 2>&1
       status=${PIPESTATUS[1]}
+      want=$work/want-pipe
     fi
-    if [[ $status != "$want_status" ]] || ! cmp -s "$work/got" "$work/want"; then
+    if [[ $status != "$want_status" ]] || ! cmp -s "$work/got" "$want"; then
       bad+=" $run (status $status, want $want_status)"
     fi
   done
@@ -204,6 +213,56 @@ if [[ "$(cat "$work/got.out"; printf x)" != 'AB中'$'\n''Cx' ]]; then
 else
   passes=$((passes + 1))
 fi
+
+# From an endless pipe, output comes as input arrives and memory stays bounded: the first
+# output must come within ten seconds, and after a second more of input (about a gigabyte; held
+# whole, it would take that much memory) the peak resident size must still be small.
+endless_pipe() {
+  local pid first_output="" peak_kb="" i
+  : >"$work/first"
+  "$cli" upper < <(exec yes abc) > >(head -c 20 >"$work/first"; exec cat >/dev/null) 2>"$work/stderr" &
+  pid=$!
+  for ((i = 0; i < 100; i++)); do
+    if [[ -s $work/first ]]; then first_output=1; break; fi
+    sleep 0.1
+  done
+  [[ -n $first_output ]] && sleep 1
+  peak_kb=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$pid/status" 2>/dev/null)
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  if [[ -z $first_output || -z $peak_kb ]] || ((peak_kb > 128 * 1024)) ||
+     [[ "$(cat "$work/first")" != $'ABC\nABC\nABC\nABC\nABC' ]]; then
+    printf 'FAIL endless pipe: first output %q, peak %s kB (at most 131072), stderr %q\n' \
+      "$(cat "$work/first")" "${peak_kb:-?}" "$(cat "$work/stderr")"
+    failures=$((failures + 1))
+  else
+    passes=$((passes + 1))
+  fi
+}
+endless_pipe
+# The same through the shell's own pipe: ends when head has what it wants.
+piped=$(yes | timeout 10 "$cli" upper | head -c 6)
+[[ $piped == $'Y\nY\nY' ]] && passes=$((passes + 1)) || { echo "FAIL yes | upper | head: $piped"; failures=$((failures + 1)); }
+
+# --version and -V on standard output, exit 0; -- ends the options, so what follows it is the
+# operation and its arguments even when it looks like an option.
+version_line="orvitools-cli (OrviTools) $(sed -n 's/^project(OrviTools VERSION \([0-9.]*\) .*/\1/p' \
+  "$(dirname "$0")/../CMakeLists.txt")"
+for flag in --version -V; do
+  out=$("$cli" "$flag" 2>"$work/stderr") && status=0 || status=$?
+  if [[ $status != 0 || "${out%%$'\n'*}" != "$version_line" || -s $work/stderr ]] || ! grep -q '^License: MIT' <<<"$out"; then
+    printf 'FAIL %s: status %s, output %q (want first line %q)\n' "$flag" "$status" "$out" "$version_line"
+    failures=$((failures + 1))
+  else
+    passes=$((passes + 1))
+  fi
+done
+check double-dash-before-operation 0 'ABC' 'abc' -- upper
+check double-dash-keeps-options-after 0 'a--rawX' 'a--raw-b' regex-replace -- -b X
+check double-dash-pattern-like-option 0 'X' '-V' regex-replace -- '-V' X
+check raw-before-double-dash 0 'A'$'\r\n' 'a'$'\r\n' --raw -- upper
+check help-after-double-dash 2 '' '' -- --help
+check version-after-double-dash 2 '' '' upper -- --version
 
 # --help lists every operation.
 help=$("$cli" --help)

@@ -3,13 +3,17 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <functional>
 
@@ -141,6 +145,43 @@ private Q_SLOTS:
         QCOMPARE(filters, QStringList{app::AllFilesFilter()});
         QCOMPARE(shownFilter, QString::fromUtf8("所有文件(*.*)"));
         QCOMPARE(app::ToQString(chosen), choose ? path : QString());
+    }
+
+    // Qt's own parts of the file dialog speak Chinese, as the window does, whatever the locale.
+    void fileDialogInChinese_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addRow("C locale") << QStringLiteral("C");
+        QTest::addRow("English locale") << QStringLiteral("en_US");
+        QTest::addRow("Chinese locale") << QStringLiteral("zh_CN");
+    }
+
+    void fileDialogInChinese()
+    {
+        QFETCH(QString, locale);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        QTranslator translator;
+        QVERIFY2(app::InstallQtChineseTranslation(translator), "Qt's Chinese translation is not installed");
+
+        app::QtDialogs dialogs;
+        QString cancelText;
+        QString fileNameLabel;
+        WhenModalIsUp([&](QWidget* modal) {
+            auto* fileDialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(fileDialog);
+            if (auto* buttons = fileDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
+                if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel))
+                    cancelText = cancel->text();
+            if (auto* label = fileDialog->findChild<QLabel*>(QStringLiteral("fileNameLabel")))
+                fileNameLabel = label->text();
+            fileDialog->reject();
+        });
+        dialogs.AskOpenFile();
+        QCoreApplication::removeTranslator(&translator);
+        QLocale::setDefault(before);
+        QCOMPARE(cancelText, QString::fromUtf8("取消"));
+        QVERIFY2(fileNameLabel.contains(QString::fromUtf8("文件")), qPrintable(fileNameLabel));
     }
 };
 
