@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "util/FileDescriptor.h"
 #include "util/Utf.h"
 
 namespace cli {
@@ -119,36 +120,6 @@ ORVITOOLS_SHIFT_CLONES bool IsWholeUtf8(const unsigned char* bytes, std::size_t 
 }
 
 // --- the transformation -------------------------------------------------------------------------
-bool IsSurrogate(char32_t c)
-{
-    return c >= 0xD800 && c <= 0xDFFF;
-}
-
-bool IsHighSurrogate(char32_t c)
-{
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
-char* AppendUtf8(char32_t c, char* out)
-{
-    if (c < 0x80) {
-        *out++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (c >> 6));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (c >> 12));
-        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (c >> 18));
-        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 // The most bytes a block of n input bytes can give: a two-byte sequence may become three.
 std::size_t MaxOutput(std::size_t n)
 {
@@ -228,7 +199,7 @@ char* Transform(const UnitImages& images, const unsigned char* in, std::size_t n
             std::memcpy(out, in + i, length);
             out += length;
         } else {
-            out = AppendUtf8(image, out);
+            out = util::EncodeCodePoint(image, out);
         }
         i += length;
     }
@@ -322,20 +293,6 @@ StreamOutcome CheckUtf8(const unsigned char* block, std::size_t size, std::uint6
     return {StreamOutcome::Status::InvalidUtf8, offset + badOffset, 0};
 }
 
-bool WriteAll(int fd, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t wrote = ::write(fd, bytes, size);
-        if (wrote < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes += wrote;
-        size -= static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -402,8 +359,8 @@ std::optional<UnitImages> DeriveUnitImages(const OperationInfo& operation)
             return std::nullopt;
         for (std::size_t i = 0; i < units.size(); ++i) {
             const char16_t unit = units[i], image = (*slice)[i];
-            if (!breaksKept(unit, image) || IsSurrogate(unit) != IsSurrogate(image) ||
-                (IsSurrogate(unit) && IsHighSurrogate(unit) != IsHighSurrogate(image)))
+            if (!breaksKept(unit, image) || util::IsSurrogate(unit) != util::IsSurrogate(image) ||
+                (util::IsSurrogate(unit) && util::IsHighSurrogate(unit) != util::IsHighSurrogate(image)))
                 return std::nullopt;
             images.unitImage[unit] = image;
             images.nonAsciiUnchanged = images.nonAsciiUnchanged && image == unit;
@@ -441,7 +398,7 @@ StreamOutcome StreamUnitwise(const UnitImages& images, bool raw, int input, int 
             // Checked again on the way: the file may have changed since.
             const auto write = [&](unsigned char* block, std::size_t size, std::uint64_t offset) {
                 StreamOutcome step = transform(block, size, offset);
-                if (step.status == StreamOutcome::Status::Ok && !WriteAll(output, out.get(), resultSize()))
+                if (step.status == StreamOutcome::Status::Ok && !util::WriteAll(output, std::string_view(out.get(), resultSize())))
                     step = {StreamOutcome::Status::WriteFailed, 0, errno};
                 return step;
             };
@@ -465,7 +422,7 @@ StreamOutcome StreamUnitwise(const UnitImages& images, bool raw, int input, int 
             const auto good = static_cast<std::size_t>(step.badOffset - offset);
             end = Transform(images, block, dropCrBeforeLf ? DropCrBeforeLf(block, good) : good, out.get());
         }
-        if (!WriteAll(output, out.get(), resultSize()))
+        if (!util::WriteAll(output, std::string_view(out.get(), resultSize())))
             step = {StreamOutcome::Status::WriteFailed, 0, errno};
         return step;
     };

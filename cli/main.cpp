@@ -7,7 +7,6 @@
 // ORVITOOLS_CLI_WHOLE_TEXT=1 takes the whole-text path for every operation, and
 // ORVITOOLS_CLI_BLOCK_BYTES=N sets the streaming block size.
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,61 +25,10 @@
 #include <vector>
 
 #include "cli/Dispatcher.h"
+#include "cli/ShellText.h"
 #include "cli/UnitwiseStream.h"
+#include "util/FileDescriptor.h"
 #include "util/Utf.h"
-
-// Big texts live in a few big buffers (the input, the workspace text, the operation's result),
-// each written once from end to end. With 4 KiB pages every one of them costs a page fault per
-// 4 KiB, which took about half the run time of a 50 MB text; so every big allocation of this
-// program asks the kernel for transparent huge pages (2 MiB), where it grants them on request.
-// The program's output does not depend on it. Sanitizer builds keep their own operator new.
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVITOOLS_CLI_OWN_NEW 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVITOOLS_CLI_OWN_NEW 0
-#endif
-#endif
-#ifndef ORVITOOLS_CLI_OWN_NEW
-#define ORVITOOLS_CLI_OWN_NEW 1
-#endif
-
-#if ORVITOOLS_CLI_OWN_NEW
-namespace {
-
-constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
-
-void AdviseHugePages(void* block, std::size_t size)
-{
-    const auto begin = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t first = (begin + kHugePageSize - 1) & ~(kHugePageSize - 1);
-    const std::uintptr_t last = (begin + size) & ~(kHugePageSize - 1);
-    if (first < last)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a refusal costs nothing
-}
-
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr)
-        throw std::bad_alloc();
-    if (size >= 2 * kHugePageSize)
-        AdviseHugePages(block, size);
-    return block;
-}
-
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-#endif
 
 namespace {
 
@@ -188,159 +136,6 @@ std::optional<std::string> ReadStandardInput()
     }
 }
 
-// The text is converted a piece at a time: big texts then exist once as UTF-8 and once as UTF-16,
-// never as intermediate whole copies, which would cost memory and, above all, page faults.
-constexpr std::size_t kPieceSize = 1 << 15;
-
-// The position of the first c in text[from, end), or end. Blocks of 16 units without one are
-// passed over with a fixed-length test that the compiler turns into vector instructions.
-std::size_t FindUnit(std::u16string_view text, std::size_t from, std::size_t end, char16_t c)
-{
-    constexpr std::size_t kBlock = 16;
-    for (; from + kBlock <= end; from += kBlock) {
-        unsigned found = 0;
-        for (std::size_t k = 0; k < kBlock; ++k)
-            found |= static_cast<unsigned>(text[from + k] == c);
-        if (found != 0)
-            break;
-    }
-    while (from < end && text[from] != c)
-        ++from;
-    return from;
-}
-
-std::size_t CountLineFeeds(std::string_view bytes)
-{
-    std::size_t count = 0;
-    for (const char byte : bytes)
-        count += static_cast<std::size_t>(byte == '\n');
-    return count;
-}
-
-// Appends piece to text; with workspaceBreaks, LF not preceded by CR becomes CR LF, as pasting
-// into the window does. previous: the unit before the piece (0 at the start), updated.
-void AppendText(std::u16string& text, std::u16string_view piece, bool workspaceBreaks, char16_t& previous)
-{
-    if (piece.empty())
-        return;
-    if (workspaceBreaks) {
-        for (std::size_t lf = FindUnit(piece, 0, piece.size(), u'\n'); lf != piece.size();
-             lf = FindUnit(piece, 0, piece.size(), u'\n')) {
-            text.append(piece.substr(0, lf));
-            if ((lf == 0 ? previous : piece[lf - 1]) != u'\r')
-                text += u'\r';
-            text += u'\n';
-            previous = u'\n';
-            piece.remove_prefix(lf + 1);
-        }
-    }
-    if (!piece.empty()) {
-        text.append(piece);
-        previous = piece.back();
-    }
-}
-
-// Decodes the strict UTF-8 bytes into the workspace text (LF as CR LF unless raw). nullopt with
-// the offset of the first ill-formed sequence in badOffset when the bytes are not UTF-8.
-std::optional<std::u16string> DecodeInput(std::string_view bytes, bool raw, std::size_t& badOffset)
-{
-    std::u16string text;
-    // A byte gives at most one UTF-16 unit, and each LF at most one CR more.
-    text.reserve(bytes.size() + (raw ? 0 : CountLineFeeds(bytes)));
-    char16_t previous = 0;
-    for (std::size_t start = 0; start < bytes.size();) {
-        const std::size_t pieceEnd = std::min(bytes.size(), start + kPieceSize);
-        const std::size_t end =
-            pieceEnd == bytes.size() ? pieceEnd : start + cli::Utf8BlockEnd(bytes.substr(start, pieceEnd - start));
-        std::size_t offset = 0;
-        const std::optional<std::u16string> piece = util::FromUtf8(bytes.substr(start, end - start), &offset);
-        if (!piece) {
-            badOffset = start + offset;
-            return std::nullopt;
-        }
-        AppendText(text, *piece, !raw, previous);
-        start = end;
-    }
-    return text;
-}
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
-
-bool IsHighSurrogate(char16_t c)
-{
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
-// CR LF becomes LF: appends text[start, end) to out without each CR that LF follows in text.
-void AppendShellLineBreaks(std::u16string_view text, std::size_t start, std::size_t end, std::u16string& out)
-{
-    while (start < end) {
-        const std::size_t cr = FindUnit(text, start, end, u'\r');
-        out.append(text.substr(start, cr - start));
-        if (cr == end)
-            break;
-        if (cr + 1 >= text.size() || text[cr + 1] != u'\n')
-            out += u'\r';
-        start = cr + 1;
-    }
-}
-
-// The text as UTF-8 on fd (CR LF as LF unless raw), a piece at a time. A piece never ends
-// between the two units of a surrogate pair, so each encodes as in the whole text.
-bool WriteText(int fd, std::u16string_view text, bool raw)
-{
-    std::u16string piece;
-    std::string bytes;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = std::min(text.size(), start + kPieceSize);
-        if (end < text.size() && IsHighSurrogate(text[end - 1]))
-            ++end;
-        piece.clear();
-        if (raw)
-            piece.append(text.substr(start, end - start));
-        else
-            AppendShellLineBreaks(text, start, end, piece);
-        bytes.clear();
-        util::AppendUtf8(piece, bytes);
-        if (!WriteAll(fd, bytes))
-            return false;
-        start = end;
-    }
-    return true;
-}
-
-// For the short error messages: CR LF becomes LF.
-std::u16string ToShellLineBreaks(std::u16string_view text)
-{
-    std::u16string out;
-    AppendShellLineBreaks(text, 0, text.size(), out);
-    return out;
-}
-
-std::u16string FromArgument(const char* argument)
-{
-    // Arguments that are not UTF-8 are taken byte by byte as Latin-1 rather than refused.
-    if (std::optional<std::u16string> text = util::FromUtf8(argument))
-        return *text;
-    std::u16string text;
-    for (const char* p = argument; *p; ++p)
-        text += static_cast<char16_t>(static_cast<unsigned char>(*p));
-    return text;
-}
-
 // Memory that ran out outside the operation (reading, converting, writing): the operation's own
 // shortage is reported by its command with the same first line.
 int OutOfMemory()
@@ -400,12 +195,12 @@ int RunMain(int argc, char** argv)
 
     std::vector<std::u16string> arguments;
     for (std::size_t i = 1; i < words.size(); ++i)
-        arguments.push_back(FromArgument(words[i].c_str()));
+        arguments.push_back(cli::FromArgument(words[i].c_str()));
     if (operation->kind == cli::OperationKind::File) {
         // The file dialog gives a full path; so does the command line.
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(words[1], error);
-        arguments[0] = FromArgument((error ? std::filesystem::path(words[1]) : absolute).c_str());
+        arguments[0] = cli::FromArgument((error ? std::filesystem::path(words[1]) : absolute).c_str());
     }
 
     if (!WholeTextForced()) {
@@ -427,7 +222,7 @@ int RunMain(int argc, char** argv)
         if (!input)
             return ReadFailure(errno);
         std::size_t badOffset = 0;
-        std::optional<std::u16string> decoded = DecodeInput(*input, raw, badOffset);
+        std::optional<std::u16string> decoded = cli::DecodeInput(*input, raw, badOffset);
         if (!decoded)
             return InvalidInput(badOffset);
         input.reset();  // the bytes are not needed any more
@@ -437,11 +232,11 @@ int RunMain(int argc, char** argv)
     cli::RunResult result = cli::Run(*operation, arguments, std::move(text), from.value_or(0));
     if (result.status == cli::RunResult::Status::Failed) {
         if (!result.error.empty())
-            std::fprintf(stderr, "orvitools-cli: %s\n", util::ToUtf8(ToShellLineBreaks(result.error)).c_str());
+            std::fprintf(stderr, "orvitools-cli: %s\n", util::ToUtf8(cli::ToShellLineBreaks(result.error)).c_str());
         return kExitFailure;
     }
-    if (!WriteText(STDOUT_FILENO, result.output, raw) ||
-        (operation->kind == cli::OperationKind::Find && !WriteAll(STDOUT_FILENO, "\n")))
+    if (!cli::WriteText(STDOUT_FILENO, result.output, raw) ||
+        (operation->kind == cli::OperationKind::Find && !util::WriteAll(STDOUT_FILENO, "\n")))
         return WriteFailure(errno);
     return 0;
 }

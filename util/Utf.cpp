@@ -58,29 +58,12 @@ char* EncodeUtf8(const char16_t* p, const char16_t* const end, char* o) {
             continue;
         }
         char32_t c = *p++;
-        if (c < 0x80) {
-            *o++ = static_cast<char>(c);
-            continue;
-        }
-        if (c < 0x800) {
-            *o++ = static_cast<char>(0xC0 | (c >> 6));
-            *o++ = static_cast<char>(0x80 | (c & 0x3F));
-            continue;
-        }
         if (IsHighSurrogate(c) && p < end && IsLowSurrogate(*p)) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00u);
-            *o++ = static_cast<char>(0xF0 | (c >> 18));
-            *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            *o++ = static_cast<char>(0x80 | (c & 0x3F));
-            continue;
-        }
-        if (c >= 0xD800 && c <= 0xDFFF) {
+            c = CombineSurrogates(c, *p++);
+        } else if (IsSurrogate(c)) {
             c = 0xFFFD;  // a lone surrogate has no UTF-8 form
         }
-        *o++ = static_cast<char>(0xE0 | (c >> 12));
-        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        o = EncodeCodePoint(c, o);
     }
     return o;
 }
