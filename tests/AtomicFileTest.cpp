@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
+
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -44,12 +46,9 @@ void MakeSocket(const fs::path& path) {
 class AtomicFileTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_folder = fs::temp_directory_path() / ("orvitools-atomic-" + std::to_string(::getpid()) + "-" +
-                                                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_folder);
+        m_folder = m_dir.Path();
         m_target = (m_folder / "target.txt").string();
     }
-    void TearDown() override { fs::remove_all(m_folder); }
 
     static std::string Read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -73,6 +72,7 @@ protected:
         return names;
     }
 
+    TempDir m_dir;
     fs::path m_folder;
     std::string m_target;
 };

@@ -2,6 +2,8 @@
 // variant records, when it ends early, and what reaches the dialogs.
 
 #include <gtest/gtest.h>
+
+#include "TempDir.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -260,21 +262,12 @@ TEST(Commands, FindStepsThroughMatchesAndBeepsAtTheEnd)
 
 class CommandsWithFiles : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("orvitools-commands-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-
     std::u16string Path(const std::string& name) const
     {
         return *util::FromUtf8((m_dir / name).string());
     }
 
-    std::filesystem::path m_dir;
+    TempDir m_dir;
 };
 
 TEST_F(CommandsWithFiles, CancelledFileDialogChangesNothing)

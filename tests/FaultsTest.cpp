@@ -190,13 +190,10 @@ protected:
     // The bytes a successful save writes for text (saved in a folder of its own).
     std::string BytesOf(const std::u16string& text)
     {
-        std::string folder = (fs::temp_directory_path() / "orvitools-bytes-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(folder.data()), nullptr);
+        const TempDir folder;
         std::string error;
-        EXPECT_TRUE(GetParam().save(folder, text, error)) << error;
-        std::string bytes = TempDir::Read(File(folder));
-        fs::remove_all(folder);
-        return bytes;
+        EXPECT_TRUE(GetParam().save(folder.Path(), text, error)) << error;
+        return TempDir::Read(File(folder.Path()));
     }
 
     void ExpectFailure(bool saved, const std::string& error) const

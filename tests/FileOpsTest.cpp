@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,16 +28,8 @@ namespace fs = std::filesystem;
 
 class FileOpsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "orvitools-fileops-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     // The UTF-16 path of name inside the test folder.
-    std::u16string Path(const std::u16string& name) const { return *util::FromUtf8(m_dir.string()) + u"/" + name; }
+    std::u16string Path(const std::u16string& name) const { return *util::FromUtf8(m_dir.Path().string()) + u"/" + name; }
 
     static fs::path Native(const std::u16string& path) { return fs::path(util::ToUtf8(path)); }
 
@@ -54,14 +48,14 @@ protected:
     std::vector<std::string> Names() const
     {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_dir)) {
+        for (const auto& entry : fs::directory_iterator(m_dir.Path())) {
             names.push_back(entry.path().filename().string());
         }
         std::sort(names.begin(), names.end());
         return names;
     }
 
-    fs::path m_dir;
+    TempDir m_dir;
 };
 
 constexpr std::int64_t kNow = 1700000000;

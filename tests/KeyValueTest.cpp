@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -20,14 +22,10 @@ using Map = std::map<std::u16string, std::u16string>;
 class KeyValueFileTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');  // parameterised tests are named "Loads/Case"
-        m_folder = fs::temp_directory_path() / ("orvitools-config-" + std::to_string(::getpid()) + "-" + name);
-        fs::create_directories(m_folder);
+        m_folder = m_dir.Path();
         m_file = m_folder / "__OrviTools_config__.cfg";
         m_store.m_separator = u'=';
     }
-    void TearDown() override { fs::remove_all(m_folder); }
 
     void Put(const std::string& bytes) { std::ofstream(m_file, std::ios::binary) << bytes; }
     std::string Read() const {
@@ -35,6 +33,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    TempDir m_dir;
     fs::path m_folder;
     fs::path m_file;
     Entity::ConfigStore m_store;

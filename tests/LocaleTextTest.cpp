@@ -33,17 +33,6 @@ TEST(LocaleTextTest, UnknownEncodingGivesNothing) {
     EXPECT_EQ(util::IcuDecode("", "a", util::InvalidBytes::Replace), std::nullopt);
 }
 
-TEST(LocaleTextTest, ReadWholeFile) {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("orvitools-read-" + std::to_string(::getpid()));
-    const std::string bytes = std::string("a\0b", 3) + std::string(200000, 'z');
-    std::ofstream(path, std::ios::binary) << bytes;
-    EXPECT_EQ(util::ReadWholeFile(path.string()), bytes);
-    std::filesystem::remove(path);
-    EXPECT_EQ(util::ReadWholeFile(path.string()), std::nullopt);
-    EXPECT_EQ(util::ReadWholeFile("/"), std::nullopt);
-}
-
 // Bytes with NULs among them.
 std::string Bytes(const char* bytes, std::size_t size) {
     return std::string(bytes, size);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -73,21 +75,14 @@ TEST(Md5Test, PiecewiseUpdatesEqualOneUpdate) {
 
 class FileMd5Test : public testing::Test {
 protected:
-    void SetUp() override {
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("orvitools-md5-" + std::to_string(::getpid()) + "-" +
-                    testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
-
     std::u16string Write(const std::string& name, const std::string& bytes) {
         const std::filesystem::path path = m_folder / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return std::filesystem::path(path).u16string();
     }
 
-    std::filesystem::path m_folder;
+    TempDir m_dir;
+    const std::filesystem::path& m_folder = m_dir.Path();
 };
 
 TEST_F(FileMd5Test, DigestsFilesInLowerCase) {

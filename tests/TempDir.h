@@ -16,7 +16,9 @@ public:
     explicit TempDir(bool enter = false)
     {
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "orvitools-" + std::to_string(::getpid()) + "-" +
+        // A number of its own, so that two folders in one test never share a name.
+        static int made = 0;
+        std::string name = "orvitools-" + std::to_string(::getpid()) + "-" + std::to_string(++made) + "-" +
                            (test ? std::string(test->test_suite_name()) + "-" + test->name() : "test");
         for (char& c : name)
             if (c == '/')

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -35,19 +37,13 @@ TEST(VersionTest, TheRunningProgramRecordsItsVersion) {
 
 class FileVersionTest : public testing::Test {
 protected:
-    void SetUp() override {
-        m_path = std::filesystem::temp_directory_path() /
-                 ("orvitools-version-" + std::to_string(::getpid()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-    }
-    void TearDown() override { std::filesystem::remove(m_path); }
-
     std::u16string Write(const std::string& bytes) {
         std::ofstream(m_path, std::ios::binary) << bytes;
         return m_path.u16string();
     }
 
-    std::filesystem::path m_path;
+    TempDir m_dir;
+    const std::filesystem::path m_path = m_dir / "file";
 };
 
 TEST_F(FileVersionTest, ReadsTheMarkerWhereverItLies) {

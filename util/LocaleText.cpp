@@ -186,33 +186,4 @@ std::u16string DecodeFromUser(std::string_view bytes) {
     return IcuDecode("UTF-8", bytes, InvalidBytes::Replace).value_or(std::u16string());
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    // Read straight into the result; a regular file's size is known, so one round usually does.
-    struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    std::string content(regular ? static_cast<std::size_t>(info.st_size) + 1 : 65536, '\0');
-    std::size_t used = 0;
-    for (;;) {
-        if (used == content.size()) {
-            content.resize(content.size() * 2);
-        }
-        const ssize_t got = ::read(fd, content.data() + used, content.size() - used);
-        if (got > 0) {
-            used += static_cast<std::size_t>(got);
-        } else if (got == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ::close(fd);
-            return std::nullopt;
-        }
-    }
-    content.resize(used);
-    ::close(fd);
-    return content;
-}
-
 }  // namespace util

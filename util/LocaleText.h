@@ -41,7 +41,5 @@ DecodedFile DecodeTextFile(std::string_view bytes);
 // UTF-16LE, so that it loads back unchanged; *used tells which form was written.
 std::string EncodeTextFile(std::u16string_view text, FileEncoding encoding, FileEncoding* used = nullptr);
 
-// Reads a whole file; nullopt when it cannot be opened or read.
-std::optional<std::string> ReadWholeFile(const std::string& path);
 
 }  // namespace util
