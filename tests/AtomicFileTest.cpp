@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
+#include "tests/ScopedFileSizeLimit.h"
 
 #include <algorithm>
 #include <atomic>
@@ -119,16 +120,12 @@ TEST_F(AtomicFileTest, AbandonedWriteLeavesTheOldFile) {
 TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileAndSaysWhy) {
     // A file size limit makes writes fail even for root, like a full disk.
     Put(m_target, "old");
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 100;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string error;
-    const bool written = util::WriteFileAtomically(m_target, std::string(1000, 'n'), &error);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool written = false;
+    {
+        const testsupport::ScopedFileSizeLimit limit(100);
+        written = util::WriteFileAtomically(m_target, std::string(1000, 'n'), &error);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(error, "File too large");

@@ -139,7 +139,25 @@ TEST_F(FileMd5Test, WhatCannotBeReadWholeGivesTheEmptyString) {
     }
 }
 
-// Not covered here: a file over 4 GiB (the carry of the bit count into the high word). Writing
-// or hashing that much is too slow for a unit test.
+// The bit count is kept in two 32-bit words: its low word overflows into the high one after 2^29
+// bytes (512 MiB), not 4 GiB. Hashed in memory, in 1 MiB updates and in one update that crosses
+// the boundary, it must give the digest of 2^29 + 3 zero bytes (as Python's hashlib gives it).
+TEST(Md5Test, BitCountCarriesIntoItsHighWordAfter512MiB) {
+    const std::vector<std::uint8_t> zeros(std::size_t{1} << 20, 0);
+    util::Md5 inPieces;
+    for (int i = 0; i < 512; ++i) {
+        inPieces.Update(zeros.data(), zeros.size());
+    }
+    inPieces.Update(zeros.data(), 3);
+    EXPECT_EQ(Hex(inPieces.Finish()), "f477dd2300ffb741b990c4eac208d915");
+
+    util::Md5 acrossTheBoundary;
+    for (int i = 0; i < 511; ++i) {
+        acrossTheBoundary.Update(zeros.data(), zeros.size());
+    }
+    acrossTheBoundary.Update(zeros.data(), zeros.size() - 5);
+    acrossTheBoundary.Update(zeros.data(), 8);
+    EXPECT_EQ(Hex(acrossTheBoundary.Finish()), "f477dd2300ffb741b990c4eac208d915");
+}
 
 }  // namespace
