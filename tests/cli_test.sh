@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # orvitools-cli end to end: results, line breaks, UTF-8 and exit codes.
-# usage: cli_test.sh PATH_TO_ORVITOOLS_CLI
+# usage: cli_test.sh PATH_TO_ORVITOOLS_CLI [slow]
 set -u
 cli=$(realpath "$1")
 failures=0
@@ -42,6 +42,82 @@ check_error() {
     passes=$((passes + 1))
   fi
 }
+
+# same_as_whole NAME INPUT_FILE OPERATION [--raw]
+same_as_whole() {
+  local name=$1 input=$2
+  shift 2
+  ORVITOOLS_CLI_WHOLE_TEXT=1 "$cli" "$@" <"$input" >"$work/want" 2>&1
+  local want_status=$? status run runs=(1/file) bad="" fault_at
+  cp "$work/want" "$work/want-pipe"
+  fault_at=$(sed -n 's/.*not valid UTF-8 (byte offset \([0-9]*\))$/\1/p' "$work/want")
+  if [[ -n $fault_at ]]; then
+    head -c "$fault_at" "$input" | ORVITOOLS_CLI_WHOLE_TEXT=1 "$cli" "$@" >"$work/want-pipe"
+    cat "$work/want" >>"$work/want-pipe"
+  fi
+  [[ $1 == upper || $1 == remove-blanks ]] && runs+=(1/pipe)
+  for run in "${runs[@]}"; do
+    local block=${run%/*} want=$work/want
+    [[ $block == default ]] && block=""
+    if [[ $run == */file ]]; then
+      ORVITOOLS_CLI_BLOCK_BYTES=$block "$cli" "$@" <"$input" >"$work/got" 2>&1
+      status=$?
+    else
+      cat "$input" | ORVITOOLS_CLI_BLOCK_BYTES=$block "$cli" "$@" >"$work/got" 2>&1
+      status=${PIPESTATUS[1]}
+      want=$work/want-pipe
+    fi
+    if [[ $status != "$want_status" ]] || ! cmp -s "$work/got" "$want"; then
+      bad+=" $run (status $status, want $want_status)"
+    fi
+  done
+  if [[ -n $bad ]]; then
+    printf 'FAIL streaming %s (%s):%s\n' "$name" "$*" "$bad"
+    failures=$((failures + 1))
+  else
+    passes=$((passes + 1))
+  fi
+}
+
+# big_text_cases: ten megabytes of mixed text with CR LF, lone CR and a fault near the end, in
+# blocks of the default size and of an odd size that cuts sequences everywhere.
+big_text_cases() {
+  perl "$(dirname "$0")/../bench/gen-input.pl" text $((10 << 20)) 3 |
+    perl -pe 's/\n/\r\n/ if $. % 3 == 0; s/ / \r/ if $. % 7 == 0' >"$work/big"
+  big_cases=0
+  for args in upper 'upper --raw' lower swap-case remove-blanks; do
+    # shellcheck disable=SC2086
+    ORVITOOLS_CLI_WHOLE_TEXT=1 "$cli" $args <"$work/big" >"$work/want"
+    for run in default/file 4099/file 4099/pipe; do
+      block=${run%/*}
+      [[ $block == default ]] && block=""
+      # shellcheck disable=SC2086
+      if [[ $run == */file ]]; then
+        ORVITOOLS_CLI_BLOCK_BYTES=$block "$cli" $args <"$work/big" >"$work/got"
+      else
+        cat "$work/big" | ORVITOOLS_CLI_BLOCK_BYTES=$block "$cli" $args >"$work/got"
+      fi
+      if ! cmp -s "$work/got" "$work/want"; then
+        echo "FAIL streaming 10 MB: $args, $run"
+        failures=$((failures + 1))
+      else
+        big_cases=$((big_cases + 1))
+      fi
+    done
+  done
+  ((big_cases > 0)) && passes=$((passes + 1))
+  { cat "$work/big"; printf 'tail\xff\n'; } >"$work/big-bad"
+  same_as_whole big-with-fault-at-the-end "$work/big-bad" upper
+}
+
+# With "slow" as the second argument only the ten-megabyte cases run: they take most of the time,
+# so CTest runs them as a test of their own, labelled slow.
+if [[ ${2:-} == slow ]]; then
+  big_text_cases
+  echo "$passes passed, $failures failed"
+  ((failures == 0))
+  exit
+fi
 
 check upper 0 'ABC'$'\n''中' 'abc'$'\n''中' upper
 check reverse-drops-final-break 0 'cba'$'\n''zyx' '  abc  '$'\n'$'\n''xyz'$'\n' reverse
@@ -96,41 +172,6 @@ check no-operation 2 '' ''
 # upper's path and is compared on the big text.
 unitwise_ops=(upper swap-case remove-blanks remove-line-breaks)
 
-# same_as_whole NAME INPUT_FILE OPERATION [--raw]
-same_as_whole() {
-  local name=$1 input=$2
-  shift 2
-  ORVITOOLS_CLI_WHOLE_TEXT=1 "$cli" "$@" <"$input" >"$work/want" 2>&1
-  local want_status=$? status run runs=(1/file) bad="" fault_at
-  cp "$work/want" "$work/want-pipe"
-  fault_at=$(sed -n 's/.*not valid UTF-8 (byte offset \([0-9]*\))$/\1/p' "$work/want")
-  if [[ -n $fault_at ]]; then
-    head -c "$fault_at" "$input" | ORVITOOLS_CLI_WHOLE_TEXT=1 "$cli" "$@" >"$work/want-pipe"
-    cat "$work/want" >>"$work/want-pipe"
-  fi
-  [[ $1 == upper || $1 == remove-blanks ]] && runs+=(1/pipe)
-  for run in "${runs[@]}"; do
-    local block=${run%/*} want=$work/want
-    [[ $block == default ]] && block=""
-    if [[ $run == */file ]]; then
-      ORVITOOLS_CLI_BLOCK_BYTES=$block "$cli" "$@" <"$input" >"$work/got" 2>&1
-      status=$?
-    else
-      cat "$input" | ORVITOOLS_CLI_BLOCK_BYTES=$block "$cli" "$@" >"$work/got" 2>&1
-      status=${PIPESTATUS[1]}
-      want=$work/want-pipe
-    fi
-    if [[ $status != "$want_status" ]] || ! cmp -s "$work/got" "$want"; then
-      bad+=" $run (status $status, want $want_status)"
-    fi
-  done
-  if [[ -n $bad ]]; then
-    printf 'FAIL streaming %s (%s):%s\n' "$name" "$*" "$bad"
-    failures=$((failures + 1))
-  else
-    passes=$((passes + 1))
-  fi
-}
 
 # NAME and printf format of each input.
 stream_inputs=(
@@ -175,34 +216,6 @@ done
 check crlf-read-as-lf 0 'A'$'\n''B'$'\n''C'$'\r''D' 'a'$'\r\n''b'$'\n''c'$'\r''d' upper
 check blanks-between-cr-and-lf 0 'a'$'\r\n''b' 'a'$'\r'' '$'\n''b' remove-blanks
 
-# Ten megabytes of mixed text with CR LF, lone CR and a fault near the end: blocks of the default
-# size and of an odd size that cuts sequences everywhere.
-perl "$(dirname "$0")/../bench/gen-input.pl" text $((10 << 20)) 3 |
-  perl -pe 's/\n/\r\n/ if $. % 3 == 0; s/ / \r/ if $. % 7 == 0' >"$work/big"
-big_cases=0
-for args in upper 'upper --raw' lower swap-case remove-blanks; do
-  # shellcheck disable=SC2086
-  ORVITOOLS_CLI_WHOLE_TEXT=1 "$cli" $args <"$work/big" >"$work/want"
-  for run in default/file 4099/file 4099/pipe; do
-    block=${run%/*}
-    [[ $block == default ]] && block=""
-    # shellcheck disable=SC2086
-    if [[ $run == */file ]]; then
-      ORVITOOLS_CLI_BLOCK_BYTES=$block "$cli" $args <"$work/big" >"$work/got"
-    else
-      cat "$work/big" | ORVITOOLS_CLI_BLOCK_BYTES=$block "$cli" $args >"$work/got"
-    fi
-    if ! cmp -s "$work/got" "$work/want"; then
-      echo "FAIL streaming 10 MB: $args, $run"
-      failures=$((failures + 1))
-    else
-      big_cases=$((big_cases + 1))
-    fi
-  done
-done
-((big_cases > 0)) && passes=$((passes + 1))
-{ cat "$work/big"; printf 'tail\xff\n'; } >"$work/big-bad"
-same_as_whole big-with-fault-at-the-end "$work/big-bad" upper
 
 # A regular file is read from where standard input stands, and left at its end.
 printf 'skip ab中\r\nc' >"$work/offset"
