@@ -7,6 +7,6 @@ scripts/install-deps.sh
 
 build_dir=${BUILD_DIR:-build-release}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DORVITOOLS_BUILD_BENCH=OFF >/dev/null
+  -DORVITOOLS_BUILD_BENCH=OFF
 cmake --build "$build_dir" --target orvitools orvitools-cli
 exec "$build_dir/app/orvitools" "$@"

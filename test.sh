@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 
 build_dir=${BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build_dir"
 ctest --test-dir "$build_dir" --output-on-failure --timeout 300 -j"$(nproc)"
 

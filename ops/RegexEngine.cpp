@@ -549,22 +549,22 @@ struct Searcher::State {
 };
 
 Searcher::Searcher(const Pattern& pattern, std::u16string_view subject, const MatchLimits& limits)
-    : pattern_(pattern), subject_(subject), state_(new (std::nothrow) State) {
-    if (!state_) return;
-    State& s = *state_;
+    : m_pattern(pattern), m_subject(subject), m_state(new (std::nothrow) State) {
+    if (!m_state) return;
+    State& s = *m_state;
     s.deadline = std::chrono::steady_clock::now() + limits.timeBudget +
                  limits.timePerUnit * static_cast<std::int64_t>(subject.size());
     s.context.reset(pcre2_match_context_create(nullptr));
-    s.data.reset(pcre2_match_data_create_from_pattern(pattern.code_->re, nullptr));
+    s.data.reset(pcre2_match_data_create_from_pattern(pattern.m_code->re, nullptr));
     if (!s.context || !s.data) {
-        state_.reset();
+        m_state.reset();
         return;
     }
     pcre2_set_match_limit(s.context.get(), limits.matchLimit);
     pcre2_set_depth_limit(s.context.get(), limits.depthLimit);
     pcre2_set_heap_limit(s.context.get(), limits.heapLimitKiB);
     pcre2_set_callout(s.context.get(), &State::OnStartPosition, &s);
-    if (pattern.jit_) {
+    if (pattern.m_jit) {
         // Without an assigned stack the JIT would use 32 KiB of the machine stack; a stack of
         // our own lets long repeated groups match, and running out of it is a clean error.
         s.jitStack.reset(pcre2_jit_stack_create(32 * 1024, limits.jitStackMaxBytes, nullptr));
@@ -575,10 +575,10 @@ Searcher::Searcher(const Pattern& pattern, std::u16string_view subject, const Ma
 Searcher::~Searcher() = default;
 
 SearchResult Searcher::Search(std::size_t from, bool notEmptyAtStart) {
-    if (!state_ || from > subject_.size()) return SearchResult::Failed;
-    State& s = *state_;
+    if (!m_state || from > m_subject.size()) return SearchResult::Failed;
+    State& s = *m_state;
     s.matched = false;
-    const int rc = pcre2_match(pattern_.code_->re, Units(subject_), subject_.size(), from,
+    const int rc = pcre2_match(m_pattern.m_code->re, Units(m_subject), m_subject.size(), from,
                                notEmptyAtStart ? PCRE2_NOTEMPTY_ATSTART : 0, s.data.get(),
                                s.context.get());
     if (rc == PCRE2_ERROR_NOMATCH) return SearchResult::NoMatch;
@@ -597,8 +597,8 @@ SearchResult Searcher::Search(std::size_t from, bool notEmptyAtStart) {
 }
 
 GroupSpan Searcher::Group(std::uint32_t n) const {
-    if (!state_ || !state_->matched || n > pattern_.captureCount_) return {};
-    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(state_->data.get());
+    if (!m_state || !m_state->matched || n > m_pattern.m_captureCount) return {};
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(m_state->data.get());
     if (ovector[2 * n] == PCRE2_UNSET) return {};
     return {ovector[2 * n], ovector[2 * n + 1]};
 }

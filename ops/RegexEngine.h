@@ -50,8 +50,8 @@ public:
     // nullopt when the pattern does not compile or has more than kMaxCaptureGroups groups.
     static std::optional<Pattern> Compile(std::u16string_view ecmaScriptPattern);
 
-    std::uint32_t CaptureCount() const { return captureCount_; }
-    bool UsesJit() const { return jit_; }
+    std::uint32_t CaptureCount() const { return m_captureCount; }
+    bool UsesJit() const { return m_jit; }
 
     struct Code;
     struct CodeDeleter {
@@ -61,11 +61,11 @@ public:
 private:
     friend class Searcher;
     Pattern(std::unique_ptr<Code, CodeDeleter> code, std::uint32_t captureCount, bool jit)
-        : code_(std::move(code)), captureCount_(captureCount), jit_(jit) {}
+        : m_code(std::move(code)), m_captureCount(captureCount), m_jit(jit) {}
 
-    std::unique_ptr<Code, CodeDeleter> code_;
-    std::uint32_t captureCount_ = 0;
-    bool jit_ = false;
+    std::unique_ptr<Code, CodeDeleter> m_code;
+    std::uint32_t m_captureCount = 0;
+    bool m_jit = false;
 };
 
 enum class SearchResult { Match, NoMatch, Failed };
@@ -98,9 +98,9 @@ public:
 
 private:
     struct State;
-    const Pattern& pattern_;
-    std::u16string_view subject_;
-    std::unique_ptr<State> state_;
+    const Pattern& m_pattern;
+    std::u16string_view m_subject;
+    std::unique_ptr<State> m_state;
 };
 
 }  // namespace ops::regex_engine

@@ -8,11 +8,12 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-5}
 build_dir=${BUILD_DIR:-build-fuzz}
-targets=(fuzz_codec fuzz_config_file fuzz_saved_text fuzz_operations fuzz_regex fuzz_regex_std fuzz_string_literal)
 
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DORVITOOLS_FUZZ=ON -DORVITOOLS_BUILD_GUI=OFF -DORVITOOLS_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build_dir" --target "${targets[@]}"
+  -DORVITOOLS_FUZZ=ON -DORVITOOLS_BUILD_GUI=OFF -DORVITOOLS_BUILD_BENCH=OFF
+cmake --build "$build_dir" --target orvitools_fuzz
+# The targets as fuzz/CMakeLists.txt names them.
+mapfile -t targets <"$build_dir/fuzz/targets.txt"
 
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:print_stacktrace=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

@@ -14,7 +14,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libbenchmark-dev
   # sanitizer and fuzzing builds
-  clang libclang-rt-14-dev
+  clang libclang-rt-dev
   # Qt's own dialogs in Chinese
   qt6-translations-l10n
   # the manual page; the checks of the desktop entry, the metainfo and the shell completions

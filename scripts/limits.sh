@@ -27,7 +27,7 @@ if [[ -n "${LIMITS_CLI:-}" ]]; then
 else
   build=${LIMITS_BUILD_DIR:-$root/build-limits}
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVITOOLS_BUILD_GUI=OFF \
-    -DORVITOOLS_BUILD_BENCH=OFF >/dev/null
+    -DORVITOOLS_BUILD_BENCH=OFF
   cmake --build "$build" --target orvitools-cli >/dev/null
   cli=$build/cli/orvitools-cli
 fi

@@ -12,7 +12,7 @@ build_dir=${BUILD_DIR:-build-release}
 # Only what the package holds is built: no tests, no benchmarks. CPack's install step would
 # otherwise build every target first.
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVITOOLS_BUILD_BENCH=OFF \
-  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
 cmake --build "$build_dir" --target orvitools orvitools-cli orvitools_cli_completions orvitools_cli_man_page
 rm -f "$build_dir"/orvitools_*.deb
 (cd "$build_dir" && cpack -G DEB)

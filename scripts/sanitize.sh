@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 build_dir=${BUILD_DIR:-build-asan}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DORVITOOLS_SANITIZE=ON -DORVITOOLS_BUILD_GUI=ON -DORVITOOLS_BUILD_BENCH=OFF >/dev/null
+  -DORVITOOLS_SANITIZE=ON -DORVITOOLS_BUILD_GUI=ON -DORVITOOLS_BUILD_BENCH=OFF
 cmake --build "$build_dir"
 
 # halt_on_error: the first report ends the program with a failure (ASan's exit code 1, UBSan's
