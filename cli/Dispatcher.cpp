@@ -24,8 +24,10 @@ public:
     void ShowPage(int) override {}
     void ShowCounters() override {}
     workspace::IDialogServices& Dialogs() override { return *this; }
+    void NoteUnmappable(std::size_t count) override { m_unmappable += count; }
 
     workspace::HeadlessEdit m_edit;
+    std::size_t m_unmappable = 0;
     std::u16string m_openFileAnswer;
     std::vector<std::u16string> m_messages;
     bool m_beeped = false;
@@ -71,7 +73,7 @@ void WithFile(ShellWindow& window, const Arguments& arguments, void (*command)(w
 }
 
 const std::array kEntries = {
-    Entry{{"length", "", 0, true, "show the length statistics (UTF-16 units and code page 936 bytes)"},
+    Entry{{"length", "", 0, true, "show the length statistics (UTF-16 units; bytes in code page 936 or --encoding)"},
           Button<commands::ShowLengthStatistics>},
     Entry{{"reverse", "", 0, true, "reverse every line (trimmed; empty lines dropped)"}, Button<commands::ReverseLines>},
     Entry{{"remove-blanks", "", 0, true, "delete every space and tab", true}, Button<commands::RemoveBlanks>},
@@ -84,8 +86,9 @@ const std::array kEntries = {
           [](ShellWindow& w, const Arguments& a) { WithFile(w, a, commands::ShowFileMD5); }},
     Entry{{"float-bytes", "", 0, true, "the 4 bytes of the number as a little-endian float, in hex"},
           Button<commands::FloatBytes>},
-    Entry{{"ascii-hex", "", 0, true, "the code page 936 bytes of the text in hex"}, Button<commands::AsciiToHex>},
-    Entry{{"hex-to-char", "", 0, true, "hex pairs of each line back to code page 936 text"},
+    Entry{{"ascii-hex", "", 0, true, "the bytes of the text in hex (code page 936 or --encoding)"},
+          Button<commands::AsciiToHex>},
+    Entry{{"hex-to-char", "", 0, true, "hex pairs of each line back to text (code page 936 or --encoding)"},
           Button<commands::HexToChar>},
     Entry{{"bin-to-hex", "", 0, true, "binary digits of each line to hex bytes"}, Button<commands::BinToHex>},
     Entry{{"upper", "", 0, true, "ASCII letters to upper case", true}, Button<commands::UpperCase>},
@@ -137,16 +140,23 @@ const OperationInfo* FindOperation(std::string_view name)
     return nullptr;
 }
 
+bool TakesEncoding(const OperationInfo& operation)
+{
+    return operation.name == "ascii-hex" || operation.name == "hex-to-char" || operation.name == "length";
+}
+
 RunResult Run(const OperationInfo& operation, const std::vector<std::u16string>& arguments, std::u16string text,
-              std::size_t fromPosition)
+              std::size_t fromPosition, util::Encoding encoding)
 {
     const Entry& entry = kEntries[static_cast<std::size_t>(&operation - kInfos.data())];
     ShellWindow window;
     window.GetActiveText() = std::move(text);
     window.m_edit.start = window.m_edit.end = fromPosition;
+    window.m_byteEncoding = encoding;
     entry.action(window, arguments);
 
     RunResult result;
+    result.unmappable = window.m_unmappable;
     if (window.m_outOfMemory) {
         // Only the message's first line: the rest speaks of the window's history.
         const std::u16string& message = workspace::kOutOfMemoryMessage;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/Encoding.h"
+
 namespace cli {
 
 struct OperationInfo {
@@ -32,11 +34,18 @@ struct RunResult {
     std::u16string output;
     // Why it failed (Failed), for standard error.
     std::u16string error;
+    // How many characters the encoding could not hold and were written as "?".
+    std::size_t unmappable = 0;
 };
 
+// The operations whose bytes the encoding chooses: ascii-hex, hex-to-char and length.
+bool TakesEncoding(const OperationInfo& operation);
+
 // Runs the operation on a workspace holding text. arguments holds the operation's own arguments
-// (file paths already absolute); fromPosition is regex-find's starting selection end.
+// (file paths already absolute); fromPosition is regex-find's starting selection end; encoding is
+// that of the byte-level operations.
 RunResult Run(const OperationInfo& operation, const std::vector<std::u16string>& arguments,
-              std::u16string text, std::size_t fromPosition = 0);
+              std::u16string text, std::size_t fromPosition = 0,
+              util::Encoding encoding = util::Encoding::CodePage936);
 
 }  // namespace cli

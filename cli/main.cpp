@@ -27,6 +27,7 @@
 
 #include "cli/Dispatcher.h"
 #include "cli/UnitwiseStream.h"
+#include "util/Encoding.h"
 #include "util/Utf.h"
 
 // Big texts live in a few big buffers (the input, the workspace text, the operation's result),
@@ -89,10 +90,12 @@ constexpr int kExitUsage = 2;
 
 void PrintOperations(std::FILE* out)
 {
-    std::fprintf(out, "usage: orvitools-cli OPERATION [ARGUMENTS] [--raw]\n\n"
+    std::fprintf(out, "usage: orvitools-cli OPERATION [ARGUMENTS] [--raw] [--encoding NAME]\n\n"
                       "Reads standard input as UTF-8, runs the operation on it as the OrviTools window\n"
                       "does, and writes the resulting text. --raw keeps line breaks as they are\n"
-                      "(otherwise LF is read as CR LF and CR LF written as LF).\n\noperations:\n");
+                      "(otherwise LF is read as CR LF and CR LF written as LF). --encoding chooses the\n"
+                      "bytes of ascii-hex, hex-to-char and length (default windows-936, code page 936).\n\n"
+                      "operations:\n");
     for (const cli::OperationInfo& op : cli::Operations()) {
         std::string head(op.name);
         if (!op.arguments.empty()) {
@@ -147,6 +150,15 @@ int UsageError(const std::string& message)
 {
     std::fprintf(stderr, "orvitools-cli: %s\n\n", message.c_str());
     PrintOperations(stderr);
+    return kExitUsage;
+}
+
+int UnknownEncoding(const std::string& name)
+{
+    std::fprintf(stderr, "orvitools-cli: unknown encoding '%s'\n\nsupported encodings (ICU's aliases are taken too, "
+                         "in any case):\n", name.c_str());
+    for (const util::EncodingInfo& info : util::Encodings())
+        std::fprintf(stderr, "  %s\n", info.name);
     return kExitUsage;
 }
 
@@ -336,6 +348,7 @@ int RunMain(int argc, char** argv)
     std::vector<std::string> words;
     bool raw = false;
     std::optional<std::size_t> from;
+    std::optional<std::string> encodingName;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "--help" || word == "-h") {
@@ -344,6 +357,10 @@ int RunMain(int argc, char** argv)
         }
         if (word == "--raw") {
             raw = true;
+        } else if (word == "--encoding" || word.starts_with("--encoding=")) {
+            if (word == "--encoding" && i + 1 >= argc)
+                return UsageError("--encoding needs a name");
+            encodingName = word == "--encoding" ? std::string(argv[++i]) : word.substr(std::strlen("--encoding="));
         } else if (word == "--from") {
             if (i + 1 >= argc)
                 return UsageError("--from needs a number");
@@ -368,6 +385,15 @@ int RunMain(int argc, char** argv)
                           " argument(s): " + std::string(operation->arguments));
     if (from && operation->name != "regex-find")
         return UsageError("--from belongs to regex-find");
+    util::Encoding encoding = util::Encoding::CodePage936;
+    if (encodingName) {
+        if (!cli::TakesEncoding(*operation))
+            return UsageError("--encoding belongs to ascii-hex, hex-to-char and length");
+        const std::optional<util::Encoding> found = util::FindEncoding(*encodingName);
+        if (!found)
+            return UnknownEncoding(*encodingName);
+        encoding = *found;
+    }
 
     std::vector<std::u16string> arguments;
     for (std::size_t i = 1; i < words.size(); ++i)
@@ -405,7 +431,7 @@ int RunMain(int argc, char** argv)
         text = std::move(*decoded);
     }
 
-    cli::RunResult result = cli::Run(*operation, arguments, std::move(text), from.value_or(0));
+    cli::RunResult result = cli::Run(*operation, arguments, std::move(text), from.value_or(0), encoding);
     if (result.status == cli::RunResult::Status::Failed) {
         if (!result.error.empty())
             std::fprintf(stderr, "orvitools-cli: %s\n", util::ToUtf8(ToShellLineBreaks(result.error)).c_str());
@@ -414,6 +440,9 @@ int RunMain(int argc, char** argv)
     if (!WriteText(STDOUT_FILENO, result.output, raw) ||
         (operation->name == "regex-find" && !WriteAll(STDOUT_FILENO, "\n")))
         return WriteFailure(errno);
+    if (result.unmappable != 0)
+        std::fprintf(stderr, "orvitools-cli: %zu character(s) cannot be held in %s and became \"?\"\n",
+                     result.unmappable, util::Describe(encoding).name);
     return 0;
 }
 

@@ -63,21 +63,6 @@ void LineToMultiByte(std::u16string_view line, std::string& bytes)
     }
 }
 
-// Appends util::MultiByteToWide(bytes) to out; ASCII bytes up to the first NUL are widened
-// directly, as the converter would.
-void AppendWide(std::u16string& out, std::string_view bytes)
-{
-    std::size_t end = 0;
-    while (end < bytes.size() && bytes[end] != 0) {
-        if (static_cast<unsigned char>(bytes[end]) >= 0x80) {
-            out += util::MultiByteToWide(bytes);
-            return;
-        }
-        ++end;
-    }
-    out.append(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end));
-}
-
 // Decodes one line into row: util::HexToBytes(util::WideToMultiByte(line)).
 class RowDecoder {
 public:
@@ -189,7 +174,15 @@ float ReadFloat(std::u16string_view text)
 
 std::u16string AsciiToHex(std::u16string_view text)
 {
-    const std::string bytes = util::WideToMultiByte(text);
+    return AsciiToHex(text, util::Encoding::CodePage936);
+}
+
+std::u16string AsciiToHex(std::u16string_view text, util::Encoding encoding, std::size_t* unmappable)
+{
+    std::size_t unheld = 0;
+    const std::string bytes = util::Encode(text, encoding, &unheld);
+    if (unmappable)
+        *unmappable = unheld;
     if (bytes.empty()) {
         return {};
     }
@@ -207,13 +200,21 @@ std::u16string AsciiToHex(std::u16string_view text)
 
 std::u16string HexToChar(std::u16string_view text)
 {
+    return HexToChar(text, util::Encoding::CodePage936);
+}
+
+std::u16string HexToChar(std::u16string_view text, util::Encoding encoding)
+{
     RowDecoder decoder;
     return RewriteLines(
         text,
-        [&decoder](std::u16string_view line, std::u16string& out) {
+        [&decoder, encoding](std::u16string_view line, std::u16string& out) {
+            // The hex digits are read as code page 936 text whatever the encoding: the encoding
+            // is that of the bytes they stand for. Bytes that do not decode give an empty line.
             const util::qfByteString& row = decoder.Decode(line);
             if (!row.Empty()) {
-                AppendWide(out, std::string_view(reinterpret_cast<const char*>(row.Data()), row.Size()));
+                util::AppendDecoded(std::string_view(reinterpret_cast<const char*>(row.Data()), row.Size()), encoding,
+                                    out);
             }
         },
         EmptyLines::Skip);

@@ -39,7 +39,10 @@ void RunLiteral(IMainWindow& window, ops::LiteralKind kind)
 void ShowLengthStatistics(IMainWindow& window)
 {
     workspace::RunReport(window, [&window](std::u16string_view text) {
-        window.Dialogs().ShowMessage(ops::LengthStatistics(text));
+        std::size_t unmappable = 0;
+        std::u16string message = ops::LengthStatistics(text, window.ByteEncoding(), &unmappable);
+        window.NoteUnmappable(unmappable);
+        window.Dialogs().ShowMessage(message);
     });
 }
 
@@ -77,9 +80,22 @@ void FloatBytes(IMainWindow& window) { RunCommand(window, Variant::Full, Always(
 
 void BinToHex(IMainWindow& window) { RunCommand(window, Variant::EndIfEmpty, Always(ops::BinToHex)); }
 
-void AsciiToHex(IMainWindow& window) { RunCommand(window, Variant::EndIfEmpty, Always(ops::AsciiToHex)); }
+void AsciiToHex(IMainWindow& window)
+{
+    RunCommand(window, Variant::EndIfEmpty, [&window](std::u16string_view text) -> std::optional<std::u16string> {
+        std::size_t unmappable = 0;
+        std::u16string hex = ops::AsciiToHex(text, window.ByteEncoding(), &unmappable);
+        window.NoteUnmappable(unmappable);
+        return hex;
+    });
+}
 
-void HexToChar(IMainWindow& window) { RunCommand(window, Variant::DeleteSpacesFirst, Always(ops::HexToChar)); }
+void HexToChar(IMainWindow& window)
+{
+    RunCommand(window, Variant::DeleteSpacesFirst, [&window](std::u16string_view text) -> std::optional<std::u16string> {
+        return ops::HexToChar(text, window.ByteEncoding());
+    });
+}
 
 void UpperCase(IMainWindow& window) { RunCommand(window, Variant::Full, Always(ops::UpperCase)); }
 
