@@ -27,6 +27,7 @@
 
 #include "cli/Dispatcher.h"
 #include "cli/UnitwiseStream.h"
+#include "ops/HexOps.h"
 #include "util/Encoding.h"
 #include "util/Utf.h"
 
@@ -316,6 +317,32 @@ bool WriteText(int fd, std::u16string_view text, bool raw)
     return true;
 }
 
+void ReportUnmappable(std::size_t count, util::Encoding encoding)
+{
+    if (count != 0)
+        std::fprintf(stderr, "orvitools-cli: %zu character(s) cannot be held in %s and became \"?\"\n", count,
+                     util::Describe(encoding).name);
+}
+
+// ascii-hex writes its digits as they are made rather than holding them whole, which for a big
+// text would be six bytes of UTF-16 per byte of it; the bytes written are the whole-text path's.
+int WriteAsciiHex(std::u16string_view text, util::Encoding encoding)
+{
+    std::size_t unmappable = 0;
+    int error = 0;
+    ops::StreamAsciiHex(
+        text, encoding,
+        [&error](std::string_view piece) {
+            if (error == 0 && !WriteAll(STDOUT_FILENO, piece))
+                error = errno;
+        },
+        &unmappable);
+    if (error != 0)
+        return WriteFailure(error);
+    ReportUnmappable(unmappable, encoding);
+    return 0;
+}
+
 // For the short error messages: CR LF becomes LF.
 std::u16string ToShellLineBreaks(std::u16string_view text)
 {
@@ -431,6 +458,8 @@ int RunMain(int argc, char** argv)
         text = std::move(*decoded);
     }
 
+    if (operation->name == "ascii-hex" && !WholeTextForced())
+        return WriteAsciiHex(text, encoding);
     cli::RunResult result = cli::Run(*operation, arguments, std::move(text), from.value_or(0), encoding);
     if (result.status == cli::RunResult::Status::Failed) {
         if (!result.error.empty())
@@ -440,9 +469,7 @@ int RunMain(int argc, char** argv)
     if (!WriteText(STDOUT_FILENO, result.output, raw) ||
         (operation->name == "regex-find" && !WriteAll(STDOUT_FILENO, "\n")))
         return WriteFailure(errno);
-    if (result.unmappable != 0)
-        std::fprintf(stderr, "orvitools-cli: %zu character(s) cannot be held in %s and became \"?\"\n",
-                     result.unmappable, util::Describe(encoding).name);
+    ReportUnmappable(result.unmappable, encoding);
     return 0;
 }
 

@@ -179,23 +179,46 @@ std::u16string AsciiToHex(std::u16string_view text)
 
 std::u16string AsciiToHex(std::u16string_view text, util::Encoding encoding, std::size_t* unmappable)
 {
+    // The bytes are counted first, so that the result is allocated once at its size; they are
+    // made a piece at a time, never kept whole.
     std::size_t unheld = 0;
-    const std::string bytes = util::Encode(text, encoding, &unheld);
+    const std::size_t size = util::EncodedSize(text, encoding, &unheld);
     if (unmappable)
         *unmappable = unheld;
-    if (bytes.empty()) {
-        return {};
+    std::u16string out;
+    if (size == 0) {
+        return out;
     }
-    // "%02X " for every byte, then the last space stripped (hex digits are never blank).
-    std::u16string out(bytes.size() * 3 - 1, u' ');
-    char16_t* p = out.data();
-    for (const char b : bytes) {
-        const HexPair& pair = kHexPairs[static_cast<unsigned char>(b)];
-        p[0] = pair.high;
-        p[1] = pair.low;
-        p += 3;
-    }
+    out.reserve(size * 3 - 1);
+    StreamAsciiHex(text, encoding, [&out](std::string_view piece) { out.append(piece.begin(), piece.end()); });
     return out;
+}
+
+void StreamAsciiHex(std::u16string_view text, util::Encoding encoding,
+                    const std::function<void(std::string_view)>& write, std::size_t* unmappable)
+{
+    // " %02X" for every byte, and the first space left out: "%02X " with the last one stripped.
+    std::string digits;
+    bool first = true;
+    util::ForEachEncodedPiece(
+        text, encoding,
+        [&](std::string_view bytes) {
+            if (bytes.empty()) {
+                return;
+            }
+            digits.resize(bytes.size() * 3);
+            char* p = digits.data();
+            for (const char b : bytes) {
+                const HexPair& pair = kHexPairs[static_cast<unsigned char>(b)];
+                p[0] = ' ';
+                p[1] = static_cast<char>(pair.high);
+                p[2] = static_cast<char>(pair.low);
+                p += 3;
+            }
+            write(std::string_view(digits).substr(first ? 1 : 0));
+            first = false;
+        },
+        unmappable);
 }
 
 std::u16string HexToChar(std::u16string_view text)

@@ -4,6 +4,7 @@
 // HexToChar may be given another encoding. Pure functions.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ namespace ops {
 // Without an encoding: code page 936.
 std::u16string AsciiToHex(std::u16string_view text);
 std::u16string AsciiToHex(std::u16string_view text, util::Encoding encoding, std::size_t* unmappable = nullptr);
+// The same text as ASCII bytes, handed to write a piece at a time: for a caller that writes it
+// out without holding it whole.
+void StreamAsciiHex(std::u16string_view text, util::Encoding encoding,
+                    const std::function<void(std::string_view)>& write, std::size_t* unmappable = nullptr);
 // Each non-empty line of hex pairs back to text, the decoded bytes read in the encoding (the
 // caller deletes spaces first). Without an encoding: code page 936.
 std::u16string HexToChar(std::u16string_view text);

@@ -132,7 +132,7 @@ std::u16string LengthStatistics(std::u16string_view text, util::Encoding encodin
 {
     const auto characters = static_cast<std::uint32_t>(text.size());
     std::size_t unheld = 0;
-    const auto bytes = static_cast<std::uint32_t>(util::Encode(text, encoding, &unheld).size());
+    const auto bytes = static_cast<std::uint32_t>(util::EncodedSize(text, encoding, &unheld));
     if (unmappable)
         *unmappable = unheld;
     std::u16string out = u"\n字符数（换行符为 \\r\\n 2字符）：\n";

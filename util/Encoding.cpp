@@ -3,7 +3,9 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -30,6 +32,14 @@ constexpr std::array<EncodingInfo, 10> kEncodings = {{
 constexpr std::size_t kUnits = 0x10000;
 
 bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// True when the eight units at p are all ASCII: the word-wide test keeps plain text fast.
+bool EightAsciiUnits(const char16_t* p)
+{
+    std::uint64_t words[2];
+    std::memcpy(words, p, sizeof words);
+    return ((words[0] | words[1]) & 0xFF80FF80FF80FF80ULL) == 0;
+}
 bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
@@ -114,7 +124,13 @@ public:
                 m_sizes[c] = sizes[c];
             }
         }
+        m_asciiSame = true;
+        for (char16_t c = 1; c < 0x80; ++c)
+            m_asciiSame = m_asciiSame && m_sizes[c] == 1 && m_bytes[c] == c;
     }
+
+    // True when every ASCII character is its own one byte, which lets runs of them be copied.
+    bool AsciiSame() const { return m_asciiSame; }
 
     // The character's bytes, least significant first, and their count with kUnmappable; size 0
     // for a unit the table cannot answer.
@@ -124,6 +140,7 @@ public:
 private:
     std::vector<std::uint32_t> m_bytes;
     std::vector<std::uint8_t> m_sizes;
+    bool m_asciiSame = false;
 };
 
 // The characters of every one- and two-byte sequence of one legacy encoding, asked of ICU once.
@@ -225,6 +242,13 @@ void AppendUtf8Bytes(std::u16string_view text, std::string& out, std::size_t& un
     out.resize(start + 3 * text.size());
     char* o = out.data() + start;
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i + 8 <= text.size() && EightAsciiUnits(&text[i])) {
+            for (std::size_t k = 0; k < 8; ++k)
+                o[k] = static_cast<char>(text[i + k]);
+            o += 8;
+            i += 7;
+            continue;
+        }
         char32_t c = text[i];
         if (c < 0x80) {
             *o++ = static_cast<char>(c);
@@ -257,8 +281,16 @@ void AppendLegacy(std::u16string_view text, Encoding encoding, std::string& out,
     std::size_t start = out.size();
     out.resize(start + 4 * text.size());
     char* o = out.data() + start;
+    const bool asciiSame = table.AsciiSame();
     std::size_t i = 0;
     while (i < text.size()) {
+        if (asciiSame && i + 8 <= text.size() && EightAsciiUnits(&text[i])) {
+            for (std::size_t k = 0; k < 8; ++k)
+                o[k] = static_cast<char>(text[i + k]);
+            o += 8;
+            i += 8;
+            continue;
+        }
         const char16_t c = text[i];
         const std::uint8_t size = table.Size(c);
         if (size != 0) {
@@ -403,6 +435,54 @@ std::string Encode(std::u16string_view text, Encoding encoding, std::size_t* unm
     std::string out;
     AppendEncoded(text, encoding, out, unmappable);
     return out;
+}
+
+namespace detail {
+
+std::size_t EncodePieceEnd(std::u16string_view text, std::size_t start)
+{
+    // Small enough that the piece's bytes stay in the processor's cache.
+    constexpr std::size_t kPieceUnits = 8192;
+    std::size_t end = std::min(text.size(), start + kPieceUnits);
+    if (end < text.size() && IsHighSurrogate(text[end - 1]))
+        ++end;
+    return end;
+}
+
+}  // namespace detail
+
+std::size_t EncodedSize(std::u16string_view text, Encoding encoding, std::size_t* unmappable)
+{
+    text = text.substr(0, text.find(u'\0'));
+    if (IsUtf16(encoding) || encoding == Encoding::Utf8) {
+        // Counted from the units alone; a lone surrogate is one "?" (two bytes in UTF-16).
+        const bool utf8 = encoding == Encoding::Utf8;
+        std::size_t size = 0;
+        std::size_t lone = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (i + 8 <= text.size() && EightAsciiUnits(&text[i])) {
+                size += utf8 ? 8 : 16;
+                i += 7;
+                continue;
+            }
+            const char16_t c = text[i];
+            if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+                size += 4;
+                ++i;
+            } else if (IsSurrogate(c)) {
+                size += utf8 ? 1 : 2;
+                ++lone;
+            } else {
+                size += !utf8 ? 2 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+            }
+        }
+        if (unmappable)
+            *unmappable += lone;
+        return size;
+    }
+    std::size_t size = 0;
+    ForEachEncodedPiece(text, encoding, [&size](std::string_view bytes) { size += bytes.size(); }, unmappable);
+    return size;
 }
 
 bool AppendDecoded(std::string_view bytes, Encoding encoding, std::u16string& out)

@@ -51,6 +51,13 @@ std::optional<Encoding> FindEncoding(std::string_view name);
 // is increased by their number.
 void AppendEncoded(std::u16string_view text, Encoding encoding, std::string& out, std::size_t* unmappable = nullptr);
 std::string Encode(std::u16string_view text, Encoding encoding, std::size_t* unmappable = nullptr);
+// The byte count of Encode(text, encoding) without keeping the bytes: the text is encoded a piece
+// at a time into a small buffer.
+std::size_t EncodedSize(std::u16string_view text, Encoding encoding, std::size_t* unmappable = nullptr);
+// Calls f with the bytes of text (as Encode gives them) a piece at a time, each piece a
+// std::string_view valid during the call only.
+template <class F>
+void ForEachEncodedPiece(std::u16string_view text, Encoding encoding, F&& f, std::size_t* unmappable = nullptr);
 
 // Appends the text of bytes, up to the first NUL character (a NUL byte; a NUL unit in UTF-16), to
 // out. Decoding is strict: when any sequence is invalid, cut off or has no Unicode mapping, out
@@ -58,5 +65,25 @@ std::string Encode(std::u16string_view text, Encoding encoding, std::size_t* unm
 bool AppendDecoded(std::string_view bytes, Encoding encoding, std::u16string& out);
 // The same as a new string, empty for invalid bytes.
 std::u16string Decode(std::string_view bytes, Encoding encoding);
+
+namespace detail {
+// The end of the piece of text that starts at start: at most kPieceUnits units, and never between
+// the two units of a surrogate pair.
+std::size_t EncodePieceEnd(std::u16string_view text, std::size_t start);
+}  // namespace detail
+
+template <class F>
+void ForEachEncodedPiece(std::u16string_view text, Encoding encoding, F&& f, std::size_t* unmappable)
+{
+    text = text.substr(0, text.find(u'\0'));
+    std::string bytes;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = detail::EncodePieceEnd(text, start);
+        bytes.clear();
+        AppendEncoded(text.substr(start, end - start), encoding, bytes, unmappable);
+        f(std::string_view(bytes));
+        start = end;
+    }
+}
 
 }  // namespace util
