@@ -170,7 +170,13 @@ public:
                 m_pairs[(lead << 8) | trail] = unit == kLead ? kAskIcu : unit;
             }
         }
+        m_asciiSame = true;
+        for (unsigned byte = 1; byte < 0x80; ++byte)
+            m_asciiSame = m_asciiSame && m_single[byte] == byte;
     }
+
+    // True when every ASCII byte is its own character, which lets runs of them be copied.
+    bool AsciiSame() const { return m_asciiSame; }
 
     std::uint32_t Single(unsigned char byte) const { return m_single[byte]; }
     std::uint32_t Pair(unsigned char lead, unsigned char trail) const { return m_pairs[(lead << 8) | trail]; }
@@ -193,6 +199,7 @@ private:
 
     std::vector<std::uint32_t> m_single;
     std::vector<std::uint32_t> m_pairs;
+    bool m_asciiSame = false;
 };
 
 // The tables of each legacy encoding, built on first use and then shared by every thread.
@@ -357,7 +364,19 @@ bool AppendLegacyDecoded(std::string_view bytes, Encoding encoding, std::u16stri
     const std::size_t start = out.size();
     out.resize(start + bytes.size());  // never more units than bytes from the table
     char16_t* o = out.data() + start;
+    const bool asciiSame = table.AsciiSame();
     for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (asciiSame && i + 8 <= bytes.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                for (std::size_t k = 0; k < 8; ++k)
+                    o[k] = static_cast<unsigned char>(bytes[i + k]);
+                o += 8;
+                i += 7;
+                continue;
+            }
+        }
         std::uint32_t unit = table.Single(static_cast<unsigned char>(bytes[i]));
         if (unit == DecodeTable::kLead) {
             unit = i + 1 < bytes.size()
