@@ -343,6 +343,34 @@ int WriteAsciiHex(std::u16string_view text, util::Encoding encoding)
     return 0;
 }
 
+// ascii-hex in UTF-8 of input that is UTF-8: the text's bytes are the input's own (LF as CR LF
+// unless raw, up to the first NUL), so they are written without being decoded and encoded again.
+int WriteUtf8InputAsHex(std::string_view input, bool raw)
+{
+    input = input.substr(0, input.find('\0'));
+    std::string bytes;
+    std::string digits;
+    for (std::size_t start = 0; start < input.size(); start += kPieceSize) {
+        const std::string_view piece = input.substr(start, kPieceSize);
+        bytes.clear();
+        for (std::size_t i = 0; i < piece.size();) {
+            const std::size_t lf = std::min(piece.find('\n', i), piece.size());
+            bytes.append(piece.substr(i, lf - i));
+            if (lf == piece.size())
+                break;
+            if (!raw && (start + lf == 0 || input[start + lf - 1] != '\r'))
+                bytes += '\r';
+            bytes += '\n';
+            i = lf + 1;
+        }
+        digits.clear();
+        ops::AppendHexDigits(bytes, start == 0, digits);
+        if (!WriteAll(STDOUT_FILENO, digits))
+            return WriteFailure(errno);
+    }
+    return 0;
+}
+
 // For the short error messages: CR LF becomes LF.
 std::u16string ToShellLineBreaks(std::u16string_view text)
 {
@@ -450,6 +478,9 @@ int RunMain(int argc, char** argv)
         std::optional<std::string> input = ReadStandardInput();
         if (!input)
             return ReadFailure(errno);
+        if (operation->name == "ascii-hex" && encoding == util::Encoding::Utf8 && !WholeTextForced() &&
+            cli::IsUtf8(*input))
+            return WriteUtf8InputAsHex(*input, raw);
         std::size_t badOffset = 0;
         std::optional<std::u16string> decoded = DecodeInput(*input, raw, badOffset);
         if (!decoded)

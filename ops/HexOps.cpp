@@ -194,10 +194,29 @@ std::u16string AsciiToHex(std::u16string_view text, util::Encoding encoding, std
     return out;
 }
 
+void AppendHexDigits(std::string_view bytes, bool first, std::string& digits)
+{
+    if (bytes.empty()) {
+        return;
+    }
+    const std::size_t start = digits.size();
+    digits.resize(start + bytes.size() * 3);
+    char* p = digits.data() + start;
+    for (const char b : bytes) {
+        const HexPair& pair = kHexPairs[static_cast<unsigned char>(b)];
+        p[0] = ' ';
+        p[1] = static_cast<char>(pair.high);
+        p[2] = static_cast<char>(pair.low);
+        p += 3;
+    }
+    if (first) {
+        digits.erase(start, 1);
+    }
+}
+
 void StreamAsciiHex(std::u16string_view text, util::Encoding encoding,
                     const std::function<void(std::string_view)>& write, std::size_t* unmappable)
 {
-    // " %02X" for every byte, and the first space left out: "%02X " with the last one stripped.
     std::string digits;
     bool first = true;
     util::ForEachEncodedPiece(
@@ -206,16 +225,9 @@ void StreamAsciiHex(std::u16string_view text, util::Encoding encoding,
             if (bytes.empty()) {
                 return;
             }
-            digits.resize(bytes.size() * 3);
-            char* p = digits.data();
-            for (const char b : bytes) {
-                const HexPair& pair = kHexPairs[static_cast<unsigned char>(b)];
-                p[0] = ' ';
-                p[1] = static_cast<char>(pair.high);
-                p[2] = static_cast<char>(pair.low);
-                p += 3;
-            }
-            write(std::string_view(digits).substr(first ? 1 : 0));
+            digits.clear();
+            AppendHexDigits(bytes, first, digits);
+            write(digits);
             first = false;
         },
         unmappable);

@@ -21,6 +21,9 @@ std::u16string AsciiToHex(std::u16string_view text, util::Encoding encoding, std
 // out without holding it whole.
 void StreamAsciiHex(std::u16string_view text, util::Encoding encoding,
                     const std::function<void(std::string_view)>& write, std::size_t* unmappable = nullptr);
+// Appends " %02X" for each byte to digits, without the first space when first: the pieces that
+// the text of ASCII(Hex) is made of.
+void AppendHexDigits(std::string_view bytes, bool first, std::string& digits);
 // Each non-empty line of hex pairs back to text, the decoded bytes read in the encoding (the
 // caller deletes spaces first). Without an encoding: code page 936.
 std::u16string HexToChar(std::u16string_view text);

@@ -255,20 +255,28 @@ grep -q "unknown encoding 'klingon'" "$work/stderr" && grep -q '^  Shift_JIS$' "
 check encoding-without-name 2 '' 'abc' ascii-hex --encoding
 check encoding-for-another-operation 2 '' 'abc' upper --encoding UTF-8
 
-# ascii-hex streams its digits; the whole-text path is the reference, in every encoding.
-printf 'é😀 abc\n中文\t€ 한 あ\r\n\xed\x9f\xbf x\n' >"$work/encodings-input"
-head -c 300000 /dev/urandom | base64 >>"$work/encodings-input"
+# ascii-hex streams its digits (in UTF-8 straight from the input's bytes); the whole-text path is
+# the reference, in every encoding, with and without --raw: mixed text, a NUL in the middle, line
+# feeds first and a CR LF across the 32 KiB pieces of the UTF-8 path.
+printf 'é😀 abc\n中文\t€ 한 あ\r\n\xed\x9f\xbf x\n' >"$work/hex-mixed"
+head -c 300000 /dev/urandom | base64 >>"$work/hex-mixed"
+printf '\nab\0\n中' >"$work/hex-nul"
+{ head -c 32767 /dev/zero | tr '\0' 'a'; printf '\r\n\n\r\rb'; } >"$work/hex-boundary"
 for encoding in windows-936 UTF-8 UTF-16LE UTF-16BE GB18030 Big5 Shift_JIS EUC-KR ISO-8859-1 windows-1252; do
-  ORVITOOLS_CLI_WHOLE_TEXT=1 "$cli" ascii-hex --encoding "$encoding" <"$work/encodings-input" >"$work/want" 2>&1
-  want_status=$?
-  "$cli" ascii-hex --encoding "$encoding" <"$work/encodings-input" >"$work/got" 2>&1
-  status=$?
-  if [[ $status != "$want_status" ]] || ! cmp -s "$work/want" "$work/got"; then
-    echo "FAIL ascii-hex-streamed-$encoding: differs from the whole-text path"
-    failures=$((failures + 1))
-  else
-    passes=$((passes + 1))
-  fi
+  for input in hex-mixed hex-nul hex-boundary; do
+    for raw in "" --raw; do
+      ORVITOOLS_CLI_WHOLE_TEXT=1 "$cli" ascii-hex --encoding "$encoding" $raw <"$work/$input" >"$work/want" 2>&1
+      want_status=$?
+      "$cli" ascii-hex --encoding "$encoding" $raw <"$work/$input" >"$work/got" 2>&1
+      status=$?
+      if [[ $status != "$want_status" ]] || ! cmp -s "$work/want" "$work/got"; then
+        echo "FAIL ascii-hex-streamed-$encoding-$input$raw: differs from the whole-text path"
+        failures=$((failures + 1))
+      else
+        passes=$((passes + 1))
+      fi
+    done
+  done
 done
 
 guid=$("$cli" guid </dev/null)

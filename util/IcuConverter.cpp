@@ -60,8 +60,9 @@ void U_CALLCONV WriteSubstitute(const void* context, UConverterFromUnicodeArgs* 
     if (reason > UCNV_IRREGULAR) {
         return;  // reset, close or clone: nothing to write
     }
-    if (context != nullptr)
+    if (context != nullptr) {
         ++*static_cast<std::size_t*>(const_cast<void*>(context));
+    }
     *status = U_ZERO_ERROR;
     static const UChar kQuestionMark = u'?';
     const UChar* source = &kQuestionMark;
