@@ -264,18 +264,8 @@ printf '\nab\0\n中' >"$work/hex-nul"
 { head -c 32767 /dev/zero | tr '\0' 'a'; printf '\r\n\n\r\rb'; } >"$work/hex-boundary"
 for encoding in windows-936 UTF-8 UTF-16LE UTF-16BE GB18030 Big5 Shift_JIS EUC-KR ISO-8859-1 windows-1252; do
   for input in hex-mixed hex-nul hex-boundary; do
-    for raw in "" --raw; do
-      ORVITOOLS_CLI_WHOLE_TEXT=1 "$cli" ascii-hex --encoding "$encoding" $raw <"$work/$input" >"$work/want" 2>&1
-      want_status=$?
-      "$cli" ascii-hex --encoding "$encoding" $raw <"$work/$input" >"$work/got" 2>&1
-      status=$?
-      if [[ $status != "$want_status" ]] || ! cmp -s "$work/want" "$work/got"; then
-        echo "FAIL ascii-hex-streamed-$encoding-$input$raw: differs from the whole-text path"
-        failures=$((failures + 1))
-      else
-        passes=$((passes + 1))
-      fi
-    done
+    same_as_whole "$input" "$work/$input" ascii-hex --encoding "$encoding"
+    same_as_whole "$input" "$work/$input" ascii-hex --encoding "$encoding" --raw
   done
 done
 
