@@ -218,28 +218,26 @@ bool IsUtf16(Encoding encoding)
     return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE;
 }
 
-void AppendUtf16Unit(char16_t unit, bool bigEndian, std::string& out)
-{
-    const char high = static_cast<char>(unit >> 8);
-    const char low = static_cast<char>(unit & 0xFF);
-    out += bigEndian ? high : low;
-    out += bigEndian ? low : high;
-}
-
 void AppendUtf16(std::u16string_view text, bool bigEndian, std::string& out, std::size_t& unmappable)
 {
-    out.reserve(out.size() + 2 * text.size());
+    const std::size_t start = out.size();
+    out.resize(start + 2 * text.size());
+    char* o = out.data() + start;
+    const int high = bigEndian ? 0 : 1;  // where each unit's high byte goes
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
+        char16_t c = text[i];
         if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            AppendUtf16Unit(c, bigEndian, out);
-            AppendUtf16Unit(text[++i], bigEndian, out);
+            o[high] = static_cast<char>(c >> 8);
+            o[1 - high] = static_cast<char>(c & 0xFF);
+            o += 2;
+            c = text[++i];
         } else if (IsSurrogate(c)) {
-            AppendUtf16Unit(u'?', bigEndian, out);  // a lone surrogate is no character
+            c = u'?';  // a lone surrogate is no character
             ++unmappable;
-        } else {
-            AppendUtf16Unit(c, bigEndian, out);
         }
+        o[high] = static_cast<char>(c >> 8);
+        o[1 - high] = static_cast<char>(c & 0xFF);
+        o += 2;
     }
 }
 
