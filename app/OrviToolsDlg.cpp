@@ -1,5 +1,6 @@
 #include "app/OrviToolsDlg.h"
 
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
@@ -148,7 +149,8 @@ void COrviToolsDlg::OnInitDialog()
     connect(m_tab->TabBar(), &QTabBar::currentChanged, this, [this](int selected) { OnTabSelChange(selected); });
 
     SetWordWrap(m_workspace.m_wordWrap);
-    setWindowTitle(windowTitle() + ToQString(u" [v" + version + u"]"));
+    m_version = version;
+    ShowTitle();
     LoadWorkspaceText();
     m_edit->setFocus();
     // What start-up found wrong is said once the window is on screen.
@@ -298,8 +300,36 @@ QMenu* COrviToolsDlg::CreateWindowMenu()
     menu->addAction(ToQString(u"最小化(&N)"), this, &QWidget::showMinimized);
     menu->addAction(ToQString(u"关闭(&C)\tAlt+F4"), this, &QWidget::close);
     menu->addSeparator();
+    QMenu* encodings = menu->addMenu(ToQString(u"编码(&E)"));
+    encodings->setObjectName(QStringLiteral("encodingMenu"));
+    auto* group = new QActionGroup(encodings);
+    for (const util::EncodingInfo& info : util::Encodings()) {
+        QAction* action = encodings->addAction(ToQString(info.label));
+        action->setCheckable(true);
+        action->setChecked(info.encoding == ByteEncoding());
+        action->setActionGroup(group);
+        const util::Encoding encoding = info.encoding;
+        connect(action, &QAction::triggered, this, [this, encoding] { OnChooseEncoding(encoding); });
+    }
+    menu->addSeparator();
     menu->addAction(ToQString(kAboutItem), this, &COrviToolsDlg::OnAbout);
     return menu;
+}
+
+void COrviToolsDlg::OnChooseEncoding(util::Encoding encoding)
+{
+    ChooseByteEncoding(encoding);
+    ShowTitle();
+}
+
+void COrviToolsDlg::ShowTitle()
+{
+    std::u16string title = std::u16string(kCaption) + u" [v" + m_version + u"]";
+    if (ByteEncoding() != util::Encoding::CodePage936) {
+        const std::string_view name = util::Describe(ByteEncoding()).name;
+        title += u" [" + std::u16string(name.begin(), name.end()) + u"]";
+    }
+    setWindowTitle(ToQString(title));
 }
 
 void COrviToolsDlg::ShowWindowMenu(const QPoint& globalPos)

@@ -62,8 +62,12 @@ public:
     void OnWordWrap();
     void OnAbout();
 
-    // The window menu (the system menu's items: minimise, close, About).
+    // The window menu (the system menu's items: minimise, close, the encoding of the byte-level
+    // operations, About).
     QMenu* CreateWindowMenu();
+    // The encoding chosen in the window menu: used from now on, remembered in the configuration
+    // and shown in the title when it is not code page 936.
+    void OnChooseEncoding(util::Encoding encoding);
 
     // The controls, for the tests and the layout.
     app::WorkspaceEdit* Edit() const { return m_edit; }
@@ -91,6 +95,8 @@ private:
     void CreatePages();
     void SelectAllWorkspace();
     void ShowWindowMenu(const QPoint& globalPos);
+    // The caption with the version, and the encoding unless it is code page 936.
+    void ShowTitle();
 
     workspace::IDialogServices& m_dialogs;
     app::WorkspaceEdit* m_edit;
@@ -104,5 +110,6 @@ private:
     app::WorkspaceEdit* m_wrapEdit;
     app::TabControl* m_tab;
     std::map<int, PageEntry> m_pages;
+    std::u16string m_version;  // shown in the title
     bool m_ending = false;  // the run is ending on a signal: nothing more is asked or saved
 };

@@ -65,16 +65,23 @@ std::size_t Literal(std::u16string_view text)
     return ops::MakeStringLiteral(text, Kind).size();
 }
 
+// The code page 936 form of an operation that also takes an encoding.
+using Plain = std::u16string (*)(std::u16string_view);
+
 const TextOperation kTextOperations[] = {
-    {"LengthStatistics", InputKind::MixedText, SizeOf<ops::LengthStatistics>},
+    {"LengthStatistics", InputKind::MixedText, SizeOf<static_cast<Plain>(ops::LengthStatistics)>},
+    {"LengthStatisticsUtf8", InputKind::MixedText,
+     [](std::u16string_view t) { return ops::LengthStatistics(t, util::Encoding::Utf8).size(); }},
     {"ReverseLines", InputKind::MixedText, SizeOf<ops::ReverseLines>},
     {"SplitIntoGroups2", InputKind::MixedText, [](std::u16string_view t) { return ops::SplitIntoGroups(t, 2).size(); }},
     {"SplitIntoGroups8", InputKind::MixedText, [](std::u16string_view t) { return ops::SplitIntoGroups(t, 8).size(); }},
     {"UpperCase", InputKind::MixedText, SizeOf<ops::UpperCase>},
     {"LowerCase", InputKind::MixedText, SizeOf<ops::LowerCase>},
     {"SwapCase", InputKind::MixedText, SizeOf<ops::SwapCase>},
-    {"AsciiToHex", InputKind::MixedText, SizeOf<ops::AsciiToHex>},
-    {"HexToChar", InputKind::HexLines, SizeOf<ops::HexToChar>},
+    {"AsciiToHex", InputKind::MixedText, SizeOf<static_cast<Plain>(ops::AsciiToHex)>},
+    {"AsciiToHexUtf8", InputKind::MixedText,
+     [](std::u16string_view t) { return ops::AsciiToHex(t, util::Encoding::Utf8).size(); }},
+    {"HexToChar", InputKind::HexLines, SizeOf<static_cast<Plain>(ops::HexToChar)>},
     {"BinToHex", InputKind::BinLines, SizeOf<ops::BinToHex>},
     {"HexLineXor", InputKind::HexLines, SizeOf<ops::HexLineXor>},
     {"HexLinesToColumns", InputKind::HexLines, SizeOf<ops::HexLinesToColumns>},

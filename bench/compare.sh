@@ -14,6 +14,9 @@
 #   BENCH_SLOW        seconds: a pair whose command of ours takes longer than this once is
 #                     timed with one run and no warm-up (default 60)
 #   BENCH_ONLY        pair names to run, separated by spaces (default: every pair)
+#   BENCH_ENCODINGS   encodings (ICU names) whose ascii-hex is timed besides code page 936 on
+#                     TEXT (default UTF-8; for example "UTF-8 UTF-16LE GB18030 Big5 Shift_JIS
+#                     EUC-KR ISO-8859-1 windows-1252")
 #   BENCH_DIR         scratch folder; when given it is kept and its inputs are reused, otherwise a
 #                     fresh folder under ${TMPDIR:-/tmp} is removed at the end
 #   BENCH_BUILD_DIR   the Release build folder (default: build-bench in the source tree)
@@ -62,6 +65,7 @@ mkdir -p "$scratch/out"
 big=$scratch/big-$big_bytes.bin
 text=$scratch/text-$text_bytes.txt
 hex=$scratch/hex-$hex_bytes.txt
+hexutf8=$scratch/hexutf8-$hex_bytes.txt
 file=$scratch/file-$file_bytes.bin
 
 make_input() {  # PATH COMMAND...
@@ -76,6 +80,7 @@ make_input "$big" head -c "$big_bytes" /dev/urandom
 make_input "$file" head -c "$file_bytes" /dev/urandom
 make_input "$text" perl "$root/bench/gen-input.pl" text "$text_bytes" 1
 make_input "$hex" perl "$root/bench/gen-input.pl" hex "$hex_bytes" 2
+make_input "$hexutf8" perl "$root/bench/gen-input.pl" hexutf8 "$hex_bytes" 2
 
 # --- pairs --------------------------------------------------------------------------------------
 q() { printf '%q' "$1"; }
@@ -152,6 +157,14 @@ run_pair ascii-hex 1.0 "$c ascii-hex <$(q "$text")" "xxd -p $(q "$text")" \
   "orvitools-cli ascii-hex < TEXT" "xxd -p TEXT" "$text" "" 0
 run_pair hex-to-char 1.0 "$c hex-to-char <$(q "$hex")" "xxd -r -p $(q "$hex")" \
   "orvitools-cli hex-to-char < HEX" "xxd -r -p HEX" "$hex" "" 0
+# The same two in other encodings: TEXT's bytes in each of BENCH_ENCODINGS, and hex lines of
+# UTF-8 text back to text.
+for encoding in ${BENCH_ENCODINGS:-UTF-8}; do
+  run_pair "ascii-hex-$encoding" 1.0 "$c ascii-hex --encoding $(q "$encoding") <$(q "$text")" "xxd -p $(q "$text")" \
+    "orvitools-cli ascii-hex --encoding $encoding < TEXT" "xxd -p TEXT" "$text" "" 0
+done
+run_pair hex-to-char-UTF-8 1.0 "$c hex-to-char --encoding UTF-8 <$(q "$hexutf8")" "xxd -r -p $(q "$hexutf8")" \
+  "orvitools-cli hex-to-char --encoding UTF-8 < HEXUTF8" "xxd -r -p HEXUTF8" "$hexutf8" "" 0
 run_pair reverse 0.1 "$c reverse <$(q "$text")" "rev $(q "$text")" \
   "orvitools-cli reverse < TEXT" "rev TEXT" "$text" "" 0
 run_pair upper 1.5 "$c upper <$(q "$text")" "tr a-z A-Z <$(q "$text")" \
@@ -167,10 +180,11 @@ rm -f "$file.h" "$file.xxd.h"
 # --- report -------------------------------------------------------------------------------------
 echo
 echo "Inputs: BIG $(mib "$(size_of "$big")") MiB random, TEXT $(mib "$(size_of "$text")") MiB mixed ASCII/Chinese lines,"
-echo "        HEX $(mib "$(size_of "$hex")") MiB hex lines, FILE $(mib "$(size_of "$file")") MiB random; $runs runs after $warmup warm-up"
+echo "        HEX $(mib "$(size_of "$hex")") MiB hex lines (code page 936 bytes), HEXUTF8 $(mib "$(size_of "$hexutf8")") MiB hex lines (UTF-8 bytes),"
+echo "        FILE $(mib "$(size_of "$file")") MiB random; $runs runs after $warmup warm-up"
 echo
 echo "Wall: median wall times and their ratio, which the goal is about. CPU: the ratio of user + system times."
-printf '%-14s %-36s %-56s %9s %9s %7s %6s  %-6s %s\n' pair ours theirs "ours (s)" "theirs (s)" ratio goal result "CPU ratio"
+printf '%-24s %-52s %-56s %9s %9s %7s %6s  %-6s %s\n' pair ours theirs "ours (s)" "theirs (s)" ratio goal result "CPU ratio"
 for row in "${time_results[@]}"; do
   IFS=$sep read -r name goal shown_ours shown_theirs medians <<<"$row"
   read -r ours_s theirs_s ours_cpu theirs_cpu <<<"$medians"
@@ -178,17 +192,17 @@ for row in "${time_results[@]}"; do
   SHOWN_OURS=$shown_ours SHOWN_THEIRS=$shown_theirs awk -v n="$name" -v g="$goal" -v o="$ours_s" -v t="$theirs_s" \
       -v oc="$ours_cpu" -v tc="$theirs_cpu" 'BEGIN {
     r = o / t
-    printf "%-14s %-36s %-56s %9.3f %9.3f %7.2f %6s  %-6s %9.2f\n", n, ENVIRON["SHOWN_OURS"], ENVIRON["SHOWN_THEIRS"], o, t, r, "<=" g, (r <= g ? "PASS" : "MISS"), (tc > 0 ? oc / tc : 0)
+    printf "%-24s %-52s %-56s %9.3f %9.3f %7.2f %6s  %-6s %9.2f\n", n, ENVIRON["SHOWN_OURS"], ENVIRON["SHOWN_THEIRS"], o, t, r, "<=" g, (r <= g ? "PASS" : "MISS"), (tc > 0 ? oc / tc : 0)
   }'
 done
 
 echo
-printf '%-14s %14s %12s %13s %22s  %s\n' pair "peak RSS (MiB)" "input (MiB)" "output (MiB)" "goal 4x(in+out) (MiB)" result
+printf '%-24s %14s %12s %13s %22s  %s\n' pair "peak RSS (MiB)" "input (MiB)" "output (MiB)" "goal 4x(in+out) (MiB)" result
 for row in "${memory_results[@]}"; do
   read -r name peak_kib in_bytes out_bytes <<<"$row"
   awk -v n="$name" -v p="$peak_kib" -v i="$in_bytes" -v o="$out_bytes" 'BEGIN {
     peak = p * 1024; goal = 4 * (i + o)
-    printf "%-14s %14.1f %12.1f %13.1f %22.1f  %s\n", n, peak / 1048576, i / 1048576, o / 1048576, goal / 1048576, (peak <= goal ? "PASS" : "MISS")
+    printf "%-24s %14.1f %12.1f %13.1f %22.1f  %s\n", n, peak / 1048576, i / 1048576, o / 1048576, goal / 1048576, (peak <= goal ? "PASS" : "MISS")
   }'
 done
 

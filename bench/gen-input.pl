@@ -6,6 +6,8 @@
 #   hex:  lines of random lengths of upper-case hex pairs (no blanks) whose bytes are valid code
 #         page 936 text: printable ASCII and GB2312 Chinese characters, so decoding them yields
 #         text rather than the empty line that invalid bytes give.
+#   hexutf8: the same with the bytes of UTF-8 text: printable ASCII and Chinese characters
+#         U+4E00 to U+9FA5 (three bytes each), for hex-to-char --encoding UTF-8.
 # SIZE is the byte count to reach (the output stops at the first line end at or past it).
 # A pool of random lines is built once and then drawn from at random, which keeps Perl fast
 # enough for tens of megabytes while the text still varies line by line.
@@ -13,7 +15,7 @@ use strict;
 use warnings;
 
 my ($kind, $size, $seed) = @ARGV;
-die "usage: $0 text|hex SIZE [SEED]\n" unless defined $size && $kind =~ /^(text|hex)$/ && $size =~ /^\d+$/;
+die "usage: $0 text|hex|hexutf8 SIZE [SEED]\n" unless defined $size && $kind =~ /^(text|hex|hexutf8)$/ && $size =~ /^\d+$/;
 srand(defined $seed ? $seed : 6);
 binmode STDOUT;
 
@@ -61,8 +63,14 @@ sub hex_line {
     my $hex = '';
     while ($count > 0) {
         if ($count >= 2 && rand() < 0.3) {
-            # GB2312 level 1: lead B0 to D6 and trail A1 to FE are all assigned.
-            $hex .= sprintf('%02X%02X', 0xB0 + int(rand(0xD7 - 0xB0)), 0xA1 + int(rand(0xFF - 0xA1)));
+            if ($kind eq 'hexutf8') {
+                my $char = chr(0x4E00 + int(rand(0x9FA6 - 0x4E00)));
+                utf8::encode($char);
+                $hex .= uc unpack('H*', $char);
+            } else {
+                # GB2312 level 1: lead B0 to D6 and trail A1 to FE are all assigned.
+                $hex .= sprintf('%02X%02X', 0xB0 + int(rand(0xD7 - 0xB0)), 0xA1 + int(rand(0xFF - 0xA1)));
+            }
             $count -= 2;
         } else {
             $hex .= sprintf('%02X', 0x20 + int(rand(0x7F - 0x20)));

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cli/Dispatcher.h"
+#include "util/Encoding.h"
 
 namespace {
 
@@ -16,15 +17,26 @@ struct OptionInfo {
     std::string_view longName;   // without the dashes
     bool takesValue;
     std::string_view help;
+    bool encodingValue = false;  // its value is one of the encodings' names
 };
 
 // The options of orvitools-cli (cli/main.cpp); "--" is completed apart.
 constexpr OptionInfo kOptions[] = {
     {"", "raw", false, "keep line breaks as they are"},
     {"", "from", true, "regex-find: search from the selection end N"},
+    {"", "encoding", true, "ascii-hex, hex-to-char, length: the encoding of the bytes", true},
     {"h", "help", false, "print the help and exit"},
     {"V", "version", false, "print the version and exit"},
 };
+
+// The encodings' names, separated by spaces.
+std::string EncodingNames()
+{
+    std::string names;
+    for (const util::EncodingInfo& info : util::Encodings())
+        names += (names.empty() ? "" : " ") + std::string(info.name);
+    return names;
+}
 
 bool TakesFile(const cli::OperationInfo& op)
 {
@@ -92,6 +104,7 @@ _orvitools_cli()
     local operations='%s'
     local file_operations=' %s '
     [[ $prev == --from ]] && { COMPREPLY=(); return 0; }
+    [[ $prev == --encoding ]] && { mapfile -t COMPREPLY < <(compgen -W '%s' -- "$cur"); return 0; }
     # The operation is the first word that is not an option; -- ends the options.
     local i word operation='' ended=''
     for ((i = 1; i < COMP_CWORD; i++)); do
@@ -99,7 +112,7 @@ _orvitools_cli()
         if [[ -z $ended ]]; then
             case $word in
                 --) ended=1; continue ;;
-                --from) ((i++)); continue ;;
+                --from | --encoding) ((i++)); continue ;;
                 -*) continue ;;
             esac
         fi
@@ -120,7 +133,8 @@ _orvitools_cli()
 }
 complete -F _orvitools_cli orvitools-cli
 )",
-                options.c_str(), OperationNames(Every).c_str(), OperationNames(TakesFile).c_str());
+                options.c_str(), OperationNames(Every).c_str(), OperationNames(TakesFile).c_str(),
+                EncodingNames().c_str());
 }
 
 // zsh's descriptions: a colon ends the name in _describe's entries and a bracket the text in
@@ -145,7 +159,10 @@ void WriteZsh()
         std::printf("  %s\n", SingleQuoted(ZshEscaped(op.name, ":") + ":" + ZshEscaped(op.help, ":")).c_str());
     std::printf(")\nlocal state\n_arguments -S");
     for (const OptionInfo& option : kOptions) {
-        const std::string help = "[" + ZshEscaped(option.help, "[]:") + "]" + (option.takesValue ? ":N: " : "");
+        const std::string help = "[" + ZshEscaped(option.help, "[]:") + "]" +
+                                 (option.encodingValue ? ":NAME:(" + EncodingNames() + ")"
+                                  : option.takesValue  ? ":N: "
+                                                       : "");
         if (option.shortName.empty()) {
             std::printf(" \\\n  %s", SingleQuoted("--" + std::string(option.longName) + help).c_str());
         } else {
@@ -181,8 +198,10 @@ void WriteFish()
         std::printf("complete -c orvitools-cli");
         if (!option.shortName.empty())
             std::printf(" -s %.*s", static_cast<int>(option.shortName.size()), option.shortName.data());
-        std::printf(" -l %.*s%s -d %s\n", static_cast<int>(option.longName.size()), option.longName.data(),
-                    option.takesValue ? " -x" : "", FishQuoted(option.help).c_str());
+        std::printf(" -l %.*s%s%s -d %s\n", static_cast<int>(option.longName.size()), option.longName.data(),
+                    option.takesValue ? " -x" : "",
+                    option.encodingValue ? (" -a " + FishQuoted(EncodingNames())).c_str() : "",
+                    FishQuoted(option.help).c_str());
     }
     for (const cli::OperationInfo& op : cli::Operations())
         std::printf("complete -c orvitools-cli -n 'not __fish_seen_subcommand_from %s' -a %s -d %s\n",

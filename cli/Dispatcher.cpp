@@ -27,8 +27,10 @@ public:
     void ShowPage(int) override {}
     void ShowCounters() override {}
     workspace::IDialogServices& Dialogs() override { return *this; }
+    void NoteUnmappable(std::size_t count) override { m_unmappable += count; }
 
     workspace::HeadlessEdit m_edit;
+    std::size_t m_unmappable = 0;
     std::u16string m_openFileAnswer;
     std::vector<std::u16string> m_messages;
     bool m_outOfMemory = false;  // noted before the message is kept, which needs memory too
@@ -75,7 +77,8 @@ commands::CommandResult WithFile(ShellWindow& window, const Arguments& arguments
 }
 
 const std::array kEntries = {
-    Entry{{"length", Kind::Report, "", 0, true, "show the length statistics (UTF-16 units and code page 936 bytes)"},
+    Entry{{"length", Kind::Report, "", 0, true,
+           "show the length statistics (UTF-16 units; bytes in code page 936 or --encoding)", false, true},
           Button<commands::ShowLengthStatistics>},
     Entry{{"reverse", Kind::Text, "", 0, true, "reverse every line (trimmed; empty lines dropped)"}, Button<commands::ReverseLines>},
     Entry{{"remove-blanks", Kind::Text, "", 0, true, "delete every space and tab", true}, Button<commands::RemoveBlanks>},
@@ -88,8 +91,11 @@ const std::array kEntries = {
           WithFile<commands::ShowFileMD5>},
     Entry{{"float-bytes", Kind::Text, "", 0, true, "the 4 bytes of the number as a little-endian float, in hex"},
           Button<commands::FloatBytes>},
-    Entry{{"ascii-hex", Kind::Text, "", 0, true, "the code page 936 bytes of the text in hex"}, Button<commands::AsciiToHex>},
-    Entry{{"hex-to-char", Kind::Text, "", 0, true, "hex pairs of each line back to code page 936 text"},
+    Entry{{"ascii-hex", Kind::Text, "", 0, true, "the bytes of the text in hex (code page 936 or --encoding)", false,
+           true, true},
+          Button<commands::AsciiToHex>},
+    Entry{{"hex-to-char", Kind::Text, "", 0, true, "hex pairs of each line back to text (code page 936 or --encoding)",
+           false, true},
           Button<commands::HexToChar>},
     Entry{{"bin-to-hex", Kind::Text, "", 0, true, "binary digits of each line to hex bytes"}, Button<commands::BinToHex>},
     Entry{{"upper", Kind::Text, "", 0, true, "ASCII letters to upper case", true}, Button<commands::UpperCase>},
@@ -137,7 +143,7 @@ const OperationInfo* FindOperation(std::string_view name)
 }
 
 RunResult Run(const OperationInfo& operation, const std::vector<std::u16string>& arguments, std::u16string text,
-              std::size_t fromPosition)
+              std::size_t fromPosition, util::Encoding encoding)
 {
     const Entry& entry = kEntries[static_cast<std::size_t>(&operation - kInfos.data())];
     // A command stops early only on an empty text or, when it deletes the spaces first, on a
@@ -149,9 +155,11 @@ RunResult Run(const OperationInfo& operation, const std::vector<std::u16string>&
     ShellWindow window;
     window.GetActiveText() = std::move(text);
     window.m_edit.start = window.m_edit.end = fromPosition;
+    window.m_byteEncoding = encoding;
     const commands::CommandResult outcome = entry.action(window, arguments);
 
     RunResult result;
+    result.unmappable = window.m_unmappable;
     if (window.m_outOfMemory) {
         // Only the message's first line: the rest speaks of the window's history.
         const std::u16string& message = workspace::kOutOfMemoryMessage;

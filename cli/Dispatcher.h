@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/Encoding.h"
+
 namespace cli {
 
 // What an operation takes and prints, beyond the text on standard input.
@@ -27,6 +29,11 @@ struct OperationInfo {
     // True when the result is each UTF-16 unit's own image, one unit or none, whatever the units
     // around it: such an operation can run on the text a piece at a time.
     bool unitwise = false;
+    // True when --encoding chooses the operation's bytes (ascii-hex, hex-to-char, length).
+    bool takesEncoding = false;
+    // True when the command line may write the result's hex digits as they are made (ascii-hex):
+    // the same bytes as the whole result, without holding it.
+    bool streamsHex = false;
 };
 
 // Every operation, in the order --help lists them.
@@ -42,11 +49,15 @@ struct RunResult {
     std::u16string output;
     // Why it failed (Failed), for standard error: the message the window shows, or the reason.
     std::u16string error;
+    // How many characters the encoding could not hold and were written as "?".
+    std::size_t unmappable = 0;
 };
 
 // Runs the operation on a workspace holding text. arguments holds the operation's own arguments
-// (file paths already absolute); fromPosition is regex-find's starting selection end.
+// (file paths already absolute); fromPosition is regex-find's starting selection end; encoding is
+// that of the byte-level operations.
 RunResult Run(const OperationInfo& operation, const std::vector<std::u16string>& arguments,
-              std::u16string text, std::size_t fromPosition = 0);
+              std::u16string text, std::size_t fromPosition = 0,
+              util::Encoding encoding = util::Encoding::CodePage936);
 
 }  // namespace cli

@@ -28,6 +28,8 @@
 #include "cli/ShellText.h"
 #include "cli/UnitwiseStream.h"
 #include "util/FileDescriptor.h"
+#include "ops/HexOps.h"
+#include "util/Encoding.h"
 #include "util/Utf.h"
 
 namespace {
@@ -37,13 +39,15 @@ constexpr int kExitUsage = 2;
 
 void PrintOperations(std::FILE* out)
 {
-    std::fprintf(out, "Usage: orvitools-cli OPERATION [ARGUMENTS] [--raw]\n\n"
+    std::fprintf(out, "Usage: orvitools-cli OPERATION [ARGUMENTS] [--raw] [--encoding NAME]\n\n"
                       "Reads standard input as UTF-8, runs the operation on it as the OrviTools window\n"
                       "does, and writes the resulting text. --raw keeps line breaks as they are\n"
                       "(otherwise LF is read as CR LF and CR LF written as LF).\n\n"
                       "Options:\n"
                       "  --raw                                keep line breaks as they are\n"
                       "  --from N                             regex-find: search from the selection end N\n"
+                      "  --encoding NAME                      ascii-hex, hex-to-char, length: the encoding of\n"
+                      "                                       the bytes (default windows-936, code page 936)\n"
                       "  -h, --help                           print this help and exit\n"
                       "  -V, --version                        print the version and exit\n"
                       "  --                                   end of the options: every word after it is\n"
@@ -116,6 +120,15 @@ int UsageError(const std::string& message)
     return kExitUsage;
 }
 
+int UnknownEncoding(const std::string& name)
+{
+    std::fprintf(stderr, "orvitools-cli: unknown encoding '%s'\n\nsupported encodings (ICU's aliases are taken too, "
+                         "in any case):\n", name.c_str());
+    for (const util::EncodingInfo& info : util::Encodings())
+        std::fprintf(stderr, "  %s\n", info.name);
+    return kExitUsage;
+}
+
 std::optional<std::string> ReadStandardInput()
 {
     std::string bytes;
@@ -136,6 +149,63 @@ std::optional<std::string> ReadStandardInput()
     }
 }
 
+void ReportUnmappable(std::size_t count, util::Encoding encoding)
+{
+    if (count != 0)
+        std::fprintf(stderr, "orvitools-cli: %zu character(s) cannot be held in %s and became \"?\"\n", count,
+                     util::Describe(encoding).name);
+}
+
+// ascii-hex writes its digits as they are made rather than holding them whole, which for a big
+// text would be six bytes of UTF-16 per byte of it; the bytes written are the whole-text path's.
+int WriteAsciiHex(std::u16string_view text, util::Encoding encoding)
+{
+    std::size_t unmappable = 0;
+    int error = 0;
+    ops::StreamAsciiHex(
+        text, encoding,
+        [&error](std::string_view piece) {
+            if (error == 0 && !util::WriteAll(STDOUT_FILENO, piece))
+                error = errno;
+        },
+        &unmappable);
+    if (error != 0)
+        return WriteFailure(error);
+    ReportUnmappable(unmappable, encoding);
+    return 0;
+}
+
+// The input is turned into hex digits a piece at a time, so that the digits are never whole.
+constexpr std::size_t kHexPieceBytes = 1 << 15;
+
+// ascii-hex in UTF-8 of input that is UTF-8: the text's bytes are the input's own (LF as CR LF
+// unless raw, up to the first NUL), so they are written without being decoded and encoded again.
+int WriteUtf8InputAsHex(std::string_view input, bool raw)
+{
+    input = input.substr(0, input.find('\0'));
+    std::string bytes;
+    std::string digits;
+    for (std::size_t start = 0; start < input.size(); start += kHexPieceBytes) {
+        const std::string_view piece = input.substr(start, kHexPieceBytes);
+        bytes.clear();
+        for (std::size_t i = 0; i < piece.size();) {
+            const std::size_t lf = std::min(piece.find('\n', i), piece.size());
+            bytes.append(piece.substr(i, lf - i));
+            if (lf == piece.size())
+                break;
+            if (!raw && (start + lf == 0 || input[start + lf - 1] != '\r'))
+                bytes += '\r';
+            bytes += '\n';
+            i = lf + 1;
+        }
+        digits.clear();
+        ops::AppendHexDigits(bytes, start == 0, digits);
+        if (!util::WriteAll(STDOUT_FILENO, digits))
+            return WriteFailure(errno);
+    }
+    return 0;
+}
+
 // Memory that ran out outside the operation (reading, converting, writing): the operation's own
 // shortage is reported by its command with the same first line.
 int OutOfMemory()
@@ -150,6 +220,7 @@ int RunMain(int argc, char** argv)
     bool raw = false;
     std::optional<std::size_t> from;
     bool optionsEnded = false;
+    std::optional<std::string> encodingName;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (optionsEnded) {
@@ -168,6 +239,10 @@ int RunMain(int argc, char** argv)
             optionsEnded = true;
         } else if (word == "--raw") {
             raw = true;
+        } else if (word == "--encoding" || word.starts_with("--encoding=")) {
+            if (word == "--encoding" && i + 1 >= argc)
+                return UsageError("--encoding needs a name");
+            encodingName = word == "--encoding" ? std::string(argv[++i]) : word.substr(std::strlen("--encoding="));
         } else if (word == "--from") {
             if (i + 1 >= argc)
                 return UsageError("--from needs a number");
@@ -192,6 +267,15 @@ int RunMain(int argc, char** argv)
                           " argument(s): " + std::string(operation->arguments));
     if (from && operation->kind != cli::OperationKind::Find)
         return UsageError("--from belongs to regex-find");
+    util::Encoding encoding = util::Encoding::CodePage936;
+    if (encodingName) {
+        if (!operation->takesEncoding)
+            return UsageError("--encoding belongs to ascii-hex, hex-to-char and length");
+        const std::optional<util::Encoding> found = util::FindEncoding(*encodingName);
+        if (!found)
+            return UnknownEncoding(*encodingName);
+        encoding = *found;
+    }
 
     std::vector<std::u16string> arguments;
     for (std::size_t i = 1; i < words.size(); ++i)
@@ -221,6 +305,9 @@ int RunMain(int argc, char** argv)
         std::optional<std::string> input = ReadStandardInput();
         if (!input)
             return ReadFailure(errno);
+        if (operation->streamsHex && encoding == util::Encoding::Utf8 && !WholeTextForced() &&
+            cli::IsUtf8(*input))
+            return WriteUtf8InputAsHex(*input, raw);
         std::size_t badOffset = 0;
         std::optional<std::u16string> decoded = cli::DecodeInput(*input, raw, badOffset);
         if (!decoded)
@@ -229,7 +316,9 @@ int RunMain(int argc, char** argv)
         text = std::move(*decoded);
     }
 
-    cli::RunResult result = cli::Run(*operation, arguments, std::move(text), from.value_or(0));
+    if (operation->streamsHex && !WholeTextForced())
+        return WriteAsciiHex(text, encoding);
+    cli::RunResult result = cli::Run(*operation, arguments, std::move(text), from.value_or(0), encoding);
     if (result.status == cli::RunResult::Status::Failed) {
         if (!result.error.empty())
             std::fprintf(stderr, "orvitools-cli: %s\n", util::ToUtf8(cli::ToShellLineBreaks(result.error)).c_str());
@@ -238,6 +327,7 @@ int RunMain(int argc, char** argv)
     if (!cli::WriteText(STDOUT_FILENO, result.output, raw) ||
         (operation->kind == cli::OperationKind::Find && !util::WriteAll(STDOUT_FILENO, "\n")))
         return WriteFailure(errno);
+    ReportUnmappable(result.unmappable, encoding);
     return 0;
 }
 

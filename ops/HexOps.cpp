@@ -63,21 +63,6 @@ void LineToMultiByte(std::u16string_view line, std::string& bytes)
     }
 }
 
-// Appends util::MultiByteToWide(bytes) to out; ASCII bytes up to the first NUL are widened
-// directly, as the converter would.
-void AppendWide(std::u16string& out, std::string_view bytes)
-{
-    std::size_t end = 0;
-    while (end < bytes.size() && bytes[end] != 0) {
-        if (static_cast<unsigned char>(bytes[end]) >= 0x80) {
-            out += util::MultiByteToWide(bytes);
-            return;
-        }
-        ++end;
-    }
-    out.append(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end));
-}
-
 // Decodes one line into row: util::HexToBytes(util::WideToMultiByte(line)).
 class RowDecoder {
 public:
@@ -189,31 +174,82 @@ float ReadFloat(std::u16string_view text)
 
 std::u16string AsciiToHex(std::u16string_view text)
 {
-    const std::string bytes = util::WideToMultiByte(text);
-    if (bytes.empty()) {
-        return {};
+    return AsciiToHex(text, util::Encoding::CodePage936);
+}
+
+std::u16string AsciiToHex(std::u16string_view text, util::Encoding encoding, std::size_t* unmappable)
+{
+    // The bytes are counted first, so that the result is allocated once at its size; they are
+    // made a piece at a time, never kept whole.
+    std::size_t unheld = 0;
+    const std::size_t size = util::EncodedSize(text, encoding, &unheld);
+    if (unmappable)
+        *unmappable = unheld;
+    std::u16string out;
+    if (size == 0) {
+        return out;
     }
-    // "%02X " for every byte, then the last space stripped (hex digits are never blank).
-    std::u16string out(bytes.size() * 3 - 1, u' ');
-    char16_t* p = out.data();
+    out.reserve(size * 3 - 1);
+    StreamAsciiHex(text, encoding, [&out](std::string_view piece) { out.append(piece.begin(), piece.end()); });
+    return out;
+}
+
+void AppendHexDigits(std::string_view bytes, bool first, std::string& digits)
+{
+    if (bytes.empty()) {
+        return;
+    }
+    const std::size_t start = digits.size();
+    digits.resize(start + bytes.size() * 3);
+    char* p = digits.data() + start;
     for (const char b : bytes) {
         const HexPair& pair = kHexPairs[static_cast<unsigned char>(b)];
-        p[0] = pair.high;
-        p[1] = pair.low;
+        p[0] = ' ';
+        p[1] = static_cast<char>(pair.high);
+        p[2] = static_cast<char>(pair.low);
         p += 3;
     }
-    return out;
+    if (first) {
+        digits.erase(start, 1);
+    }
+}
+
+void StreamAsciiHex(std::u16string_view text, util::Encoding encoding,
+                    const std::function<void(std::string_view)>& write, std::size_t* unmappable)
+{
+    std::string digits;
+    bool first = true;
+    util::ForEachEncodedPiece(
+        text, encoding,
+        [&](std::string_view bytes) {
+            if (bytes.empty()) {
+                return;
+            }
+            digits.clear();
+            AppendHexDigits(bytes, first, digits);
+            write(digits);
+            first = false;
+        },
+        unmappable);
 }
 
 std::u16string HexToChar(std::u16string_view text)
 {
+    return HexToChar(text, util::Encoding::CodePage936);
+}
+
+std::u16string HexToChar(std::u16string_view text, util::Encoding encoding)
+{
     RowDecoder decoder;
     return RewriteLines(
         text,
-        [&decoder](std::u16string_view line, std::u16string& out) {
+        [&decoder, encoding](std::u16string_view line, std::u16string& out) {
+            // The hex digits are read as code page 936 text whatever the encoding: the encoding
+            // is that of the bytes they stand for. Bytes that do not decode give an empty line.
             const util::qfByteString& row = decoder.Decode(line);
             if (!row.Empty()) {
-                AppendWide(out, std::string_view(reinterpret_cast<const char*>(row.Data()), row.Size()));
+                util::AppendDecoded(std::string_view(reinterpret_cast<const char*>(row.Data()), row.Size()), encoding,
+                                    out);
             }
         },
         EmptyLines::Skip);

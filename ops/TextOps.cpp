@@ -8,6 +8,7 @@
 #include "util/ByteString.h"
 #include "util/CodePage.h"
 #include "util/Digits.h"
+#include "util/Encoding.h"
 
 namespace ops {
 
@@ -111,12 +112,34 @@ std::u16string RewriteLines(std::u16string_view text, const LineFunction& f, Emp
 
 std::u16string LengthStatistics(std::u16string_view text)
 {
+    return LengthStatistics(text, util::Encoding::CodePage936);
+}
+
+std::u16string LengthStatistics(std::u16string_view text, util::Encoding encoding, std::size_t* unmappable)
+{
     const auto characters = static_cast<std::uint32_t>(text.size());
-    const auto bytes = static_cast<std::uint32_t>(util::WideToMultiByte(text).size());
+    std::size_t unheld = 0;
+    const auto bytes = static_cast<std::uint32_t>(util::EncodedSize(text, encoding, &unheld));
+    if (unmappable)
+        *unmappable = unheld;
     std::u16string out = u"\n字符数（换行符为 \\r\\n 2字符）：\n";
     AppendCountLines(out, characters);
-    out += u"\n字节长度（换行符为 \\r\\n 2字节）：\n";
+    if (encoding == util::Encoding::CodePage936) {
+        out += u"\n字节长度（换行符为 \\r\\n 2字节）：\n";
+    } else {
+        // The encoding is named, and a line break is four bytes in UTF-16.
+        const std::string_view name = util::Describe(encoding).name;
+        const bool utf16 = encoding == util::Encoding::Utf16LE || encoding == util::Encoding::Utf16BE;
+        out += u"\n字节长度（";
+        out.append(name.begin(), name.end());
+        out += utf16 ? u"，换行符为 \\r\\n 4字节）：\n" : u"，换行符为 \\r\\n 2字节）：\n";
+    }
     AppendCountLines(out, bytes);
+    if (encoding != util::Encoding::CodePage936 && unheld != 0) {
+        out += u"\n无法表示、已记为 \"?\" 的字符：";
+        util::AppendUnsigned(out, unheld);
+        out += u"\n";
+    }
     return out;
 }
 

@@ -2,10 +2,13 @@
 // The plain text operations of the General page: the line rewrite and what is built on it,
 // length statistics, reverse, removals, groups and the case mappings. Pure functions.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "util/Encoding.h"
 
 namespace ops {
 
@@ -24,9 +27,12 @@ void ForEachTrimmedLine(std::u16string_view text, const TrimmedLineVisitor& f);
 // are empty then, maps the others with f and joins the output lines with CR LF.
 std::u16string RewriteLines(std::u16string_view text, const LineFunction& f, EmptyLines rule);
 
-// The length statistics message: UTF-16 units and code page 936 bytes, each in decimal,
-// hexadecimal and octal.
+// The length statistics message: UTF-16 units and the bytes in the encoding, each in decimal,
+// hexadecimal and octal. With an encoding other than code page 936 the byte heading names it,
+// and a last line counts the characters it cannot hold, if any; *unmappable, when given,
+// receives that number in any encoding. Without an encoding: code page 936.
 std::u16string LengthStatistics(std::u16string_view text);
+std::u16string LengthStatistics(std::u16string_view text, util::Encoding encoding, std::size_t* unmappable = nullptr);
 
 std::u16string ReverseLines(std::u16string_view text);
 

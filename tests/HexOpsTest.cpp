@@ -146,4 +146,75 @@ TEST(FloatBytes, LittleEndianBytesOfTheLeadingNumber)
     ExpectAll(cases, ops::FloatBytes);
 }
 
+// ASCII(Hex) and HexToChar in each encoding, with the byte values of its standard: a character
+// outside the Basic Multilingual Plane where the encoding holds it, and one it cannot hold (a "?",
+// counted). HexToChar reads the digits back; a "?" stays a "?".
+struct EncodingCase {
+    const char* name;
+    util::Encoding encoding;
+    std::u16string text;
+    std::u16string hex;
+    std::size_t unmappable;
+    std::u16string decoded;
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
+
+class HexInEncodingTest : public testing::TestWithParam<EncodingCase> {};
+
+TEST_P(HexInEncodingTest, AsciiToHexAndBack)
+{
+    const EncodingCase& c = GetParam();
+    std::size_t unmappable = 99;
+    EXPECT_EQ(ops::AsciiToHex(c.text, c.encoding, &unmappable), c.hex);
+    EXPECT_EQ(unmappable, c.unmappable);
+    std::u16string digits = c.hex;
+    std::erase(digits, u' ');
+    EXPECT_EQ(ops::HexToChar(digits, c.encoding), c.decoded);
+}
+
+using util::Encoding;
+const EncodingCase kEncodingCases[] = {
+    {"CodePage936", Encoding::CodePage936, u"中é\r\n😀", u"D6 D0 A8 A6 0D 0A 3F", 1, u"中é\r\n?"},
+    {"Utf8", Encoding::Utf8, u"é中😀", u"C3 A9 E4 B8 AD F0 9F 98 80", 0, u"é中😀"},
+    {"Utf8LoneSurrogate", Encoding::Utf8, u"a\xDC00", u"61 3F", 1, u"a?"},
+    {"Utf16LE", Encoding::Utf16LE, u"A中😀\xD800", u"41 00 2D 4E 3D D8 00 DE 3F 00", 1, u"A中😀?"},
+    {"Utf16BE", Encoding::Utf16BE, u"A中😀", u"00 41 4E 2D D8 3D DE 00", 0, u"A中😀"},
+    {"Gb18030", Encoding::Gb18030, u"中€한😀", u"D6 D0 A2 E3 83 36 84 33 94 39 FC 36", 0, u"中€한😀"},
+    {"Big5", Encoding::Big5, u"中€é", u"A4 A4 A3 E1 3F", 1, u"中€?"},
+    {"ShiftJis", Encoding::ShiftJis, u"あ中ｱ😀", u"82 A0 92 86 B1 3F", 1, u"あ中ｱ?"},
+    {"EucKr", Encoding::EucKr, u"한中€", u"C7 D1 F1 E9 3F", 1, u"한中?"},
+    {"Latin1", Encoding::Latin1, u"é\u00FF€", u"E9 FF 3F", 1, u"é\u00FF?"},
+    {"Windows1252", Encoding::Windows1252, u"é€\u2019中", u"E9 80 92 3F", 1, u"é€\u2019?"},
+    {"EmptyText", Encoding::Utf16BE, u"", u"", 0, u""},
+};
+INSTANTIATE_TEST_SUITE_P(Encodings, HexInEncodingTest, testing::ValuesIn(kEncodingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Decoded bytes that are not valid in the encoding empty their line only, as in code page 936.
+TEST(HexToChar, InvalidSequencesInEachEncodingEmptyTheirLine)
+{
+    const struct {
+        const char* name;
+        util::Encoding encoding;
+        std::u16string text;
+        std::u16string expected;
+    } cases[] = {
+        {"UTF-8 cut off", Encoding::Utf8, u"E4B8\r\n41", u"\r\nA"},
+        {"UTF-8 encoded surrogate", Encoding::Utf8, u"EDA080\r\n41", u"\r\nA"},
+        {"UTF-16LE odd byte", Encoding::Utf16LE, u"410042\r\n4100", u"\r\nA"},
+        {"UTF-16LE lone surrogate", Encoding::Utf16LE, u"00D8\r\n4100", u"\r\nA"},
+        {"UTF-16BE zero unit ends the line", Encoding::Utf16BE, u"0041000000420043", u"A"},
+        {"UTF-8 zero byte ends the line", Encoding::Utf8, u"C3A900C3A9", u"é"},
+        {"GB18030 cut-off four bytes", Encoding::Gb18030, u"833684\r\n41", u"\r\nA"},
+        {"Big5 invalid trail byte", Encoding::Big5, u"A420\r\n41", u"\r\nA"},
+        {"Shift_JIS lone lead byte", Encoding::ShiftJis, u"4182\r\n41", u"\r\nA"},
+        {"EUC-KR invalid trail byte", Encoding::EucKr, u"C741\r\n41", u"\r\nA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ops::HexToChar(c.text, c.encoding), c.expected);
+    }
+}
+
 }  // namespace

@@ -100,6 +100,44 @@ TEST(LengthStatistics, CountsInEveryBase)
     }
 }
 
+// The byte count in each encoding of 中, a, CR LF and 😀 (6 units). Only another encoding than
+// code page 936 names itself and counts what it cannot hold on a line of its own.
+TEST(LengthStatistics, BytesInEachEncoding)
+{
+    const struct {
+        const char* name;
+        util::Encoding encoding;
+        std::u16string bytesLine;  // the heading and the decimal count of the byte group
+        std::size_t unmappable;
+    } cases[] = {
+        {"code page 936", util::Encoding::CodePage936, u"\n字节长度（换行符为 \\r\\n 2字节）：\n\t\u3000十进制：6\t", 1},
+        {"UTF-8", util::Encoding::Utf8, u"\n字节长度（UTF-8，换行符为 \\r\\n 2字节）：\n\t\u3000十进制：10\t", 0},
+        {"UTF-16LE", util::Encoding::Utf16LE, u"\n字节长度（UTF-16LE，换行符为 \\r\\n 4字节）：\n\t\u3000十进制：12\t", 0},
+        {"UTF-16BE", util::Encoding::Utf16BE, u"\n字节长度（UTF-16BE，换行符为 \\r\\n 4字节）：\n\t\u3000十进制：12\t", 0},
+        {"GB18030", util::Encoding::Gb18030, u"\n字节长度（GB18030，换行符为 \\r\\n 2字节）：\n\t\u3000十进制：9\t", 0},
+        {"Big5", util::Encoding::Big5, u"\n字节长度（Big5，换行符为 \\r\\n 2字节）：\n\t\u3000十进制：6\t", 1},
+        {"Shift_JIS", util::Encoding::ShiftJis, u"\n字节长度（Shift_JIS，换行符为 \\r\\n 2字节）：\n\t\u3000十进制：6\t", 1},
+        {"EUC-KR", util::Encoding::EucKr, u"\n字节长度（EUC-KR，换行符为 \\r\\n 2字节）：\n\t\u3000十进制：6\t", 1},
+        {"ISO-8859-1", util::Encoding::Latin1, u"\n字节长度（ISO-8859-1，换行符为 \\r\\n 2字节）：\n\t\u3000十进制：5\t", 2},
+        {"windows-1252", util::Encoding::Windows1252,
+         u"\n字节长度（windows-1252，换行符为 \\r\\n 2字节）：\n\t\u3000十进制：5\t", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t unmappable = 99;
+        const std::u16string message = ops::LengthStatistics(u"中a\r\n😀", c.encoding, &unmappable);
+        EXPECT_NE(message.find(c.bytesLine), std::u16string::npos);
+        EXPECT_EQ(unmappable, c.unmappable);
+        const std::u16string countLine = u"\t\n\n无法表示、已记为 \"?\" 的字符：" +
+                                         std::u16string(1, static_cast<char16_t>(u'0' + c.unmappable)) + u"\n";
+        const bool said = c.encoding != util::Encoding::CodePage936 && c.unmappable != 0;
+        EXPECT_EQ(message.ends_with(countLine), said);
+        EXPECT_EQ(message.ends_with(u"\t\n"), !said);
+    }
+    // The default is code page 936, with the message exactly as before.
+    EXPECT_EQ(ops::LengthStatistics(u"中a\r\n😀", util::Encoding::CodePage936), ops::LengthStatistics(u"中a\r\n😀"));
+}
+
 TEST(ReverseLines, ReversesTrimmedNonEmptyLines)
 {
     const struct {

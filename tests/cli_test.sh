@@ -327,6 +327,60 @@ refused 'a link to another file' 'Is a symbolic link' 'ln -s other.txt in.bin.h'
 refused 'its input (hard link)' 'Is the input file itself' 'ln in.bin in.bin.h'
 refused 'a FIFO' 'Is a FIFO (named pipe)' 'mkfifo in.bin.h'
 refused 'a read-only header' 'Permission denied' 'printf old >in.bin.h; chmod 444 in.bin.h'
+# --encoding NAME chooses the bytes of ascii-hex, hex-to-char and length: ICU's names and aliases
+# in any case, code page 936 without it. What became "?" is counted on standard error.
+# says NAME WANT: standard error of the last check is exactly WANT.
+says() {
+  local got
+  got=$(cat "$work/stderr")
+  if [[ "$got" != "$2" ]]; then
+    printf 'FAIL %s: stderr %q (want %q)\n' "$1" "$got" "$2"
+    failures=$((failures + 1))
+  else
+    passes=$((passes + 1))
+  fi
+}
+check ascii-hex-936-default 0 'A8 A6 3F' 'é😀' ascii-hex
+says ascii-hex-936-default 'orvitools-cli: 1 character(s) cannot be held in windows-936 and became "?"'
+check ascii-hex-utf8 0 'C3 A9 F0 9F 98 80' 'é😀' ascii-hex --encoding utf8
+says ascii-hex-utf8 ''
+check ascii-hex-utf16le 0 '41 00 3D D8 00 DE' 'A😀' ascii-hex --encoding UTF-16LE
+check ascii-hex-utf16be 0 '00 41 4E 2D' 'A中' ascii-hex --encoding=utf-16be
+check ascii-hex-gb18030 0 'A2 E3 94 39 FC 36' '€😀' ascii-hex --encoding GB18030
+check ascii-hex-big5 0 'A4 A4 A3 E1' '中€' ascii-hex --encoding big5
+check ascii-hex-shift-jis 0 '82 A0 92 86' 'あ中' ascii-hex --encoding SJIS
+check ascii-hex-euc-kr 0 'C7 D1 3F' '한€' ascii-hex --encoding euc-kr
+says ascii-hex-euc-kr 'orvitools-cli: 1 character(s) cannot be held in EUC-KR and became "?"'
+check ascii-hex-latin1 0 'E9 3F 3F' 'é€中' ascii-hex --encoding latin1
+says ascii-hex-latin1 'orvitools-cli: 2 character(s) cannot be held in ISO-8859-1 and became "?"'
+check ascii-hex-cp1252 0 '80 92' '€’' ascii-hex --encoding cp1252
+check ascii-hex-gbk-alias 0 'D6 D0' '中' ascii-hex --encoding gbk
+check hex-to-char-utf8 0 'é😀'$'\n' 'C3A9 F09F9880'$'\n''E4B8' hex-to-char --encoding UTF-8
+check hex-to-char-utf16le 0 'A中' '41002D4E' hex-to-char --encoding utf-16le
+check hex-to-char-shift-jis 0 'あ' '82A0' hex-to-char --encoding shift_jis
+length_latin1=$(printf '\n字符数（换行符为 \\r\\n 2字符）：\n\t　十进制：2\t\n\t十六进制：0x2\t\n\t　八进制：02\t\n\n字节长度（ISO-8859-1，换行符为 \\r\\n 2字节）：\n\t　十进制：2\t\n\t十六进制：0x2\t\n\t　八进制：02\t\n\n无法表示、已记为 "?" 的字符：1\n'; printf x)
+check length-latin1 0 "${length_latin1%x}" 'é中' length --encoding ISO-8859-1
+says length-latin1 'orvitools-cli: 1 character(s) cannot be held in ISO-8859-1 and became "?"'
+check unknown-encoding 2 '' 'abc' ascii-hex --encoding klingon
+grep -q "unknown encoding 'klingon'" "$work/stderr" && grep -q '^  Shift_JIS$' "$work/stderr" && passes=$((passes + 1)) ||
+  { echo "FAIL unknown-encoding: the message does not list the encodings: $(cat "$work/stderr")"; failures=$((failures + 1)); }
+check encoding-without-name 2 '' 'abc' ascii-hex --encoding
+check encoding-for-another-operation 2 '' 'abc' upper --encoding UTF-8
+
+# ascii-hex streams its digits (in UTF-8 straight from the input's bytes); the whole-text path is
+# the reference, in every encoding, with and without --raw: mixed text, a NUL in the middle, line
+# feeds first and a CR LF across the 32 KiB pieces of the UTF-8 path.
+printf 'é😀 abc\n中文\t€ 한 あ\r\n\xed\x9f\xbf x\n' >"$work/hex-mixed"
+head -c 300000 /dev/urandom | base64 >>"$work/hex-mixed"
+printf '\nab\0\n中' >"$work/hex-nul"
+{ head -c 32767 /dev/zero | tr '\0' 'a'; printf '\r\n\n\r\rb'; } >"$work/hex-boundary"
+for encoding in windows-936 UTF-8 UTF-16LE UTF-16BE GB18030 Big5 Shift_JIS EUC-KR ISO-8859-1 windows-1252; do
+  for input in hex-mixed hex-nul hex-boundary; do
+    same_as_whole "$input" "$work/$input" ascii-hex --encoding "$encoding"
+    same_as_whole "$input" "$work/$input" ascii-hex --encoding "$encoding" --raw
+  done
+done
+
 guid=$("$cli" guid </dev/null)
 [[ "$guid" =~ ^_[0-9A-F]{8}_[0-9A-F]{4}_[0-9A-F]{4}_[0-9A-F]{4}_[0-9A-F]{12}_$ ]] && passes=$((passes + 1)) ||
   { echo "FAIL guid: $guid"; failures=$((failures + 1)); }

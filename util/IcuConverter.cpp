@@ -51,21 +51,27 @@ void U_CALLCONV WriteReplacementCharacter(const void*, UConverterToUnicodeArgs* 
     ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, status);
 }
 
-// From-Unicode callback that writes the substitute ("?") for every character the encoding cannot
+// From-Unicode callback that writes "?" in the encoding for every character the encoding cannot
 // represent. ICU's own substitute callback silently drops the default-ignorable ones (U+200B,
-// U+00AD, U+FEFF, ...), which would make such characters vanish from the bytes.
-void U_CALLCONV WriteSubstitute(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
+// U+00AD, U+FEFF, ...), which would make such characters vanish from the bytes, and its
+// substitute in UTF-16 is U+FFFD. The context, when not null, counts them.
+void U_CALLCONV WriteSubstitute(const void* context, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
                                 UConverterCallbackReason reason, UErrorCode* status) {
     if (reason > UCNV_IRREGULAR) {
         return;  // reset, close or clone: nothing to write
     }
+    if (context != nullptr) {
+        ++*static_cast<std::size_t*>(const_cast<void*>(context));
+    }
     *status = U_ZERO_ERROR;
-    ucnv_cbFromUWriteSub(args, 0, status);
+    static const UChar kQuestionMark = u'?';
+    const UChar* source = &kQuestionMark;
+    ucnv_cbFromUWriteUChars(args, &source, source + 1, 0, status);
 }
 
 }  // namespace
 
-std::optional<std::string> IcuEncode(const char* encoding, std::u16string_view text) {
+std::optional<std::string> IcuEncode(const char* encoding, std::u16string_view text, std::size_t* unmappable) {
     UConverter* converter = CachedConverter(encoding);
     if (converter == nullptr) {
         return std::nullopt;
@@ -74,9 +80,7 @@ std::optional<std::string> IcuEncode(const char* encoding, std::u16string_view t
         return std::string();
     }
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setFromUCallBack(converter, WriteSubstitute, nullptr, nullptr, nullptr, &status);
-    UErrorCode substStatus = U_ZERO_ERROR;  // fails harmlessly where "?" is no character (UTF-16)
-    ucnv_setSubstChars(converter, "?", 1, &substStatus);
+    ucnv_setFromUCallBack(converter, WriteSubstitute, unmappable, nullptr, nullptr, &status);
     ucnv_resetFromUnicode(converter);
 
     // Converted through a small buffer into a string reserved for the longest result: only the

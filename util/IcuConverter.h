@@ -3,15 +3,18 @@
 // its encoding ("windows-936", "ISO-8859-1", ...). Each thread keeps its converters open, and
 // every call converts the whole text in one pass.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace util {
 
-// Encodes text; a character the encoding cannot represent (or a lone surrogate) becomes "?".
-// nullopt when no converter of that name exists.
-std::optional<std::string> IcuEncode(const char* encoding, std::u16string_view text);
+// Encodes text; a character the encoding cannot represent (or a lone surrogate) becomes "?", and
+// *unmappable, when given, is increased by their number. nullopt when no converter of that name
+// exists.
+std::optional<std::string> IcuEncode(const char* encoding, std::u16string_view text,
+                                     std::size_t* unmappable = nullptr);
 
 enum class InvalidBytes { Fail, Replace };
 

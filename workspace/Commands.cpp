@@ -66,7 +66,10 @@ CommandResult RunAlways(IMainWindow& window, Variant variant, Operation operatio
 CommandResult ShowLengthStatistics(IMainWindow& window)
 {
     workspace::RunReport(window, [&window](std::u16string_view text) {
-        window.Dialogs().ShowMessage(ops::LengthStatistics(text));
+        std::size_t unmappable = 0;
+        std::u16string message = ops::LengthStatistics(text, window.ByteEncoding(), &unmappable);
+        window.NoteUnmappable(unmappable);
+        window.Dialogs().ShowMessage(message);
     });
     return {};
 }
@@ -117,9 +120,25 @@ CommandResult FloatBytes(IMainWindow& window) { return RunAlways(window, Variant
 
 CommandResult BinToHex(IMainWindow& window) { return RunAlways(window, Variant::EndIfEmpty, ops::BinToHex); }
 
-CommandResult AsciiToHex(IMainWindow& window) { return RunAlways(window, Variant::EndIfEmpty, ops::AsciiToHex); }
+CommandResult AsciiToHex(IMainWindow& window)
+{
+    return Reported(
+        RunCommand(window, Variant::EndIfEmpty, [&window](std::u16string_view text) -> std::optional<std::u16string> {
+            std::size_t unmappable = 0;
+            std::u16string hex = ops::AsciiToHex(text, window.ByteEncoding(), &unmappable);
+            window.NoteUnmappable(unmappable);
+            return hex;
+        }));
+}
 
-CommandResult HexToChar(IMainWindow& window) { return RunAlways(window, Variant::DeleteSpacesFirst, ops::HexToChar); }
+CommandResult HexToChar(IMainWindow& window)
+{
+    return Reported(RunCommand(window, Variant::DeleteSpacesFirst,
+                               [&window](std::u16string_view text) -> std::optional<std::u16string> {
+                                   return ops::HexToChar(text, window.ByteEncoding());
+                               }),
+                    kNoHex);
+}
 
 CommandResult UpperCase(IMainWindow& window) { return RunAlways(window, Variant::Full, ops::UpperCase); }
 

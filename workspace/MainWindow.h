@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "util/Encoding.h"
 #include "workspace/Workspace.h"
 
 namespace workspace {
@@ -68,6 +69,13 @@ public:
     virtual void SetWordWrap(bool wrap) = 0;
 
     virtual IDialogServices& Dialogs() = 0;
+
+    // The encoding of the byte-level operations: ASCII(Hex), HexToChar and the byte count of the
+    // length statistics.
+    virtual util::Encoding ByteEncoding() const { return util::Encoding::CodePage936; }
+    // Told by a byte-level operation how many characters its encoding could not hold (they were
+    // written as "?"), for a window that reports them.
+    virtual void NoteUnmappable(std::size_t) {}
 
     // The workspace behind the fields, for the changes that must be undone when memory runs out.
     virtual Workspace& GetWorkspace() = 0;

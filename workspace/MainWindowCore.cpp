@@ -18,6 +18,9 @@ namespace {
 
 const std::u16string kVersionKey = u"version";
 const std::u16string kTabIndexKey = u"current_tab_index";
+// Present once the user has chosen an encoding in the window menu; the encoding's ICU name. Its
+// name sorts after the older keys, so that their lines keep their places in the file.
+const std::u16string kByteEncodingKey = u"workspace_byte_encoding";
 
 // The system's reasons and the file names are UTF-8 (or plain bytes, taken one by one).
 std::u16string Wide(const std::string& bytes)
@@ -243,6 +246,7 @@ void MainWindowCore::LoadConfiguration(const std::u16string& version)
         m_configWritable = false;
         m_startupNotices.push_back(UnreadableNotice(kConfigFileName, file.reason, u"本次运行不会写入此文件。"));
     }
+    m_byteEncoding = StoredByteEncoding();
     m_config.m_map[kVersionKey] = version;
     SaveConfiguration();
 }
@@ -260,7 +264,7 @@ bool MainWindowCore::SaveConfiguration()
             Entity::ConfigStore onDisk;
             onDisk.m_separator = m_config.m_separator;
             onDisk.LoadFromText(decoded.text);
-            for (const std::u16string& key : {kVersionKey, kTabIndexKey})
+            for (const std::u16string& key : {kVersionKey, kTabIndexKey, kByteEncodingKey})
                 if (const auto own = m_config.m_map.find(key); own != m_config.m_map.end())
                     onDisk.m_map[key] = own->second;
             onDisk.m_map.merge(m_config.m_map);
@@ -321,6 +325,22 @@ void MainWindowCore::ShowStartupNotices()
         text += (text.empty() ? u"" : u"\r\n\r\n") + notice;
     m_startupNotices.clear();
     Dialogs().ShowMessage(text);
+}
+
+util::Encoding MainWindowCore::StoredByteEncoding() const
+{
+    const auto found = m_config.m_map.find(kByteEncodingKey);
+    if (found == m_config.m_map.end())
+        return util::Encoding::CodePage936;
+    return util::FindEncoding(util::ToUtf8(found->second)).value_or(util::Encoding::CodePage936);
+}
+
+void MainWindowCore::ChooseByteEncoding(util::Encoding encoding)
+{
+    m_byteEncoding = encoding;
+    const std::string_view name = util::Describe(encoding).name;
+    m_config.m_map[kByteEncodingKey] = std::u16string(name.begin(), name.end());
+    SaveConfiguration();
 }
 
 void MainWindowCore::OnTabSelChange(int index)

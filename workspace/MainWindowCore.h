@@ -62,6 +62,13 @@ public:
     // The tab change: shows the page, stores its index and saves the configuration.
     void OnTabSelChange(int index);
 
+    util::Encoding ByteEncoding() const override { return m_byteEncoding; }
+    // The encoding stored in the configuration (code page 936 when there is none, or none that
+    // is supported); loading the configuration takes it.
+    util::Encoding StoredByteEncoding() const;
+    // The user chose an encoding: it is used from now on, stored and saved at once.
+    void ChooseByteEncoding(util::Encoding encoding);
+
     // Closing's save: pulls the controls and writes the saved text, unless the file on disk is no
     // longer what this window loaded or last saved, or could not be read at start-up. Then the
     // user chooses: overwrite it, keep it and put this text beside it, or go back to the window
@@ -71,6 +78,7 @@ public:
 
     Workspace m_workspace;
     Entity::ConfigStore m_config;
+    util::Encoding m_byteEncoding = util::Encoding::CodePage936;
 
 protected:
     // Shows the edit control for that wrap state and hides the other one.

@@ -640,6 +640,71 @@ private Q_SLOTS:
         QVERIFY(actions[actions.size() - 2]->isSeparator());
         QCOMPARE(actions.last()->text(), Q(u"关于 OrviTools(&A)..."));
     }
+
+    // The encoding submenu of the window menu: one checked item, the choice used by ASCII(Hex),
+    // HexToChar and the length at once, shown in the title and remembered in the configuration.
+    void encodingMenuChoosesChecksAndRemembers()
+    {
+        const auto checkedItem = [this] {
+            std::unique_ptr<QMenu> menu(Window().CreateWindowMenu());
+            auto* encodings = menu->findChild<QMenu*>(QStringLiteral("encodingMenu"));
+            QStringList checked;
+            if (encodings)
+                for (QAction* action : encodings->actions())
+                    if (action->isChecked())
+                        checked << action->text();
+            return checked.join(u'|');
+        };
+        const auto choose = [this](const char16_t* label) {
+            std::unique_ptr<QMenu> menu(Window().CreateWindowMenu());
+            auto* encodings = menu->findChild<QMenu*>(QStringLiteral("encodingMenu"));
+            QVERIFY(encodings);
+            QCOMPARE(encodings->actions().size(), 10);
+            for (QAction* action : encodings->actions())
+                if (action->text() == Q(label))
+                    action->trigger();
+        };
+        const QString plainTitle = Q(u"Varnolite工具箱 [v" ORVITOOLS_VERSION_STRING "]");
+        const QString config = QStringLiteral("__OrviTools_config__.cfg");
+
+        QCOMPARE(checkedItem(), Q(u"代码页 936 (GBK)"));
+        QCOMPARE(Window().windowTitle(), plainTitle);
+
+        choose(u"UTF-8");
+        QCOMPARE(checkedItem(), QStringLiteral("UTF-8"));
+        QCOMPARE(Window().windowTitle(), plainTitle + QStringLiteral(" [UTF-8]"));
+        // The new key comes after the older ones, which keep their lines.
+        QCOMPARE(guitest::ReadFile(config),
+                 QByteArray("version=" ORVITOOLS_VERSION_STRING "\r\nworkspace_byte_encoding=UTF-8\r\n"));
+
+        guitest::TypeOver(Edit(), Q(u"é😀"));
+        Click(Button(u"ASCII(Hex)"));
+        QCOMPARE(Shown(Edit()), QStringLiteral("C3 A9 F0 9F 98 80"));
+        guitest::TypeOver(Edit(), QStringLiteral("E4B8AD F09F9880"));
+        Click(Button(u"HexToChar"));
+        QCOMPARE(Shown(Edit()), Q(u"中😀"));
+        Click(Button(u"长 度"));
+        QVERIFY(!Dialogs().messages.empty());
+        QVERIFY(Dialogs().messages.back().find(u"字节长度（UTF-8，换行符为 \\r\\n 2字节）：\n\t\u3000十进制：7\t") !=
+                std::u16string::npos);
+        QVERIFY(Dialogs().messages.back().find(u"无法表示") == std::u16string::npos);
+
+        // Another encoding: the length says how many characters it cannot hold.
+        choose(u"ISO-8859-1");
+        Click(Button(u"长 度"));
+        QVERIFY(Dialogs().messages.back().ends_with(u"十进制：2\t\n\t十六进制：0x2\t\n\t\u3000八进制：02\t\n"
+                                                    u"\n无法表示、已记为 \"?\" 的字符：2\n"));
+        QCOMPARE(Window().windowTitle(), plainTitle + QStringLiteral(" [ISO-8859-1]"));
+
+        // Back to code page 936: the title and the message are as they always were.
+        choose(u"代码页 936 (GBK)");
+        QCOMPARE(checkedItem(), Q(u"代码页 936 (GBK)"));
+        QCOMPARE(Window().windowTitle(), plainTitle);
+        QVERIFY(guitest::ReadFile(config).endsWith("workspace_byte_encoding=windows-936\r\n"));
+        Click(Button(u"长 度"));  // 中 two bytes, 😀 one "?" and nothing said of it
+        QVERIFY(Dialogs().messages.back().ends_with(u"\n字节长度（换行符为 \\r\\n 2字节）：\n\t\u3000十进制：3\t\n"
+                                                    u"\t十六进制：0x3\t\n\t\u3000八进制：03\t\n"));
+    }
 };
 
 QTEST_MAIN(MainWindowTest)

@@ -3,6 +3,7 @@
 // text it loads as the first undo step, and its layout.
 
 #include <QCheckBox>
+#include <QMenu>
 #include <QTabBar>
 
 #include <sys/stat.h>
@@ -59,6 +60,53 @@ private Q_SLOTS:
 
         QVERIFY(window.close());
         QCOMPARE(guitest::ReadFile(QStringLiteral("OrviTools_Text.txt")), QByteArray());
+    }
+
+    // The encoding of the byte-level operations as the configuration file holds it: an older file
+    // without the key means code page 936 and stays as it was.
+    void storedEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QString>("checked");
+        QTest::addColumn<QString>("titleEnd");
+        QTest::addColumn<QByteArray>("written");
+        const QByteArray version = "version=" ORVITOOLS_VERSION_STRING "\r\n";
+        QTest::addRow("an older file without the key: code page 936")
+            << QByteArray("current_tab_index=1\r\nversion=0.9.0.0\r\n") << Q(u"代码页 936 (GBK)")
+            << QStringLiteral(ORVITOOLS_VERSION_STRING "]") << "current_tab_index=1\r\n" + version;
+        QTest::addRow("UTF-8 remembered")
+            << QByteArray("current_tab_index=1\r\nversion=0.9.0.0\r\nworkspace_byte_encoding=UTF-8\r\n")
+            << QStringLiteral("UTF-8") << QStringLiteral(ORVITOOLS_VERSION_STRING "] [UTF-8]")
+            << "current_tab_index=1\r\n" + version + "workspace_byte_encoding=UTF-8\r\n";
+        QTest::addRow("an alias in another case")
+            << QByteArray("workspace_byte_encoding=SJIS\r\n") << QStringLiteral("Shift_JIS")
+            << QStringLiteral(ORVITOOLS_VERSION_STRING "] [Shift_JIS]") << version + "workspace_byte_encoding=SJIS\r\n";
+        QTest::addRow("a name that is no supported encoding: code page 936")
+            << QByteArray("workspace_byte_encoding=klingon\r\n") << Q(u"代码页 936 (GBK)")
+            << QStringLiteral(ORVITOOLS_VERSION_STRING "]") << version + "workspace_byte_encoding=klingon\r\n";
+    }
+
+    void storedEncoding()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(QString, checked);
+        QFETCH(QString, titleEnd);
+        QFETCH(QByteArray, written);
+        QVERIFY(guitest::WriteFile(QStringLiteral("__OrviTools_config__.cfg"), config));
+
+        guitest::StartedWindow started;
+        QVERIFY(started.active);
+        COrviToolsDlg& window = started.window;
+        QVERIFY2(window.windowTitle().endsWith(titleEnd), qPrintable(window.windowTitle()));
+        std::unique_ptr<QMenu> menu(window.CreateWindowMenu());
+        auto* encodings = menu->findChild<QMenu*>(QStringLiteral("encodingMenu"));
+        QVERIFY(encodings);
+        QStringList checkedItems;
+        for (QAction* action : encodings->actions())
+            if (action->isChecked())
+                checkedItems << action->text();
+        QCOMPARE(checkedItems, QStringList{checked});
+        QCOMPARE(guitest::ReadFile(QStringLiteral("__OrviTools_config__.cfg")), written);
     }
 
     void existingFiles_data()
