@@ -117,7 +117,7 @@ void RunTextOperation(benchmark::State& state, const TextOperation& op)
     for (auto _ : state) {
         benchmark::DoNotOptimize(op.run(text));
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * sizeof(char16_t)));
+    state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * text.size() * sizeof(char16_t)));
 }
 
 // --- the removals, which edit a copy of the text in place ---------------------------------------
@@ -143,7 +143,7 @@ void RunInPlaceOperation(benchmark::State& state, const InPlaceOperation& op)
         op.run(copy);
         benchmark::DoNotOptimize(copy.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * sizeof(char16_t)));
+    state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * text.size() * sizeof(char16_t)));
 }
 
 // --- bytes to text: the decodings ----------------------------------------------------------------
@@ -155,7 +155,7 @@ void BM_MultiByteToWide(benchmark::State& state)
         std::u16string text = util::MultiByteToWide(bytes);
         benchmark::DoNotOptimize(text.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * bytes.size()));
 }
 
 void BM_FromUtf8(benchmark::State& state)
@@ -165,7 +165,7 @@ void BM_FromUtf8(benchmark::State& state)
         auto text = util::FromUtf8(bytes);
         benchmark::DoNotOptimize(text->data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * bytes.size()));
 }
 
 // --- files ---------------------------------------------------------------------------------------
@@ -224,7 +224,7 @@ void BM_UpperCaseCommand(benchmark::State& state)
     const std::size_t bytes = window.VisibleEditText().size() * sizeof(char16_t);
     for (auto _ : state)
         commands::UpperCase(window);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * bytes));
 }
 
 // The splitter's button as it ships, on the mixed text and on a text that ends in a number of
@@ -240,7 +240,7 @@ void RunExcelSplitCommand(benchmark::State& state, const std::u16string& text)
         if (commands::ExcelSplit(window).outcome != workspace::Outcome::Done)
             std::abort();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * sizeof(char16_t)));
+    state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * text.size() * sizeof(char16_t)));
 }
 
 void BM_ExcelSplitCommand(benchmark::State& state)
@@ -266,7 +266,7 @@ void BM_UndoRedo(benchmark::State& state)
     }
     if (window.m_workspace.m_undoList.size() != 2 || window.m_workspace.m_redoList.size() != 0)
         std::abort();
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 2 * bytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * 2 * bytes));
 }
 
 // The command line's operations as orvitools-cli runs them, without reading and writing.
@@ -281,7 +281,7 @@ void RunCli(benchmark::State& state, const char* name, InputKind input)
         cli::RunResult result = cli::Run(*operation, {}, std::move(copy));
         benchmark::DoNotOptimize(result.output.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * sizeof(char16_t)));
+    state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * text.size() * sizeof(char16_t)));
 }
 
 void Register()

@@ -162,9 +162,9 @@ RunResult Run(const OperationInfo& operation, const std::vector<std::u16string>&
     result.unmappable = window.m_unmappable;
     if (window.m_outOfMemory) {
         // Only the message's first line: the rest speaks of the window's history.
-        const std::u16string& message = workspace::kOutOfMemoryMessage;
+        const std::u16string_view message = workspace::kOutOfMemoryMessage;
         result.status = RunResult::Status::Failed;
-        result.error = message.substr(0, message.find(u'\r'));
+        result.error = std::u16string(message.substr(0, message.find(u'\r')));
         return result;
     }
     switch (outcome.outcome) {

@@ -128,7 +128,7 @@ void CheckOutput(std::string_view name, const Input& in, const RunResult& result
     }
     if (name == "regex-replace" || name == "excel-split") {
         if (result.status == RunResult::Status::Failed)
-            FUZZ_CHECK(result.error.starts_with(name == "excel-split" ? u"not enough memory" : commands::kBadPatternMessage));
+            FUZZ_CHECK(result.error.starts_with(name == "excel-split" ? u"内存不足" : commands::kBadPatternMessage));
         return;
     }
     FUZZ_CHECK(result.status == RunResult::Status::Ok);

@@ -84,7 +84,7 @@ const HexCase kHexCases[] = {
     {"SingleDigit", "A", {}},
 };
 INSTANTIATE_TEST_SUITE_P(ByteString, HexToBytesTest, testing::ValuesIn(kHexCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ByteStringTest, HexToBytesStopsAtTheFirstNulAndAcceptsNull) {
     qfByteString target = Bytes({1});

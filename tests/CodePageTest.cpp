@@ -36,7 +36,7 @@ const EncodeCase kEncodeCases[] = {
     {"EndsAtFirstNul", std::u16string(u"A\0中", 3), "A"},
 };
 INSTANTIATE_TEST_SUITE_P(CodePage, WideToMultiByteTest, testing::ValuesIn(kEncodeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct DecodeCase {
     const char* name;
@@ -63,7 +63,7 @@ const DecodeCase kDecodeCases[] = {
     {"InvalidAfterNulIsIgnored", std::string("A\0\x81", 3), u"A"},
 };
 INSTANTIATE_TEST_SUITE_P(CodePage, MultiByteToWideTest, testing::ValuesIn(kDecodeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CodePageTest, LargeTextRoundTrips) {
     std::u16string text;

@@ -73,7 +73,7 @@ const CommandCase kCommandCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, CommandProtocol, testing::ValuesIn(kCommandCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // How each command ends, as its caller (orvitools-cli) learns it, and what the window shows then.
 struct OutcomeCase {
@@ -110,14 +110,14 @@ const OutcomeCase kOutcomeCases[] = {
     {"CancelledMd5Stops", commands::ShowFileMD5, u"typed", Outcome::Stopped, u"no file", u"typed"},
     {"ReplaceWithBadPatternFails",
      [](HeadlessWindow& w) { return commands::RegexReplaceAll(w, u"(", u"x"); }, u"typed", Outcome::Failed,
-     commands::kBadPatternMessage, u"typed"},
+     std::u16string(commands::kBadPatternMessage), u"typed"},
     // The time budget of the engine ends this search: the window shows the bad-pattern message,
     // and the caller learns that the search was abandoned.
     {"ReplaceAbandonedFails",
      [](HeadlessWindow& w) { return commands::RegexReplaceAll(w, u"(x+x+)+y", u"z"); },
      std::u16string(100000, u'x') + u"!y", Outcome::Failed, u"abandoned", std::u16string(100000, u'x') + u"!y"},
     {"FindWithBadPatternFails", [](HeadlessWindow& w) { return commands::RegexFind(w, u"["); }, u"abc",
-     Outcome::Failed, commands::kBadPatternMessage, u"abc"},
+     Outcome::Failed, std::u16string(commands::kBadPatternMessage), u"abc"},
     {"FindWithoutMatchFails", [](HeadlessWindow& w) { return commands::RegexFind(w, u"x"); }, u"abc",
      Outcome::Failed, u"no match", u"abc"},
     {"FindAbandonedFails", [](HeadlessWindow& w) { return commands::RegexFind(w, u"(x+x+)+y"); },
@@ -128,7 +128,7 @@ const OutcomeCase kOutcomeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, CommandOutcome, testing::ValuesIn(kOutcomeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The splitter's button on long numbers: the path that ships takes one pass, so these finish at
 // once; a search per start position inside a trailing number would run out of its time budget
@@ -222,7 +222,7 @@ TEST(Commands, BadPatternShowsMessageAndRecordsNothing)
     HeadlessWindow window;
     window.controls.edit = u"typed";
     commands::RegexReplaceAll(window, u"(", u"x");
-    EXPECT_EQ(window.dialogs.messages, History{commands::kBadPatternMessage});
+    EXPECT_EQ(window.dialogs.messages, History{std::u16string(commands::kBadPatternMessage)});
     EXPECT_EQ(window.controls.edit, u"typed");
     EXPECT_TRUE(window.m_workspace.m_undoList.empty());
     EXPECT_EQ(window.controls.undoCounter, u"0");
@@ -522,6 +522,6 @@ TEST(Commands, ClearsWorkWhenMemoryHasRunOut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, OutOfMemory, testing::ValuesIn(kOutOfMemoryCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -70,7 +70,7 @@ const EncodeCase kEncodeCases[] = {
     {"Empty", Encoding::Utf8, u"", "", 0},
 };
 INSTANTIATE_TEST_SUITE_P(Encoding, EncodeTest, testing::ValuesIn(kEncodeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct DecodeCase {
     const char* name;
@@ -123,7 +123,7 @@ const DecodeCase kDecodeCases[] = {
     {"Empty", Encoding::Big5, "", u""},
 };
 INSTANTIATE_TEST_SUITE_P(Encoding, DecodeTest, testing::ValuesIn(kDecodeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The tables built from ICU give what ICU gives: every character of the Basic Multilingual Plane
 // (and a few beyond it, with lone surrogates between) encodes, and every one- and two-byte
@@ -160,9 +160,9 @@ TEST_P(TablesTest, AgreeWithIcu)
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoding, TablesTest, testing::ValuesIn(util::Encodings().begin(), util::Encodings().end()),
-                         [](const auto& info) {
+                         [](const auto& row) {
                              std::string name;
-                             for (const char c : std::string_view(info.param.name))
+                             for (const char c : std::string_view(row.param.name))
                                  if (std::isalnum(static_cast<unsigned char>(c)))
                                      name += c;
                              return name;

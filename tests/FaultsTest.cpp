@@ -468,7 +468,7 @@ TEST_P(SaveFaults, KilledInTheMiddleOfASaveLeavesAWholeFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SaveFaults, testing::ValuesIn(kSavers),
-                         [](const testing::TestParamInfo<Saver>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Saver>& row) { return std::string(row.param.name); });
 
 // Hashing.
 
@@ -642,7 +642,7 @@ std::uint64_t Fingerprint(const workspace::HeadlessWindow& window)
     const auto mix = [&hash](std::uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
     const auto text = [&mix](const std::u16string& t) {
         mix(t.size());
-        for (std::size_t i = 0; i < t.size(); i += (i < 64 || i + 64 >= t.size()) ? 1 : 4096)
+        for (std::size_t i = 0; i < t.size(); i += (i < 64 || i + 64 >= t.size()) ? std::size_t{1} : std::size_t{4096})
             mix(t[i]);
     };
     text(window.controls.edit);

@@ -189,7 +189,7 @@ const EncodingCase kEncodingCases[] = {
     {"EmptyText", Encoding::Utf16BE, u"", u"", 0, u""},
 };
 INSTANTIATE_TEST_SUITE_P(Encodings, HexInEncodingTest, testing::ValuesIn(kEncodingCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Decoded bytes that are not valid in the encoding empty their line only, as in code page 936.
 TEST(HexToChar, InvalidSequencesInEachEncodingEmptyTheirLine)

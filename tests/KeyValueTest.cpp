@@ -71,7 +71,7 @@ const LoadCase kLoadCases[] = {
     {"OnlyTheCrBeforeLfIsDropped", "a=1\r\r\nb=2\rc=3\n", {{u"a", u"1\r"}, {u"b", u"2\rc=3"}}},
 };
 INSTANTIATE_TEST_SUITE_P(KeyValue, KeyValueLoadTest, testing::ValuesIn(kLoadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct SaveCase {
     const char* name;
@@ -100,7 +100,7 @@ const SaveCase kSaveCases[] = {
     {"EmptyStore", {}, ""},
 };
 INSTANTIATE_TEST_SUITE_P(KeyValue, KeyValueSaveTest, testing::ValuesIn(kSaveCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(KeyValueFileTest, OddLinesSaveBackUnchanged) {
     const std::string file = "a=b=c\r\na = b\r\nflag\r\n";  // in key order: "a" before "a "

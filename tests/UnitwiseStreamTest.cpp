@@ -123,8 +123,8 @@ TEST_P(UnitwiseOperation, MapsEachUnitOnItsOwnAndStreams)
 
 INSTANTIATE_TEST_SUITE_P(Streaming, UnitwiseOperation,
                          testing::Values("upper", "lower", "swap-case", "remove-blanks", "remove-line-breaks"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
+                         [](const testing::TestParamInfo<const char*>& row) {
+                             std::string name = row.param;
                              std::erase(name, '-');
                              return name;
                          });

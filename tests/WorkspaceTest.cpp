@@ -296,7 +296,7 @@ const BudgetCase kBudgetCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Workspace, HistoryBudget, testing::ValuesIn(kBudgetCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Workspace, DefaultBudgetIsAQuarterOfMemoryAtMost)
 {

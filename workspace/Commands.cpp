@@ -14,8 +14,6 @@ using workspace::Outcome;
 using workspace::RunCommand;
 using workspace::Variant;
 
-const std::u16string kBadPatternMessage =
-    u"正则表达式 模式 不正确，请检查\r\n\r\n是否少加了转义字符：\\\r\n括号是否匹配";
 
 namespace {
 
@@ -166,7 +164,7 @@ CommandResult BinToCHeader(IMainWindow& window)
         header = ops::WriteCHeader(path);
     } catch (const std::bad_alloc&) {
         workspace::ReportOutOfMemory(window, false);
-        return {Outcome::Failed, workspace::kOutOfMemoryMessage};
+        return {Outcome::Failed, std::u16string(workspace::kOutOfMemoryMessage)};
     }
     if (!header.ok) {
         std::u16string message = u"生成C语言数组头文件 - 失败\r\n\r\n文件名：" + header.failedPath + u"\r\n原因：";
@@ -199,14 +197,14 @@ CommandResult ExcelSplit(IMainWindow& window)
 CommandResult RegexFind(IMainWindow& window, const std::u16string& pattern)
 {
     if (!workspace::PullControls(window))
-        return {Outcome::Failed, workspace::kOutOfMemoryMessage};
+        return {Outcome::Failed, std::u16string(workspace::kOutOfMemoryMessage)};
     workspace::IEditControl& edit = window.GetActiveEdit();
     ops::FindResult found;
     try {
         found = ops::RegexFindInText(window.GetActiveText(), edit.SelectionEnd(), pattern);
     } catch (const std::bad_alloc&) {
         workspace::ReportOutOfMemory(window, false);
-        return {Outcome::Failed, workspace::kOutOfMemoryMessage};
+        return {Outcome::Failed, std::u16string(workspace::kOutOfMemoryMessage)};
     }
     const bool matched = found.status == ops::FindResult::Status::Found;
     if (!matched)
@@ -219,7 +217,7 @@ CommandResult RegexFind(IMainWindow& window, const std::u16string& pattern)
     switch (found.status) {
     case ops::FindResult::Status::Found: return {};
     case ops::FindResult::Status::NoMatch: return {Outcome::Failed, u"no match"};
-    case ops::FindResult::Status::BadPattern: return {Outcome::Failed, kBadPatternMessage};
+    case ops::FindResult::Status::BadPattern: return {Outcome::Failed, std::u16string(kBadPatternMessage)};
     case ops::FindResult::Status::Abandoned: return {Outcome::Failed, kAbandonedSearch};
     }
     return {};
@@ -231,15 +229,15 @@ CommandResult RegexReplaceAll(IMainWindow& window, const std::u16string& pattern
         RunCommand(window, Variant::RecordAfterCompute, [&](std::u16string_view text) -> std::optional<std::u16string> {
             std::u16string result;
             if (!window.RegexReplace(text, pattern, format, result)) {
-                window.Dialogs().ShowMessage(kBadPatternMessage);
+                window.Dialogs().ShowMessage(std::u16string(kBadPatternMessage));
                 return std::nullopt;
             }
             return result;
         });
     // The window shows the same message for both failures; the caller learns which it was.
     if (outcome == Outcome::Failed && ops::IsValidPattern(pattern))
-        return {Outcome::Failed, kBadPatternMessage + u"\r\n\r\n(" + kAbandonedSearch + u")"};
-    return Reported(outcome, kEmptyText, kBadPatternMessage);
+        return {Outcome::Failed, std::u16string(kBadPatternMessage) + u"\r\n\r\n(" + kAbandonedSearch + u")"};
+    return Reported(outcome, kEmptyText, std::u16string(kBadPatternMessage));
 }
 
 }  // namespace commands

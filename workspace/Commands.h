@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "workspace/MainWindow.h"
 #include "workspace/Protocol.h"
@@ -52,6 +53,7 @@ CommandResult RegexFind(IMainWindow& window, const std::u16string& pattern);
 CommandResult RegexReplaceAll(IMainWindow& window, const std::u16string& pattern, const std::u16string& format);
 
 // The message Replace shows for a pattern that does not compile or a match that fails.
-extern const std::u16string kBadPatternMessage;
+inline constexpr std::u16string_view kBadPatternMessage =
+    u"正则表达式 模式 不正确，请检查\r\n\r\n是否少加了转义字符：\\\r\n括号是否匹配";
 
 }  // namespace commands

@@ -6,8 +6,6 @@
 
 namespace workspace {
 
-const std::u16string kOutOfMemoryMessage = u"内存不足，操作未能完成\r\n\r\n文本和 [撤销缓冲区]、[恢复缓冲区] 均保持不变";
-
 void ReportOutOfMemory(IMainWindow& window, bool restoreControls) noexcept
 {
     try {
@@ -17,7 +15,7 @@ void ReportOutOfMemory(IMainWindow& window, bool restoreControls) noexcept
         // The controls keep what they show; the fields are already back.
     }
     try {
-        window.Dialogs().ShowMessage(kOutOfMemoryMessage);
+        window.Dialogs().ShowMessage(std::u16string(kOutOfMemoryMessage));
     } catch (...) {
         try {
             window.Dialogs().Beep();

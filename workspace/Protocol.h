@@ -43,7 +43,7 @@ using Compute = std::function<std::optional<std::u16string>(std::u16string_view 
 // the controls and says so with kOutOfMemoryMessage; std::bad_alloc never leaves them.
 
 // The message of a click that ran out of memory.
-extern const std::u16string kOutOfMemoryMessage;
+inline constexpr std::u16string_view kOutOfMemoryMessage = u"内存不足，操作未能完成\r\n\r\n文本和 [撤销缓冲区]、[恢复缓冲区] 均保持不变";
 
 // Shows kOutOfMemoryMessage, after showing the fields in the controls again when restoreControls
 // (a failure after the pull: the fields are back as they were pulled). If even the message box
