@@ -39,6 +39,8 @@ struct OperationInfo {
 // Every operation, in the order --help lists them.
 std::span<const OperationInfo> Operations();
 const OperationInfo* FindOperation(std::string_view name);
+// The object name of the window's page button that runs the operation's command.
+std::string_view ButtonOf(const OperationInfo& operation);
 
 struct RunResult {
     enum class Status { Ok, Failed };
