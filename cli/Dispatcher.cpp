@@ -160,7 +160,7 @@ RunResult Run(const OperationInfo& operation, const std::vector<std::u16string>&
 
     ShellWindow window;
     window.GetActiveText() = std::move(text);
-    window.m_edit.start = window.m_edit.end = fromPosition;
+    window.m_edit.m_start = window.m_edit.m_end = fromPosition;
     window.m_byteEncoding = encoding;
     const commands::CommandResult outcome = entry.action(window, arguments);
 
@@ -189,8 +189,8 @@ RunResult Run(const OperationInfo& operation, const std::vector<std::u16string>&
         result.output = window.m_messages.empty() ? std::u16string() : window.m_messages.front();
         break;
     case Kind::Find:
-        result.output = util::DecimalText(static_cast<std::int64_t>(window.m_edit.start)) + u" " +
-                        util::DecimalText(static_cast<std::int64_t>(window.m_edit.end));
+        result.output = util::DecimalText(static_cast<std::int64_t>(window.m_edit.m_start)) + u" " +
+                        util::DecimalText(static_cast<std::int64_t>(window.m_edit.m_end));
         break;
     case Kind::Text:
     case Kind::File:

@@ -41,12 +41,12 @@ TEST_P(CommandProtocol, RecordsStartAndResult)
 {
     const CommandCase& c = GetParam();
     HeadlessWindow window;
-    window.controls.edit = c.typed;
+    window.m_controls.edit = c.typed;
     c.command(window);
-    EXPECT_EQ(window.controls.edit, c.shown);
+    EXPECT_EQ(window.m_controls.edit, c.shown);
     EXPECT_EQ(window.m_workspace.m_undoList, c.undo);
-    EXPECT_EQ(window.controls.undoCounter, std::u16string(1, static_cast<char16_t>(u'0' + c.undo.size())));
-    EXPECT_EQ(window.controls.redoCounter, u"0");
+    EXPECT_EQ(window.m_controls.undoCounter, std::u16string(1, static_cast<char16_t>(u'0' + c.undo.size())));
+    EXPECT_EQ(window.m_controls.redoCounter, u"0");
 }
 
 const CommandCase kCommandCases[] = {
@@ -91,12 +91,12 @@ TEST_P(CommandOutcome, TellsHowItEndedAndWhy)
 {
     const OutcomeCase& c = GetParam();
     HeadlessWindow window;
-    window.controls.edit = c.typed;
+    window.m_controls.edit = c.typed;
     const commands::CommandResult result = c.command(window);
     EXPECT_EQ(result.outcome, c.outcome);
     EXPECT_NE(result.reason.find(c.reasonPart), std::u16string::npos) << util::ToUtf8(result.reason);
     EXPECT_EQ(result.reason.empty(), c.outcome == workspace::Outcome::Done);
-    EXPECT_EQ(window.controls.edit, c.shown);
+    EXPECT_EQ(window.m_controls.edit, c.shown);
 }
 
 using workspace::Outcome;
@@ -151,9 +151,9 @@ TEST(Commands, ExcelSplitOnLongNumbers)
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text.size());
         HeadlessWindow window;
-        window.controls.edit = text;
+        window.m_controls.edit = text;
         EXPECT_EQ(commands::ExcelSplit(window).outcome, workspace::Outcome::Done);
-        EXPECT_TRUE(window.controls.edit == expected);
+        EXPECT_TRUE(window.m_controls.edit == expected);
     }
 }
 
@@ -169,9 +169,9 @@ TEST(Commands, ExcelSplitButtonIsTheFixedPatternsReplace)
         std::u16string reference;
         ASSERT_TRUE(ops::RegexReplace(text, ops::kExcelSplitPattern, ops::kExcelSplitFormat, reference));
         HeadlessWindow window;
-        window.controls.edit = text;
+        window.m_controls.edit = text;
         ASSERT_EQ(commands::ExcelSplit(window).outcome, workspace::Outcome::Done);
-        ASSERT_EQ(window.controls.edit, reference) << "round " << round;
+        ASSERT_EQ(window.m_controls.edit, reference) << "round " << round;
     }
 }
 
@@ -181,82 +181,82 @@ TEST(Commands, UndoAfterOperationReturnsToTypedText)
     window.GetActiveText() = u"saved";
     window.PushUndoStep();
     window.UpdateData(false);
-    window.controls.edit = u"typed";
+    window.m_controls.edit = u"typed";
     commands::SwapCase(window);
-    EXPECT_EQ(window.controls.edit, u"TYPED");
+    EXPECT_EQ(window.m_controls.edit, u"TYPED");
     window.OnUndo();
-    EXPECT_EQ(window.controls.edit, u"typed");
+    EXPECT_EQ(window.m_controls.edit, u"typed");
     window.OnUndo();
-    EXPECT_EQ(window.controls.edit, u"saved");
-    EXPECT_EQ(window.controls.undoCounter, u"1");
-    EXPECT_EQ(window.controls.redoCounter, u"2");
+    EXPECT_EQ(window.m_controls.edit, u"saved");
+    EXPECT_EQ(window.m_controls.undoCounter, u"1");
+    EXPECT_EQ(window.m_controls.redoCounter, u"2");
 }
 
 TEST(Commands, WordWrapOperatesOnWrapBuffer)
 {
     HeadlessWindow window;
-    window.controls.wordWrapChecked = true;
+    window.m_controls.wordWrapChecked = true;
     window.UpdateData(true);
     window.SetWordWrap(true);
-    window.controls.wrapEdit = u"abc";
+    window.m_controls.wrapEdit = u"abc";
     commands::UpperCase(window);
-    EXPECT_EQ(window.controls.wrapEdit, u"ABC");
-    EXPECT_EQ(window.controls.edit, u"");
+    EXPECT_EQ(window.m_controls.wrapEdit, u"ABC");
+    EXPECT_EQ(window.m_controls.edit, u"");
     EXPECT_EQ(window.m_workspace.m_undoList, (History{u"abc", u"ABC"}));
 }
 
 TEST(Commands, LengthReportsWithoutRecording)
 {
     HeadlessWindow window;
-    window.controls.edit = u"中a\r\n";
+    window.m_controls.edit = u"中a\r\n";
     commands::ShowLengthStatistics(window);
-    ASSERT_EQ(window.dialogs.messages.size(), 1u);
-    EXPECT_NE(window.dialogs.messages[0].find(u"十进制：4\t"), std::u16string::npos);
-    EXPECT_NE(window.dialogs.messages[0].find(u"十进制：5\t"), std::u16string::npos);
+    ASSERT_EQ(window.m_dialogs.m_messages.size(), 1u);
+    EXPECT_NE(window.m_dialogs.m_messages[0].find(u"十进制：4\t"), std::u16string::npos);
+    EXPECT_NE(window.m_dialogs.m_messages[0].find(u"十进制：5\t"), std::u16string::npos);
     EXPECT_TRUE(window.m_workspace.m_undoList.empty());
-    EXPECT_EQ(window.controls.edit, u"中a\r\n");
+    EXPECT_EQ(window.m_controls.edit, u"中a\r\n");
 }
 
 TEST(Commands, BadPatternShowsMessageAndRecordsNothing)
 {
     HeadlessWindow window;
-    window.controls.edit = u"typed";
+    window.m_controls.edit = u"typed";
     commands::RegexReplaceAll(window, u"(", u"x");
-    EXPECT_EQ(window.dialogs.messages, History{std::u16string(commands::kBadPatternMessage)});
-    EXPECT_EQ(window.controls.edit, u"typed");
+    EXPECT_EQ(window.m_dialogs.m_messages, History{std::u16string(commands::kBadPatternMessage)});
+    EXPECT_EQ(window.m_controls.edit, u"typed");
     EXPECT_TRUE(window.m_workspace.m_undoList.empty());
-    EXPECT_EQ(window.controls.undoCounter, u"0");
+    EXPECT_EQ(window.m_controls.undoCounter, u"0");
 }
 
 TEST(Commands, ReplaceWithNoMatchStillRecords)
 {
     HeadlessWindow window;
-    window.controls.edit = u"abc";
+    window.m_controls.edit = u"abc";
     commands::RegexReplaceAll(window, u"x", u"y");
     EXPECT_EQ(window.m_workspace.m_undoList, History{u"abc"});
-    EXPECT_TRUE(window.dialogs.messages.empty());
+    EXPECT_TRUE(window.m_dialogs.m_messages.empty());
 }
 
 TEST(Commands, FindStepsThroughMatchesAndBeepsAtTheEnd)
 {
     HeadlessWindow window;
-    window.controls.edit = u"ab\r\nab";
+    window.m_controls.edit = u"ab\r\nab";
     const std::vector<std::pair<std::size_t, std::size_t>> steps = {{0, 2}, {4, 6}, {0, 2}};
     for (const auto& [start, end] : steps) {
         commands::RegexFind(window, u"ab");
-        EXPECT_EQ(window.edit.start, start);
-        EXPECT_EQ(window.edit.end, end);
+        EXPECT_EQ(window.m_edit.m_start, start);
+        EXPECT_EQ(window.m_edit.m_end, end);
     }
-    EXPECT_EQ(window.dialogs.beeps, 0);
+    EXPECT_EQ(window.m_dialogs.m_beeps, 0);
 
-    window.controls.edit = u"ab\r\nab!";
-    window.edit.start = window.edit.end = 4;
+    window.m_controls.edit = u"ab\r\nab!";
+    window.m_edit.m_start = window.m_edit.m_end = 4;
     commands::RegexFind(window, u"ab");
     commands::RegexFind(window, u"ab");  // nothing after the last match: beep, caret to 0
-    EXPECT_EQ(window.dialogs.beeps, 1);
-    EXPECT_EQ(window.edit.start, 0u);
-    EXPECT_EQ(window.edit.end, 0u);
-    EXPECT_TRUE(window.edit.focused);
+    EXPECT_EQ(window.m_dialogs.m_beeps, 1);
+    EXPECT_EQ(window.m_edit.m_start, 0u);
+    EXPECT_EQ(window.m_edit.m_end, 0u);
+    EXPECT_TRUE(window.m_edit.m_focused);
     EXPECT_TRUE(window.m_workspace.m_undoList.empty());
 }
 
@@ -273,10 +273,10 @@ protected:
 TEST_F(CommandsWithFiles, CancelledFileDialogChangesNothing)
 {
     HeadlessWindow window;
-    window.controls.edit = u"typed";
+    window.m_controls.edit = u"typed";
     commands::ShowFileMD5(window);
     commands::BinToCHeader(window);
-    EXPECT_EQ(window.controls.edit, u"typed");
+    EXPECT_EQ(window.m_controls.edit, u"typed");
     EXPECT_TRUE(window.m_workspace.m_undoList.empty());
 }
 
@@ -284,26 +284,26 @@ TEST_F(CommandsWithFiles, FileMD5WritesDigestAndPath)
 {
     std::ofstream(m_dir / "empty.bin").close();
     HeadlessWindow window;
-    window.controls.edit = u"typed";
-    window.dialogs.openFileAnswers = {Path("empty.bin")};
+    window.m_controls.edit = u"typed";
+    window.m_dialogs.m_openFileAnswers = {Path("empty.bin")};
     commands::ShowFileMD5(window);
-    EXPECT_EQ(window.controls.edit,
+    EXPECT_EQ(window.m_controls.edit,
               u"MD5：d41d8cd98f00b204e9800998ecf8427e\r\n\r\n文件名：" + Path("empty.bin"));
     window.OnUndo();
-    EXPECT_EQ(window.controls.edit, u"typed");
+    EXPECT_EQ(window.m_controls.edit, u"typed");
 }
 
 TEST_F(CommandsWithFiles, HeaderFailureIsReportedAndRecordsNothing)
 {
     HeadlessWindow window;
-    window.controls.edit = u"typed";
-    window.dialogs.openFileAnswers = {Path("missing.bin")};
+    window.m_controls.edit = u"typed";
+    window.m_dialogs.m_openFileAnswers = {Path("missing.bin")};
     commands::BinToCHeader(window);
-    ASSERT_EQ(window.dialogs.messages.size(), 1u);
+    ASSERT_EQ(window.m_dialogs.m_messages.size(), 1u);
     // The failure is about the input, and names it.
-    EXPECT_EQ(window.dialogs.messages[0],
+    EXPECT_EQ(window.m_dialogs.m_messages[0],
               u"生成C语言数组头文件 - 失败\r\n\r\n文件名：" + Path("missing.bin") + u"\r\n原因：No such file or directory");
-    EXPECT_EQ(window.controls.edit, u"typed");
+    EXPECT_EQ(window.m_controls.edit, u"typed");
     EXPECT_TRUE(window.m_workspace.m_undoList.empty());
     EXPECT_FALSE(std::filesystem::exists(m_dir / "missing.bin.h"));
 }
@@ -312,22 +312,22 @@ TEST_F(CommandsWithFiles, HeaderSuccessNamesTheHeader)
 {
     std::ofstream(m_dir / "data.bin", std::ios::binary) << "abc";
     HeadlessWindow window;
-    window.dialogs.openFileAnswers = {Path("data.bin")};
+    window.m_dialogs.m_openFileAnswers = {Path("data.bin")};
     commands::BinToCHeader(window);
-    EXPECT_EQ(window.controls.edit, u"生成C语言数组头文件 - 成功\r\n\r\n文件名：" + Path("data.bin") + u".h");
+    EXPECT_EQ(window.m_controls.edit, u"生成C语言数组头文件 - 成功\r\n\r\n文件名：" + Path("data.bin") + u".h");
     EXPECT_TRUE(std::filesystem::exists(m_dir / "data.bin.h"));
-    EXPECT_TRUE(window.dialogs.messages.empty());
+    EXPECT_TRUE(window.m_dialogs.m_messages.empty());
 }
 
 TEST(Commands, HeaderGuidIsEachTimeANewStep)
 {
     HeadlessWindow window;
     commands::MakeHeaderGuid(window);
-    const std::u16string first = window.controls.edit;
+    const std::u16string first = window.m_controls.edit;
     commands::MakeHeaderGuid(window);
     EXPECT_EQ(first.size(), 38u);
-    EXPECT_NE(window.controls.edit, first);
-    EXPECT_EQ(window.m_workspace.m_undoList, (History{first, window.controls.edit}));
+    EXPECT_NE(window.m_controls.edit, first);
+    EXPECT_EQ(window.m_workspace.m_undoList, (History{first, window.m_controls.edit}));
 }
 
 // ---- running out of memory ------------------------------------------------------------------
@@ -363,11 +363,11 @@ public:
     void UpdateData(bool pull) override
     {
         if (!pull && Due(Where::Push)) {
-            controls.edit = m_workspace.m_text;
+            m_controls.edit = m_workspace.m_text;
             Fail();
         }
         if (pull && Due(Where::Pull)) {
-            m_workspace.m_text = controls.edit;
+            m_workspace.m_text = m_controls.edit;
             Fail();
         }
         HeadlessWindow::UpdateData(pull);
@@ -402,10 +402,10 @@ protected:
     // A history with both lists in use and typed text not yet recorded.
     static void Prepare(FailingWindow& window)
     {
-        window.controls.edit = u"one";
+        window.m_controls.edit = u"one";
         commands::UpperCase(window);
         window.OnUndo();
-        window.controls.edit = u"41 42";
+        window.m_controls.edit = u"41 42";
     }
 };
 
@@ -417,8 +417,8 @@ struct Seen {
     std::size_t selectionEnd;
 
     explicit Seen(const FailingWindow& w)
-        : controls(w.controls), undo(w.m_workspace.m_undoList), redo(w.m_workspace.m_redoList),
-          selectionStart(w.edit.start), selectionEnd(w.edit.end)
+        : controls(w.m_controls), undo(w.m_workspace.m_undoList), redo(w.m_workspace.m_redoList),
+          selectionStart(w.m_edit.m_start), selectionEnd(w.m_edit.m_end)
     {
     }
     void ExpectEqual(const Seen& other) const
@@ -441,7 +441,7 @@ TEST_P(OutOfMemory, LeavesEverythingAsBeforeAndSaysSo)
     FailingWindow window;
     Prepare(window);
     const Seen before(window);
-    const std::size_t messagesBefore = window.dialogs.messages.size();
+    const std::size_t messagesBefore = window.m_dialogs.m_messages.size();
 
     window.FailAt(c.where, c.recording);
     c.click(window);
@@ -449,8 +449,8 @@ TEST_P(OutOfMemory, LeavesEverythingAsBeforeAndSaysSo)
     Seen(window).ExpectEqual(before);
     EXPECT_EQ(window.m_workspace.m_undoCount, static_cast<std::int32_t>(before.undo.size()));
     EXPECT_EQ(window.m_workspace.m_redoCount, static_cast<std::int32_t>(before.redo.size()));
-    ASSERT_EQ(window.dialogs.messages.size(), messagesBefore + 1);
-    EXPECT_EQ(window.dialogs.messages.back(), workspace::kOutOfMemoryMessage);
+    ASSERT_EQ(window.m_dialogs.m_messages.size(), messagesBefore + 1);
+    EXPECT_EQ(window.m_dialogs.m_messages.back(), workspace::kOutOfMemoryMessage);
 
     // The same click once memory is there again gives what it gives in a window that never ran out.
     FailingWindow reference;
@@ -458,7 +458,7 @@ TEST_P(OutOfMemory, LeavesEverythingAsBeforeAndSaysSo)
     c.click(reference);
     c.click(window);
     Seen(window).ExpectEqual(Seen(reference));
-    EXPECT_EQ(window.dialogs.messages.size(), messagesBefore + 1 + reference.dialogs.messages.size());
+    EXPECT_EQ(window.m_dialogs.m_messages.size(), messagesBefore + 1 + reference.m_dialogs.m_messages.size());
 }
 
 void UpperCaseComputed(FailingWindow& window)
@@ -472,13 +472,13 @@ void UpperCaseComputed(FailingWindow& window)
 
 void ClearUndoAnswered(FailingWindow& window)
 {
-    window.dialogs.yesNoAnswers = {true};
+    window.m_dialogs.m_yesNoAnswers = {true};
     window.OnClearUndo();
 }
 
 void ClearRedoAnswered(FailingWindow& window)
 {
-    window.dialogs.yesNoAnswers = {true};
+    window.m_dialogs.m_yesNoAnswers = {true};
     window.OnClearRedo();
 }
 
@@ -505,20 +505,20 @@ const OutOfMemoryCase kOutOfMemoryCases[] = {
 TEST(Commands, ClearsWorkWhenMemoryHasRunOut)
 {
     FailingWindow window;
-    window.controls.edit = u"one";
+    window.m_controls.edit = u"one";
     commands::UpperCase(window);
     window.OnUndo();
-    window.controls.edit = u"typed";
+    window.m_controls.edit = u"typed";
     window.FailAt(Where::Pull);
     ClearUndoAnswered(window);
     ClearRedoAnswered(window);
     EXPECT_FALSE(window.Fired());
     EXPECT_TRUE(window.m_workspace.m_undoList.empty());
     EXPECT_TRUE(window.m_workspace.m_redoList.empty());
-    EXPECT_EQ(window.controls.undoCounter, u"0");
-    EXPECT_EQ(window.controls.redoCounter, u"0");
-    EXPECT_EQ(window.controls.edit, u"typed");
-    EXPECT_TRUE(window.dialogs.messages.empty());
+    EXPECT_EQ(window.m_controls.undoCounter, u"0");
+    EXPECT_EQ(window.m_controls.redoCounter, u"0");
+    EXPECT_EQ(window.m_controls.edit, u"typed");
+    EXPECT_TRUE(window.m_dialogs.m_messages.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, OutOfMemory, testing::ValuesIn(kOutOfMemoryCases),

@@ -89,7 +89,7 @@ bool SaveOnClosing(const fs::path& folder, const std::u16string& text, std::stri
     if (folder != ".")  // "." may be a folder removed meanwhile, which has no path to return to
         inside.emplace(folder);
     workspace::HeadlessWindow window;
-    window.controls.edit = text;
+    window.m_controls.edit = text;
     return window.SaveWorkspaceText(&error);
 }
 
@@ -463,7 +463,7 @@ TEST_P(SaveFaults, KilledInTheMiddleOfASaveLeavesAWholeFile)
         const WorkingFolder inside(dir.Path());
         workspace::HeadlessWindow window;
         window.LoadWorkspaceText();
-        EXPECT_TRUE(window.controls.edit == texts[0] || window.controls.edit == texts[1]);
+        EXPECT_TRUE(window.m_controls.edit == texts[0] || window.m_controls.edit == texts[1]);
     }
 }
 
@@ -613,10 +613,10 @@ TEST(HashingFaults, WhatCannotBeHashedShowsAnEmptyDigest)
     for (const fs::path& path : {fs::path(dir / "folder"), fifo, fs::path(dir / "missing")}) {
         SCOPED_TRACE(path.string());
         workspace::HeadlessWindow window;
-        window.dialogs.openFileAnswers.push_back(path.u16string());
+        window.m_dialogs.m_openFileAnswers.push_back(path.u16string());
         commands::ShowFileMD5(window);
-        EXPECT_EQ(window.controls.edit, u"MD5：\r\n\r\n文件名：" + path.u16string());
-        EXPECT_TRUE(window.dialogs.messages.empty());
+        EXPECT_EQ(window.m_controls.edit, u"MD5：\r\n\r\n文件名：" + path.u16string());
+        EXPECT_TRUE(window.m_dialogs.m_messages.empty());
     }
 }
 
@@ -645,10 +645,10 @@ std::uint64_t Fingerprint(const workspace::HeadlessWindow& window)
         for (std::size_t i = 0; i < t.size(); i += (i < 64 || i + 64 >= t.size()) ? std::size_t{1} : std::size_t{4096})
             mix(t[i]);
     };
-    text(window.controls.edit);
-    text(window.controls.wrapEdit);
-    text(window.controls.undoCounter);
-    text(window.controls.redoCounter);
+    text(window.m_controls.edit);
+    text(window.m_controls.wrapEdit);
+    text(window.m_controls.undoCounter);
+    text(window.m_controls.redoCounter);
     for (const auto* list : {&window.m_workspace.m_undoList, &window.m_workspace.m_redoList}) {
         mix(list->size());
         for (const std::u16string& entry : *list)
@@ -673,7 +673,7 @@ struct LimitedButton {
 
 void Answer(workspace::HeadlessWindow& window, bool yes)
 {
-    window.dialogs.yesNoAnswers.assign(1, yes);
+    window.m_dialogs.m_yesNoAnswers.assign(1, yes);
 }
 
 const LimitedButton kLimitedButtons[] = {
@@ -753,25 +753,25 @@ std::size_t AddressSpaceInUse()
 
     // Made under the limit, so that the history's budget follows it.
     workspace::HeadlessWindow window;
-    window.dialogs.messages.reserve(4 * std::size(kLimitedButtons));
+    window.m_dialogs.m_messages.reserve(4 * std::size(kLimitedButtons));
     std::size_t answer = 0;
     for (int round = 0; round < 2; ++round) {
         for (const LimitedButton& button : kLimitedButtons) {
             if (button.asksForFile) {
-                window.dialogs.openFileAnswers.clear();
-                window.dialogs.openFileAnswers.push_back(std::move(answers[answer++]));
+                window.m_dialogs.m_openFileAnswers.clear();
+                window.m_dialogs.m_openFileAnswers.push_back(std::move(answers[answer++]));
             }
             // The paste goes through a buffer of the text's size, so that the control's own
             // buffer is given up only when the new one is whole.
             try {
                 pasted.assign(text);
-                window.controls.edit.swap(pasted);
+                window.m_controls.edit.swap(pasted);
             } catch (const std::bad_alloc&) {
                 Report(out, button.name, "skipped");
                 continue;
             }
             const std::uint64_t before = Fingerprint(window);
-            const std::size_t messages = window.dialogs.messages.size();
+            const std::size_t messages = window.m_dialogs.m_messages.size();
             try {
                 button.click(window);
             } catch (const std::bad_alloc&) {
@@ -779,12 +779,12 @@ std::size_t AddressSpaceInUse()
                 continue;
             }
             const auto& w = window.m_workspace;
-            const bool outOfMemory = window.dialogs.messages.size() > messages &&
-                                     window.dialogs.messages.back() == workspace::kOutOfMemoryMessage;
+            const bool outOfMemory = window.m_dialogs.m_messages.size() > messages &&
+                                     window.m_dialogs.m_messages.back() == workspace::kOutOfMemoryMessage;
             if (outOfMemory && Fingerprint(window) != before)
                 Report(out, button.name, "BAD out of memory, but the state changed");
-            else if (!CounterShows(window.controls.undoCounter, w.m_undoList.size()) ||
-                     !CounterShows(window.controls.redoCounter, w.m_redoList.size()))
+            else if (!CounterShows(window.m_controls.undoCounter, w.m_undoList.size()) ||
+                     !CounterShows(window.m_controls.redoCounter, w.m_redoList.size()))
                 Report(out, button.name, "BAD the counters do not show the lists");
             else
                 Report(out, button.name, outOfMemory ? "oom" : "ok");
@@ -858,17 +858,17 @@ TEST(UnreadableFiles, AreSaidAndNeverReplacedWithoutAYes)
         window.OnTabSelChange(3);
         window.LoadWorkspaceText();
         window.ShowStartupNotices();
-        std::string seen = "messages=" + std::to_string(window.dialogs.messages.size());
-        if (window.dialogs.messages.size() == 1) {
-            const std::string message = util::ToUtf8(window.dialogs.messages[0]);
+        std::string seen = "messages=" + std::to_string(window.m_dialogs.m_messages.size());
+        if (window.m_dialogs.m_messages.size() == 1) {
+            const std::string message = util::ToUtf8(window.m_dialogs.m_messages[0]);
             seen += message.find("OrviTools_Text.txt") != std::string::npos ? " text" : "";
             seen += message.find("__OrviTools_config__.cfg") != std::string::npos ? " config" : "";
             seen += message.find("Permission denied") != std::string::npos ? " why" : "";
         }
-        window.controls.edit = u"typed";
-        window.dialogs.choiceAnswers = {1};  // keep the file, put the text beside it
+        window.m_controls.edit = u"typed";
+        window.m_dialogs.m_choiceAnswers = {1};  // keep the file, put the text beside it
         seen += window.SaveForClosing(workspace::CloseMode::AskUser) ? " closed" : " kept open";
-        seen += " questions=" + std::to_string(window.dialogs.questions.size());
+        seen += " questions=" + std::to_string(window.m_dialogs.m_questions.size());
         return seen;
     });
     ASSERT_TRUE(outcome.has_value());

@@ -37,9 +37,9 @@ TEST(MainWindowCore, FirstRunInEmptyFolder)
     TempDir dir(true);
     HeadlessWindow window;
     StartUp(window);
-    EXPECT_EQ(window.controls.shownPage, 0);
-    EXPECT_EQ(window.controls.edit, u"");
-    EXPECT_EQ(window.controls.undoCounter, u"0");
+    EXPECT_EQ(window.m_controls.shownPage, 0);
+    EXPECT_EQ(window.m_controls.edit, u"");
+    EXPECT_EQ(window.m_controls.undoCounter, u"0");
     EXPECT_EQ(TempDir::Read(dir / "__OrviTools_config__.cfg"), "version=1.0.0.5\r\n");
 
     ASSERT_TRUE(window.SaveWorkspaceText());
@@ -54,17 +54,17 @@ TEST(MainWindowCore, StartWithSavedFilesAndChangeTabs)
     TempDir::Write(dir / "OrviTools_Text.txt", "a\r\r\nb");
     HeadlessWindow window;
     StartUp(window);
-    EXPECT_EQ(window.controls.shownPage, 2);
-    EXPECT_EQ(window.controls.edit, u"a\r\nb");
-    EXPECT_EQ(window.controls.undoCounter, u"1");
-    EXPECT_EQ(window.controls.redoCounter, u"0");
+    EXPECT_EQ(window.m_controls.shownPage, 2);
+    EXPECT_EQ(window.m_controls.edit, u"a\r\nb");
+    EXPECT_EQ(window.m_controls.undoCounter, u"1");
+    EXPECT_EQ(window.m_controls.redoCounter, u"0");
 
     window.OnTabSelChange(3);
-    EXPECT_EQ(window.controls.shownPage, 3);
+    EXPECT_EQ(window.m_controls.shownPage, 3);
     EXPECT_EQ(TempDir::Read(dir / "__OrviTools_config__.cfg"),
               "current_tab_index=3\r\nother=x\r\nversion=1.0.0.5\r\n");
 
-    window.controls.edit = u"typed\r\nlines\r\n";
+    window.m_controls.edit = u"typed\r\nlines\r\n";
     ASSERT_TRUE(window.SaveWorkspaceText());
     EXPECT_EQ(TempDir::Read(dir / "OrviTools_Text.txt"), "typed\r\nlines\r\n");
 }
@@ -77,7 +77,7 @@ TEST(MainWindowCore, StoredIndexThatNamesNoPageSelectsTheFirst)
         TempDir::Write(dir / "__OrviTools_config__.cfg", std::string("current_tab_index=") + stored + "\r\n");
         HeadlessWindow window;
         StartUp(window);
-        EXPECT_EQ(window.controls.shownPage, 0);
+        EXPECT_EQ(window.m_controls.shownPage, 0);
     }
 }
 
@@ -86,7 +86,7 @@ TEST(MainWindowCore, SaveFailureIsReported)
     TempDir dir(true);
     std::filesystem::create_directory(dir / "OrviTools_Text.txt");  // a folder where the file goes
     HeadlessWindow window;
-    window.controls.edit = u"precious";
+    window.m_controls.edit = u"precious";
     std::string error;
     EXPECT_FALSE(window.SaveWorkspaceText(&error));
     EXPECT_FALSE(error.empty());
@@ -106,7 +106,7 @@ TEST(MainWindowCore, StartUpRemovesWhatKilledSavesLeft)
 
     HeadlessWindow window;
     StartUp(window);
-    EXPECT_EQ(window.controls.edit, u"saved");
+    EXPECT_EQ(window.m_controls.edit, u"saved");
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
         names.push_back(entry.path().filename().string());
@@ -155,20 +155,20 @@ TEST(MainWindowCoreFiles, UndecodableSavedTextIsSetAsideAndSaid)
     TempDir::Write(kText, gbk);
     HeadlessWindow window;
     StartUp(window);
-    ASSERT_EQ(window.controls.edit.substr(0, 2), u"\uFFFD\uFFFD");
+    ASSERT_EQ(window.m_controls.edit.substr(0, 2), u"\uFFFD\uFFFD");
     window.ShowStartupNotices();
-    ASSERT_EQ(window.dialogs.messages.size(), 1u);
+    ASSERT_EQ(window.m_dialogs.m_messages.size(), 1u);
     const std::vector<std::string> aside = OtherFiles(dir);
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(aside[0].rfind("OrviTools_Text.original-", 0), 0u) << aside[0];
-    EXPECT_TRUE(Mentions(window.dialogs.messages[0], aside[0]));
-    EXPECT_TRUE(Mentions(window.dialogs.messages[0], "byte 1 is not valid UTF-8"));
+    EXPECT_TRUE(Mentions(window.m_dialogs.m_messages[0], aside[0]));
+    EXPECT_TRUE(Mentions(window.m_dialogs.m_messages[0], "byte 1 is not valid UTF-8"));
     EXPECT_EQ(TempDir::Read(dir / aside[0]), gbk);
     EXPECT_FALSE(fs::exists(kText));
 
-    window.controls.edit = u"new";
+    window.m_controls.edit = u"new";
     EXPECT_TRUE(window.SaveForClosing(workspace::CloseMode::AskUser));
-    EXPECT_TRUE(window.dialogs.questions.empty());
+    EXPECT_TRUE(window.m_dialogs.m_questions.empty());
     EXPECT_EQ(TempDir::Read(kText), "new");
     EXPECT_EQ(TempDir::Read(dir / aside[0]), gbk);
 }
@@ -181,9 +181,9 @@ TEST(MainWindowCoreFiles, MarkedUnicodeLoadsAndSavesInItsForm)
     TempDir::Write(kText, utf16);
     HeadlessWindow window;
     StartUp(window);
-    EXPECT_EQ(window.controls.edit, u"a\r\n中");
+    EXPECT_EQ(window.m_controls.edit, u"a\r\n中");
     window.ShowStartupNotices();
-    EXPECT_TRUE(window.dialogs.messages.empty());
+    EXPECT_TRUE(window.m_dialogs.m_messages.empty());
     EXPECT_TRUE(window.SaveForClosing(workspace::CloseMode::AskUser));
     EXPECT_EQ(TempDir::Read(kText), utf16);
 }
@@ -209,19 +209,19 @@ TEST(MainWindowCoreFiles, SpecialFilesAreNeverOpenedNorReplaced)
             HeadlessWindow window;
             StartUp(window);
             window.ShowStartupNotices();
-            ASSERT_EQ(window.dialogs.messages.size(), 1u);
-            EXPECT_TRUE(Mentions(window.dialogs.messages[0], name.string()));
-            EXPECT_TRUE(Mentions(window.dialogs.messages[0], row.kind));
+            ASSERT_EQ(window.m_dialogs.m_messages.size(), 1u);
+            EXPECT_TRUE(Mentions(window.m_dialogs.m_messages[0], name.string()));
+            EXPECT_TRUE(Mentions(window.m_dialogs.m_messages[0], row.kind));
             window.OnTabSelChange(1);
 
-            window.controls.edit = u"mine";
-            window.dialogs.choiceAnswers = {-1};
+            window.m_controls.edit = u"mine";
+            window.m_dialogs.m_choiceAnswers = {-1};
             const bool closed = window.SaveForClosing(workspace::CloseMode::AskUser);
             EXPECT_EQ(fs::status(name).type(), row.make == rows[0].make ? fs::file_type::fifo : fs::file_type::directory);
             if (name == kText) {
                 // Asked (save beside or go back); going back keeps the window open.
                 EXPECT_FALSE(closed);
-                ASSERT_EQ(window.dialogs.questions.size(), 1u);
+                ASSERT_EQ(window.m_dialogs.m_questions.size(), 1u);
                 EXPECT_TRUE(OtherFiles(dir).empty());
                 EXPECT_TRUE(window.SaveForClosing(workspace::CloseMode::NoQuestions));
                 ASSERT_EQ(OtherFiles(dir).size(), 1u);
@@ -264,13 +264,13 @@ TEST(MainWindowCoreFiles, ChangeOnDiskIsNeverUndoneSilently)
         StartUp(window);
         TempDir::Write(dir / "other", "theirs");
         fs::rename(dir / "other", kText);  // as another window's save does
-        window.controls.edit = u"mine";
+        window.m_controls.edit = u"mine";
         if (row.answer != Answer::NoQuestions)
-            window.dialogs.choiceAnswers = {static_cast<int>(row.answer)};
+            window.m_dialogs.m_choiceAnswers = {static_cast<int>(row.answer)};
         const bool closes = window.SaveForClosing(row.answer == Answer::NoQuestions ? workspace::CloseMode::NoQuestions
                                                                                    : workspace::CloseMode::AskUser);
         EXPECT_EQ(closes, row.closes);
-        EXPECT_EQ(window.dialogs.questions.size(), row.answer == Answer::NoQuestions ? 0u : 1u);
+        EXPECT_EQ(window.m_dialogs.m_questions.size(), row.answer == Answer::NoQuestions ? 0u : 1u);
         EXPECT_EQ(TempDir::Read(kText), row.fileAfter);
         const std::vector<std::string> beside = OtherFiles(dir);
         ASSERT_EQ(beside.size(), row.besideAfter ? 1u : 0u);
@@ -278,7 +278,7 @@ TEST(MainWindowCoreFiles, ChangeOnDiskIsNeverUndoneSilently)
             EXPECT_EQ(beside[0].rfind("OrviTools_Text.saved-", 0), 0u) << beside[0];
             EXPECT_EQ(TempDir::Read(dir / beside[0]), row.besideAfter);
             if (row.answer != Answer::NoQuestions) {
-                EXPECT_TRUE(Mentions(window.dialogs.questions[0], beside[0]));
+                EXPECT_TRUE(Mentions(window.m_dialogs.m_questions[0], beside[0]));
             }
         }
     }
@@ -295,9 +295,9 @@ TEST(MainWindowCoreFiles, SameBytesAreNoChange)
     TempDir::Write(dir / "other", "same");
     fs::rename(dir / "other", kText);
     EXPECT_TRUE(window.SaveForClosing(workspace::CloseMode::AskUser));
-    window.controls.edit = u"second";
+    window.m_controls.edit = u"second";
     EXPECT_TRUE(window.SaveForClosing(workspace::CloseMode::AskUser));
-    EXPECT_TRUE(window.dialogs.questions.empty());
+    EXPECT_TRUE(window.m_dialogs.m_questions.empty());
     EXPECT_EQ(TempDir::Read(kText), "second");
 }
 
@@ -325,9 +325,9 @@ TEST(MainWindowCoreFiles, SecondWindowInTheSameFolderIsTold)
         StartUp(second);
         first.ShowStartupNotices();
         second.ShowStartupNotices();
-        EXPECT_TRUE(first.dialogs.messages.empty());
-        ASSERT_EQ(second.dialogs.messages.size(), 1u);
-        EXPECT_TRUE(Mentions(second.dialogs.messages[0], "OrviTools_Text.txt"));
+        EXPECT_TRUE(first.m_dialogs.m_messages.empty());
+        ASSERT_EQ(second.m_dialogs.m_messages.size(), 1u);
+        EXPECT_TRUE(Mentions(second.m_dialogs.m_messages[0], "OrviTools_Text.txt"));
     }
     int ready[2];
     int release[2];
@@ -348,7 +348,7 @@ TEST(MainWindowCoreFiles, SecondWindowInTheSameFolderIsTold)
     HeadlessWindow window;
     StartUp(window);
     window.ShowStartupNotices();
-    EXPECT_EQ(window.dialogs.messages.size(), 1u);
+    EXPECT_EQ(window.m_dialogs.m_messages.size(), 1u);
     ASSERT_EQ(::write(release[1], "x", 1), 1);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -358,7 +358,7 @@ TEST(MainWindowCoreFiles, SecondWindowInTheSameFolderIsTold)
     HeadlessWindow afterwards;  // the first windows are gone: nothing to tell
     StartUp(afterwards);
     afterwards.ShowStartupNotices();
-    EXPECT_TRUE(afterwards.dialogs.messages.empty());
+    EXPECT_TRUE(afterwards.m_dialogs.m_messages.empty());
 }
 
 }  // namespace

@@ -29,9 +29,9 @@ void ExpectState(const HeadlessWindow& window, const Expected& expected)
     const auto& w = window.m_workspace;
     EXPECT_EQ(w.m_undoList, expected.undo);
     EXPECT_EQ(w.m_redoList, expected.redo);
-    EXPECT_EQ(window.controls.edit, expected.shown);
-    EXPECT_EQ(window.controls.undoCounter, std::u16string(1, static_cast<char16_t>(u'0' + expected.undo.size())));
-    EXPECT_EQ(window.controls.redoCounter, std::u16string(1, static_cast<char16_t>(u'0' + expected.redo.size())));
+    EXPECT_EQ(window.m_controls.edit, expected.shown);
+    EXPECT_EQ(window.m_controls.undoCounter, std::u16string(1, static_cast<char16_t>(u'0' + expected.undo.size())));
+    EXPECT_EQ(window.m_controls.redoCounter, std::u16string(1, static_cast<char16_t>(u'0' + expected.redo.size())));
 }
 
 // A page operation that turns the text into `result` through the full protocol.
@@ -55,7 +55,7 @@ TEST(Workspace, NineStepHistoryExample)
     Operation(window, u"Y");
     ExpectState(window, {{u"X", u"Y"}, {}, u"Y"});
 
-    window.controls.edit = u"Z";  // typed, not recorded
+    window.m_controls.edit = u"Z";  // typed, not recorded
     ExpectState(window, {{u"X", u"Y"}, {}, u"Z"});
 
     window.OnUndo();
@@ -90,7 +90,7 @@ TEST(Workspace, UndoOnFreshStartRecordsTypedTextOnly)
     window.OnUndo();
     window.OnRedo();
     ExpectState(window, {{}, {}, u""});
-    window.controls.edit = u"typed";
+    window.m_controls.edit = u"typed";
     window.OnUndo();
     ExpectState(window, {{u"typed"}, {}, u"typed"});
 }
@@ -102,7 +102,7 @@ TEST(Workspace, TypingAfterUndoThenRedoKeepsTypedTextReachable)
     Operation(window, u"B");
     window.OnUndo();
     ExpectState(window, {{u"A"}, {u"B"}, u"A"});
-    window.controls.edit = u"typed";
+    window.m_controls.edit = u"typed";
     window.OnRedo();
     ExpectState(window, {{u"A", u"typed", u"B"}, {}, u"B"});
     window.OnUndo();
@@ -115,7 +115,7 @@ TEST(Workspace, RedoMayLeaveTwoEqualEntries)
     Operation(window, u"A");
     Operation(window, u"B");
     window.OnUndo();
-    window.controls.edit = u"B";  // the user types exactly the undone text
+    window.m_controls.edit = u"B";  // the user types exactly the undone text
     window.OnRedo();
     ExpectState(window, {{u"A", u"B", u"B"}, {}, u"B"});
     window.OnUndo();
@@ -139,7 +139,7 @@ TEST(Workspace, EmptiedWorkspaceIsNotRecordedByUndo)
     HeadlessWindow window;
     Operation(window, u"A");
     Operation(window, u"B");
-    window.controls.edit.clear();
+    window.m_controls.edit.clear();
     window.OnUndo();
     ExpectState(window, {{u"A"}, {u"B"}, u"A"});
     window.OnRedo();
@@ -151,25 +151,25 @@ TEST(Workspace, ClearsAskFirstAndOnlyWhenNotEmpty)
     HeadlessWindow window;
     window.OnClearUndo();
     window.OnClearRedo();
-    EXPECT_TRUE(window.dialogs.questions.empty());
+    EXPECT_TRUE(window.m_dialogs.m_questions.empty());
 
     Operation(window, u"A");
     Operation(window, u"B");
     window.OnUndo();
 
-    window.dialogs.yesNoAnswers = {false};
+    window.m_dialogs.m_yesNoAnswers = {false};
     window.OnClearUndo();
     ExpectState(window, {{u"A"}, {u"B"}, u"A"});
-    ASSERT_EQ(window.dialogs.questions.size(), 1u);
-    EXPECT_EQ(window.dialogs.questions.back(), u"确定要清空 [撤销缓冲区] 吗 ？");
+    ASSERT_EQ(window.m_dialogs.m_questions.size(), 1u);
+    EXPECT_EQ(window.m_dialogs.m_questions.back(), u"确定要清空 [撤销缓冲区] 吗 ？");
 
-    window.dialogs.yesNoAnswers = {true};
+    window.m_dialogs.m_yesNoAnswers = {true};
     window.OnClearUndo();
     ExpectState(window, {{}, {u"B"}, u"A"});
 
-    window.dialogs.yesNoAnswers = {true};
+    window.m_dialogs.m_yesNoAnswers = {true};
     window.OnClearRedo();
-    EXPECT_EQ(window.dialogs.questions.back(), u"确定要清空 [恢复缓冲区] 吗 ？");
+    EXPECT_EQ(window.m_dialogs.m_questions.back(), u"确定要清空 [恢复缓冲区] 吗 ？");
     ExpectState(window, {{}, {}, u"A"});
 
     // The next undo records the shown text and finds nothing earlier.
@@ -181,22 +181,22 @@ TEST(Workspace, WordWrapMovesTypedTextWithoutRecording)
 {
     HeadlessWindow window;
     Operation(window, u"A");
-    window.controls.edit = u"typed";
-    window.controls.wordWrapChecked = true;  // the check box handler pulls, then switches
+    window.m_controls.edit = u"typed";
+    window.m_controls.wordWrapChecked = true;  // the check box handler pulls, then switches
     window.UpdateData(true);
     window.SetWordWrap(window.m_workspace.m_wordWrap);
-    EXPECT_TRUE(window.controls.wrapEditVisible);
-    EXPECT_EQ(window.controls.wrapEdit, u"typed");
-    EXPECT_EQ(window.controls.edit, u"");
+    EXPECT_TRUE(window.m_controls.wrapEditVisible);
+    EXPECT_EQ(window.m_controls.wrapEdit, u"typed");
+    EXPECT_EQ(window.m_controls.edit, u"");
     EXPECT_EQ(window.m_workspace.m_undoList, std::vector<std::u16string>{u"A"});
 
-    window.controls.wordWrapChecked = false;
+    window.m_controls.wordWrapChecked = false;
     window.UpdateData(true);
     window.SetWordWrap(window.m_workspace.m_wordWrap);
-    EXPECT_FALSE(window.controls.wrapEditVisible);
-    EXPECT_EQ(window.controls.edit, u"typed");
-    EXPECT_EQ(window.controls.wrapEdit, u"");
-    EXPECT_EQ(window.controls.undoCounter, u"1");
+    EXPECT_FALSE(window.m_controls.wrapEditVisible);
+    EXPECT_EQ(window.m_controls.edit, u"typed");
+    EXPECT_EQ(window.m_controls.wrapEdit, u"");
+    EXPECT_EQ(window.m_controls.undoCounter, u"1");
 }
 
 // ---- the history's memory budget ------------------------------------------------------------
@@ -227,10 +227,10 @@ TEST_P(HistoryBudget, DropsOldestStepsAndCountsTheLists)
         SCOPED_TRACE("step " + std::to_string(i + 1));
         switch (step.action) {
         case Action::Start:
-            window.controls.edit = step.text;
+            window.m_controls.edit = step.text;
             window.OnUndo();  // records the text, as start-up records the saved one
             break;
-        case Action::Type: window.controls.edit = step.text; break;
+        case Action::Type: window.m_controls.edit = step.text; break;
         case Action::Run:
             workspace::RunCommand(window, workspace::Variant::Full,
                                   [&step](std::u16string_view) -> std::optional<std::u16string> { return step.text; });
@@ -244,7 +244,7 @@ TEST_P(HistoryBudget, DropsOldestStepsAndCountsTheLists)
                                          ? std::size_t{0}
                                          : window.m_workspace.m_undoList.back().size() * sizeof(char16_t)));
     }
-    EXPECT_TRUE(window.dialogs.messages.empty());
+    EXPECT_TRUE(window.m_dialogs.m_messages.empty());
 }
 
 const std::u16string A = u"AAAA", B = u"BBBB", C = u"CCCC", D = u"DDDD", E = u"EEEE";

@@ -4,8 +4,8 @@ namespace workspace {
 
 void HeadlessEdit::SelectAll()
 {
-    start = 0;
-    end = text ? text->size() : 0;
+    m_start = 0;
+    m_end = m_text ? m_text->size() : 0;
 }
 
 }  // namespace workspace

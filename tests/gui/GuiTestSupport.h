@@ -62,16 +62,16 @@ inline bool WriteFile(const QString& name, const QByteArray& bytes)
 // The window as the program starts it: start-up run, shown and active.
 class StartedWindow {
 public:
-    StartedWindow() : window(dialogs)
+    StartedWindow() : m_window(m_dialogs)
     {
-        window.OnInitDialog();
-        window.show();
-        active = QTest::qWaitForWindowActive(&window);
+        m_window.OnInitDialog();
+        m_window.show();
+        m_active = QTest::qWaitForWindowActive(&m_window);
     }
 
-    workspace::ScriptedDialogs dialogs;
-    COrviToolsDlg window;
-    bool active = false;
+    workspace::ScriptedDialogs m_dialogs;
+    COrviToolsDlg m_window;
+    bool m_active = false;
 };
 
 // The visible workspace edit control.

@@ -53,8 +53,8 @@ private:
     std::unique_ptr<guitest::ScopedWorkDir> m_dir;
     std::unique_ptr<guitest::StartedWindow> m_started;
 
-    COrviToolsDlg& Window() { return m_started->window; }
-    workspace::ScriptedDialogs& Dialogs() { return m_started->dialogs; }
+    COrviToolsDlg& Window() { return m_started->m_window; }
+    workspace::ScriptedDialogs& Dialogs() { return m_started->m_dialogs; }
     app::WorkspaceEdit* Edit() { return guitest::ActiveEdit(Window()); }
     QPushButton* Button(const char16_t* caption) { return guitest::FindButton(&Window(), Q(caption)); }
 
@@ -95,7 +95,7 @@ private Q_SLOTS:
         m_dir = std::make_unique<guitest::ScopedWorkDir>();
         QVERIFY(m_dir->IsValid());
         m_started = std::make_unique<guitest::StartedWindow>();
-        QVERIFY(m_started->active);
+        QVERIFY(m_started->m_active);
     }
 
     void cleanup()
@@ -163,10 +163,10 @@ private Q_SLOTS:
         Click(Window().UndoButton());
         QCOMPARE(Counters(Window()), QStringLiteral("1,1"));
 
-        Dialogs().yesNoAnswers.push_back(answer);
+        Dialogs().m_yesNoAnswers.push_back(answer);
         Click(clearUndo ? Window().ClearUndoButton() : Window().ClearRedoButton());
-        QCOMPARE(Dialogs().questions.size(), std::size_t{1});
-        QCOMPARE(Q(Dialogs().questions[0]), clearUndo ? Q(u"确定要清空 [撤销缓冲区] 吗 ？") : Q(u"确定要清空 [恢复缓冲区] 吗 ？"));
+        QCOMPARE(Dialogs().m_questions.size(), std::size_t{1});
+        QCOMPARE(Q(Dialogs().m_questions[0]), clearUndo ? Q(u"确定要清空 [撤销缓冲区] 吗 ？") : Q(u"确定要清空 [恢复缓冲区] 吗 ？"));
         QCOMPARE(Counters(Window()), counters);
         QCOMPARE(Shown(Edit()), QStringLiteral("a"));
     }
@@ -175,7 +175,7 @@ private Q_SLOTS:
     {
         Click(Window().ClearUndoButton());
         Click(Window().ClearRedoButton());
-        QVERIFY(Dialogs().questions.empty());
+        QVERIFY(Dialogs().m_questions.empty());
         QCOMPARE(Counters(Window()), QStringLiteral("0,0"));
     }
 
@@ -333,14 +333,14 @@ private Q_SLOTS:
     {
         QFETCH(bool, closeAnyway);
         guitest::TypeOver(Edit(), QStringLiteral("precious"));
-        Dialogs().yesNoAnswers.push_back(closeAnyway);
+        Dialogs().m_yesNoAnswers.push_back(closeAnyway);
         {
             // A disk that fills up: the file may hold 4 bytes (a limit that holds for root too).
             const testsupport::ScopedFileSizeLimit limit(4);
             Window().close();
         }
-        QCOMPARE(Dialogs().questions.size(), std::size_t{1});
-        QVERIFY(Q(Dialogs().questions[0]).contains(QStringLiteral("OrviTools_Text.txt")));
+        QCOMPARE(Dialogs().m_questions.size(), std::size_t{1});
+        QVERIFY(Q(Dialogs().m_questions[0]).contains(QStringLiteral("OrviTools_Text.txt")));
         QCOMPARE(Window().isVisible(), !closeAnyway);
         QCOMPARE(Shown(Edit()), QStringLiteral("precious"));
     }
@@ -367,10 +367,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, besideAfter);
         guitest::TypeOver(Edit(), QStringLiteral("mine"));
         QVERIFY(guitest::WriteFile(QStringLiteral("OrviTools_Text.txt"), "theirs"));
-        Dialogs().choiceAnswers.push_back(choice);
+        Dialogs().m_choiceAnswers.push_back(choice);
         Window().close();
-        QCOMPARE(Dialogs().questions.size(), std::size_t{1});
-        const QString question = Q(Dialogs().questions[0]);
+        QCOMPARE(Dialogs().m_questions.size(), std::size_t{1});
+        const QString question = Q(Dialogs().m_questions[0]);
         QVERIFY(question.contains(QStringLiteral("OrviTools_Text.txt")));
         QCOMPARE(Window().isVisible(), !closes);
         QCOMPARE(guitest::ReadFile(QStringLiteral("OrviTools_Text.txt")), fileAfter);
@@ -392,7 +392,7 @@ private Q_SLOTS:
         QCOMPARE(guitest::ReadFile(QStringLiteral("OrviTools_Text.txt")), QByteArray("mine"));
         QVERIFY(guitest::WriteFile(QStringLiteral("OrviTools_Text.txt"), "theirs"));
         Window().SaveForSessionEnd();
-        QVERIFY(Dialogs().questions.empty());
+        QVERIFY(Dialogs().m_questions.empty());
         QCOMPARE(guitest::ReadFile(QStringLiteral("OrviTools_Text.txt")), QByteArray("theirs"));
         const QStringList beside = QDir().entryList({QStringLiteral("OrviTools_Text.saved-*.txt")}, QDir::Files);
         QCOMPARE(beside.size(), 1);
@@ -525,7 +525,7 @@ private Q_SLOTS:
             if (!beeped && selected[i].isEmpty())  // the empty match: the caret inside CR LF
                 QVERIFY2(edit->Caret() == 2, what);
             beeps += beeped ? 1 : 0;
-            QVERIFY2(Dialogs().beeps == beeps, what);
+            QVERIFY2(Dialogs().m_beeps == beeps, what);
         }
         QCOMPARE(Shown(Edit()), text);
         QCOMPARE(Counters(Window()), QStringLiteral("0,0"));
@@ -607,20 +607,20 @@ private Q_SLOTS:
             const QStringList undo = UndoList();
             const QStringList redo = RedoList();
             const bool wrap = Window().WordWrapCheck()->isChecked();
-            const std::size_t messages = Dialogs().messages.size();
+            const std::size_t messages = Dialogs().m_messages.size();
 
             g_bigAllocationsUntilFailure = failAt;
             Click(buttons[click]);
             const bool failed = g_bigAllocationsUntilFailure == 0;
             g_bigAllocationsUntilFailure = 0;
             if (!failed) {
-                QCOMPARE(Dialogs().messages.size(), messages);
+                QCOMPARE(Dialogs().m_messages.size(), messages);
                 break;
             }
             ++failures;
             const QByteArray where = "failing big allocation " + QByteArray::number(failAt);
-            QVERIFY2(Dialogs().messages.size() == messages + 1, where);
-            QVERIFY2(Dialogs().messages.back() == workspace::kOutOfMemoryMessage, where);
+            QVERIFY2(Dialogs().m_messages.size() == messages + 1, where);
+            QVERIFY2(Dialogs().m_messages.back() == workspace::kOutOfMemoryMessage, where);
             QVERIFY2(Window().WordWrapCheck()->isChecked() == wrap, where);
             QVERIFY2(Edit() == (wrap ? Window().WrapEdit() : Window().Edit()), where);
             QVERIFY2(Shown(Edit()) == shown, where);
@@ -684,15 +684,15 @@ private Q_SLOTS:
         Click(Button(u"HexToChar"));
         QCOMPARE(Shown(Edit()), Q(u"中😀"));
         Click(Button(u"长 度"));
-        QVERIFY(!Dialogs().messages.empty());
-        QVERIFY(Dialogs().messages.back().find(u"字节长度（UTF-8，换行符为 \\r\\n 2字节）：\n\t\u3000十进制：7\t") !=
+        QVERIFY(!Dialogs().m_messages.empty());
+        QVERIFY(Dialogs().m_messages.back().find(u"字节长度（UTF-8，换行符为 \\r\\n 2字节）：\n\t\u3000十进制：7\t") !=
                 std::u16string::npos);
-        QVERIFY(Dialogs().messages.back().find(u"无法表示") == std::u16string::npos);
+        QVERIFY(Dialogs().m_messages.back().find(u"无法表示") == std::u16string::npos);
 
         // Another encoding: the length says how many characters it cannot hold.
         choose(u"ISO-8859-1");
         Click(Button(u"长 度"));
-        QVERIFY(Dialogs().messages.back().ends_with(u"十进制：2\t\n\t十六进制：0x2\t\n\t\u3000八进制：02\t\n"
+        QVERIFY(Dialogs().m_messages.back().ends_with(u"十进制：2\t\n\t十六进制：0x2\t\n\t\u3000八进制：02\t\n"
                                                     u"\n无法表示、已记为 \"?\" 的字符：2\n"));
         QCOMPARE(Window().windowTitle(), plainTitle + QStringLiteral(" [ISO-8859-1]"));
 
@@ -702,7 +702,7 @@ private Q_SLOTS:
         QCOMPARE(Window().windowTitle(), plainTitle);
         QVERIFY(guitest::ReadFile(config).endsWith("workspace_byte_encoding=windows-936\r\n"));
         Click(Button(u"长 度"));  // 中 two bytes, 😀 one "?" and nothing said of it
-        QVERIFY(Dialogs().messages.back().ends_with(u"\n字节长度（换行符为 \\r\\n 2字节）：\n\t\u3000十进制：3\t\n"
+        QVERIFY(Dialogs().m_messages.back().ends_with(u"\n字节长度（换行符为 \\r\\n 2字节）：\n\t\u3000十进制：3\t\n"
                                                     u"\t十六进制：0x3\t\n\t\u3000八进制：03\t\n"));
     }
 };

@@ -19,10 +19,10 @@ private Q_SLOTS:
     {
         guitest::ScopedWorkDir dir;
         guitest::StartedWindow started;
-        QVERIFY(started.active);
+        QVERIFY(started.m_active);
 
         std::set<QString> buttons;
-        for (const auto& [index, entry] : started.window.Pages())
+        for (const auto& [index, entry] : started.m_window.Pages())
             for (const QPushButton* button : entry.pageWindow->findChildren<QPushButton*>())
                 buttons.insert(button->objectName());
 
@@ -63,19 +63,19 @@ private Q_SLOTS:
 
         guitest::ScopedWorkDir dir;
         guitest::StartedWindow started;
-        QVERIFY(started.active);
-        guitest::TypeOver(guitest::ActiveEdit(started.window), Q(text));
+        QVERIFY(started.m_active);
+        guitest::TypeOver(guitest::ActiveEdit(started.m_window), Q(text));
         QPushButton* button =
-            started.window.findChild<QPushButton*>(QString::fromLatin1(cli::ButtonOf(*info)));
+            started.m_window.findChild<QPushButton*>(QString::fromLatin1(cli::ButtonOf(*info)));
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
 
         const cli::RunResult result = cli::Run(*info, {}, text);
         if (info->kind == cli::OperationKind::Report) {
-            QCOMPARE(started.dialogs.messages.size(), std::size_t{1});
-            QCOMPARE(Q(started.dialogs.messages[0]), Q(result.output));
+            QCOMPARE(started.m_dialogs.m_messages.size(), std::size_t{1});
+            QCOMPARE(Q(started.m_dialogs.m_messages[0]), Q(result.output));
         } else {
-            QCOMPARE(guitest::Shown(guitest::ActiveEdit(started.window)), Q(result.output));
+            QCOMPARE(guitest::Shown(guitest::ActiveEdit(started.m_window)), Q(result.output));
         }
     }
 };

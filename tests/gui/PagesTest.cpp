@@ -144,10 +144,10 @@ private Q_SLOTS:
         shown.replace(QStringLiteral("{web}"), Q(ops::kMakerWebAddress));
 
         guitest::StartedWindow started;
-        QVERIFY(started.active);
-        COrviToolsDlg& window = started.window;
+        QVERIFY(started.m_active);
+        COrviToolsDlg& window = started.m_window;
         if (choosesFile)
-            started.dialogs.openFileAnswers.push_back(app::ToU16String(file));
+            started.m_dialogs.m_openFileAnswers.push_back(app::ToU16String(file));
         guitest::TypeOver(window.Edit(), typed);
         guitest::ClickTab(window, page);
         QWidget* pageWidget = window.Pages().at(page).pageWindow;
@@ -170,12 +170,12 @@ private Q_SLOTS:
         }
         QCOMPARE(Counters(window), counters);
         if (message.isEmpty()) {
-            QVERIFY(started.dialogs.messages.empty());
+            QVERIFY(started.m_dialogs.m_messages.empty());
         } else {
-            QCOMPARE(started.dialogs.messages.size(), std::size_t{1});
-            QCOMPARE(Q(started.dialogs.messages[0]), message);
+            QCOMPARE(started.m_dialogs.m_messages.size(), std::size_t{1});
+            QCOMPARE(Q(started.m_dialogs.m_messages[0]), message);
         }
-        QVERIFY(started.dialogs.openFileAnswers.empty());
+        QVERIFY(started.m_dialogs.m_openFileAnswers.empty());
         // The page's own controls are never changed by its buttons.
         if (auto* patternBox = pageWidget->findChild<QLineEdit*>(QStringLiteral("pattern")))
             QCOMPARE(patternBox->text(), pattern);
@@ -185,11 +185,11 @@ private Q_SLOTS:
     void headerFileIsWrittenBesideTheInput()
     {
         guitest::StartedWindow started;
-        QVERIFY(started.active);
+        QVERIFY(started.m_active);
         const QString file = m_dir->FilePath(QStringLiteral("twelve_bytes.bin"));
-        started.dialogs.openFileAnswers.push_back(app::ToU16String(file));
-        guitest::ClickTab(started.window, 1);
-        QTest::mouseClick(guitest::FindButton(&started.window, Q(u"Bin数据C头文件")), Qt::LeftButton);
+        started.m_dialogs.m_openFileAnswers.push_back(app::ToU16String(file));
+        guitest::ClickTab(started.m_window, 1);
+        QTest::mouseClick(guitest::FindButton(&started.m_window, Q(u"Bin数据C头文件")), Qt::LeftButton);
         const QByteArray header = guitest::ReadFile(file + QStringLiteral(".h"));
         QVERIFY2(header.contains("unsigned char __Varnolite_data_buffer__[/*12*/] = {\r\n"
                                  "  0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09\r\n"
@@ -201,12 +201,12 @@ private Q_SLOTS:
     void undoAfterAnOperationReturnsToTheTypedText()
     {
         guitest::StartedWindow started;
-        QVERIFY(started.active);
-        guitest::TypeOver(started.window.Edit(), QStringLiteral("typed"));
-        QTest::mouseClick(guitest::FindButton(&started.window, Q(u"大 写")), Qt::LeftButton);
-        QTest::mouseClick(started.window.UndoButton(), Qt::LeftButton);
-        QCOMPARE(Shown(started.window.Edit()), QStringLiteral("typed"));
-        QCOMPARE(Counters(started.window), QStringLiteral("1,1"));
+        QVERIFY(started.m_active);
+        guitest::TypeOver(started.m_window.Edit(), QStringLiteral("typed"));
+        QTest::mouseClick(guitest::FindButton(&started.m_window, Q(u"大 写")), Qt::LeftButton);
+        QTest::mouseClick(started.m_window.UndoButton(), Qt::LeftButton);
+        QCOMPARE(Shown(started.m_window.Edit()), QStringLiteral("typed"));
+        QCOMPARE(Counters(started.m_window), QStringLiteral("1,1"));
     }
 };
 

@@ -43,8 +43,8 @@ private Q_SLOTS:
     void firstRunInAnEmptyFolder()
     {
         guitest::StartedWindow started;
-        QVERIFY(started.active);
-        COrviToolsDlg& window = started.window;
+        QVERIFY(started.m_active);
+        COrviToolsDlg& window = started.m_window;
         QCOMPARE(window.windowTitle(), Q(u"Varnolite工具箱 [v" ORVITOOLS_VERSION_STRING "]"));
         QCOMPARE(window.Tab()->TabBar()->currentIndex(), 0);
         QCOMPARE(VisiblePages(window), QStringLiteral("0"));
@@ -95,8 +95,8 @@ private Q_SLOTS:
         QVERIFY(guitest::WriteFile(QStringLiteral("__OrviTools_config__.cfg"), config));
 
         guitest::StartedWindow started;
-        QVERIFY(started.active);
-        COrviToolsDlg& window = started.window;
+        QVERIFY(started.m_active);
+        COrviToolsDlg& window = started.m_window;
         QVERIFY2(window.windowTitle().endsWith(titleEnd), qPrintable(window.windowTitle()));
         std::unique_ptr<QMenu> menu(window.CreateWindowMenu());
         auto* encodings = menu->findChild<QMenu*>(QStringLiteral("encodingMenu"));
@@ -143,8 +143,8 @@ private Q_SLOTS:
         QVERIFY(guitest::WriteFile(QStringLiteral("OrviTools_Text.txt"), savedText));
 
         guitest::StartedWindow started;
-        QVERIFY(started.active);
-        COrviToolsDlg& window = started.window;
+        QVERIFY(started.m_active);
+        COrviToolsDlg& window = started.m_window;
         QCOMPARE(window.Tab()->TabBar()->currentIndex(), page);
         QCOMPARE(VisiblePages(window), QString::number(page));
         QCOMPARE(Shown(window.Edit()), shown);
@@ -184,16 +184,16 @@ private Q_SLOTS:
         else
             QVERIFY(guitest::WriteFile(name, bytes));
         guitest::StartedWindow started;
-        QVERIFY(started.active);
-        QTRY_COMPARE(started.dialogs.messages.size(), std::size_t{1});
-        const QString message = Q(started.dialogs.messages[0]);
+        QVERIFY(started.m_active);
+        QTRY_COMPARE(started.m_dialogs.m_messages.size(), std::size_t{1});
+        const QString message = Q(started.m_dialogs.m_messages[0]);
         QVERIFY2(message.contains(name) && message.contains(said), qPrintable(message));
         if (!bytes.isEmpty()) {
             const QStringList aside = QDir().entryList({QStringLiteral("OrviTools_Text.original-*.txt")}, QDir::Files);
             QCOMPARE(aside.size(), 1);
             QVERIFY2(message.contains(aside.front()), qPrintable(message));
             QCOMPARE(guitest::ReadFile(aside.front()), bytes);
-            QVERIFY(Shown(started.window.Edit()).contains(QChar(0xFFFD)));
+            QVERIFY(Shown(started.m_window.Edit()).contains(QChar(0xFFFD)));
         }
     }
 
@@ -201,11 +201,11 @@ private Q_SLOTS:
     void secondWindowInTheSameFolder()
     {
         guitest::StartedWindow first;
-        QVERIFY(first.active);
+        QVERIFY(first.m_active);
         guitest::StartedWindow second;
-        QVERIFY(second.active);
-        QTRY_COMPARE(second.dialogs.messages.size(), std::size_t{1});
-        QVERIFY(first.dialogs.messages.empty());
+        QVERIFY(second.m_active);
+        QTRY_COMPARE(second.m_dialogs.m_messages.size(), std::size_t{1});
+        QVERIFY(first.m_dialogs.m_messages.empty());
     }
 
     // The saved text comes back as exactly the text that was closed with.
@@ -214,14 +214,14 @@ private Q_SLOTS:
         const QString text = Q(u"first\r\n\r\n\t中文 last\r\n");
         {
             guitest::StartedWindow started;
-            QVERIFY(started.active);
-            guitest::TypeOver(started.window.Edit(), text);
-            QVERIFY(started.window.close());
+            QVERIFY(started.m_active);
+            guitest::TypeOver(started.m_window.Edit(), text);
+            QVERIFY(started.m_window.close());
         }
         guitest::StartedWindow again;
-        QVERIFY(again.active);
-        QCOMPARE(Shown(again.window.Edit()), text);
-        QCOMPARE(Counters(again.window), QStringLiteral("1,0"));
+        QVERIFY(again.m_active);
+        QCOMPARE(Shown(again.m_window.Edit()), text);
+        QCOMPARE(Counters(again.m_window), QStringLiteral("1,0"));
     }
 
     // The arrangement of the dialog template: tab strip upper left, history upper right, the
@@ -229,8 +229,8 @@ private Q_SLOTS:
     void layout()
     {
         guitest::StartedWindow started;
-        QVERIFY(started.active);
-        COrviToolsDlg& window = started.window;
+        QVERIFY(started.m_active);
+        COrviToolsDlg& window = started.m_window;
         QCOMPARE(window.minimumSize(), window.maximumSize());
         QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));

@@ -6,8 +6,8 @@ namespace workspace {
 
 HeadlessWindow::HeadlessWindow()
 {
-    edit.text = &controls.edit;
-    wrapEdit.text = &controls.wrapEdit;
+    m_edit.m_text = &m_controls.edit;
+    m_wrapEdit.m_text = &m_controls.wrapEdit;
 }
 
 namespace {
@@ -29,36 +29,36 @@ void HeadlessWindow::UpdateData(bool pull)
 {
     Workspace& w = m_workspace;
     if (pull) {
-        w.m_text = controls.edit;
-        w.m_wrapText = controls.wrapEdit;
-        w.m_undoCount = CounterValue(controls.undoCounter);
-        w.m_redoCount = CounterValue(controls.redoCounter);
-        w.m_wordWrap = controls.wordWrapChecked;
+        w.m_text = m_controls.edit;
+        w.m_wrapText = m_controls.wrapEdit;
+        w.m_undoCount = CounterValue(m_controls.undoCounter);
+        w.m_redoCount = CounterValue(m_controls.redoCounter);
+        w.m_wordWrap = m_controls.wordWrapChecked;
     } else {
-        controls.edit = w.m_text;
-        controls.wrapEdit = w.m_wrapText;
-        controls.undoCounter = util::DecimalText(w.m_undoCount);
-        controls.redoCounter = util::DecimalText(w.m_redoCount);
-        controls.wordWrapChecked = w.m_wordWrap;
+        m_controls.edit = w.m_text;
+        m_controls.wrapEdit = w.m_wrapText;
+        m_controls.undoCounter = util::DecimalText(w.m_undoCount);
+        m_controls.redoCounter = util::DecimalText(w.m_redoCount);
+        m_controls.wordWrapChecked = w.m_wordWrap;
     }
 }
 
 void HeadlessWindow::ShowCounters()
 {
-    controls.undoCounter = util::DecimalText(m_workspace.m_undoCount);
-    controls.redoCounter = util::DecimalText(m_workspace.m_redoCount);
+    m_controls.undoCounter = util::DecimalText(m_workspace.m_undoCount);
+    m_controls.redoCounter = util::DecimalText(m_workspace.m_redoCount);
 }
 
 IEditControl& HeadlessWindow::GetActiveEdit()
 {
     if (m_workspace.m_wordWrap)
-        return wrapEdit;
-    return edit;
+        return m_wrapEdit;
+    return m_edit;
 }
 
 std::u16string& HeadlessWindow::VisibleEditText()
 {
-    return controls.wrapEditVisible ? controls.wrapEdit : controls.edit;
+    return m_controls.wrapEditVisible ? m_controls.wrapEdit : m_controls.edit;
 }
 
 }  // namespace workspace

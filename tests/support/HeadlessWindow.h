@@ -29,20 +29,20 @@ public:
 
     void UpdateData(bool pull) override;
     IEditControl& GetActiveEdit() override;
-    void ShowPage(int index) override { controls.shownPage = index; }
-    IDialogServices& Dialogs() override { return dialogs; }
+    void ShowPage(int index) override { m_controls.shownPage = index; }
+    IDialogServices& Dialogs() override { return m_dialogs; }
     void ShowCounters() override;
 
     // The text the user sees in the visible edit control; typing replaces it.
     std::u16string& VisibleEditText();
 
-    HeadlessControls controls;
-    ScriptedDialogs dialogs;
-    HeadlessEdit edit;
-    HeadlessEdit wrapEdit;
+    HeadlessControls m_controls;
+    ScriptedDialogs m_dialogs;
+    HeadlessEdit m_edit;
+    HeadlessEdit m_wrapEdit;
 
 protected:
-    void ShowEditControl(bool wrap) override { controls.wrapEditVisible = wrap; }
+    void ShowEditControl(bool wrap) override { m_controls.wrapEditVisible = wrap; }
 };
 
 }  // namespace workspace

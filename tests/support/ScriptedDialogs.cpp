@@ -4,30 +4,30 @@ namespace workspace {
 
 bool ScriptedDialogs::AskYesNo(const std::u16string& text)
 {
-    questions.push_back(text);
-    if (yesNoAnswers.empty())
+    m_questions.push_back(text);
+    if (m_yesNoAnswers.empty())
         return false;
-    const bool answer = yesNoAnswers.front();
-    yesNoAnswers.pop_front();
+    const bool answer = m_yesNoAnswers.front();
+    m_yesNoAnswers.pop_front();
     return answer;
 }
 
 int ScriptedDialogs::AskChoice(const std::u16string& text, const std::vector<std::u16string>&)
 {
-    questions.push_back(text);
-    if (choiceAnswers.empty())
+    m_questions.push_back(text);
+    if (m_choiceAnswers.empty())
         return -1;
-    const int answer = choiceAnswers.front();
-    choiceAnswers.pop_front();
+    const int answer = m_choiceAnswers.front();
+    m_choiceAnswers.pop_front();
     return answer;
 }
 
 std::u16string ScriptedDialogs::AskOpenFile()
 {
-    if (openFileAnswers.empty())
+    if (m_openFileAnswers.empty())
         return {};
-    std::u16string answer = std::move(openFileAnswers.front());
-    openFileAnswers.pop_front();
+    std::u16string answer = std::move(m_openFileAnswers.front());
+    m_openFileAnswers.pop_front();
     return answer;
 }
 

@@ -12,19 +12,19 @@ namespace workspace {
 // Dialog services answered from queues; what was shown is recorded.
 class ScriptedDialogs : public IDialogServices {
 public:
-    void ShowMessage(const std::u16string& text) override { messages.push_back(text); }
-    bool AskYesNo(const std::u16string& text) override;         // pops yesNoAnswers (No when empty)
-    std::u16string AskOpenFile() override;                      // pops openFileAnswers ("" when empty)
+    void ShowMessage(const std::u16string& text) override { m_messages.push_back(text); }
+    bool AskYesNo(const std::u16string& text) override;         // pops m_yesNoAnswers (No when empty)
+    std::u16string AskOpenFile() override;                      // pops m_openFileAnswers ("" when empty)
     int AskChoice(const std::u16string& text,
-                  const std::vector<std::u16string>& choices) override;  // pops choiceAnswers (-1 when empty)
-    void Beep() override { ++beeps; }
+                  const std::vector<std::u16string>& choices) override;  // pops m_choiceAnswers (-1 when empty)
+    void Beep() override { ++m_beeps; }
 
-    std::deque<bool> yesNoAnswers;
-    std::deque<std::u16string> openFileAnswers;
-    std::deque<int> choiceAnswers;
-    std::vector<std::u16string> messages;
-    std::vector<std::u16string> questions;
-    int beeps = 0;
+    std::deque<bool> m_yesNoAnswers;
+    std::deque<std::u16string> m_openFileAnswers;
+    std::deque<int> m_choiceAnswers;
+    std::vector<std::u16string> m_messages;
+    std::vector<std::u16string> m_questions;
+    int m_beeps = 0;
 };
 
 }  // namespace workspace
