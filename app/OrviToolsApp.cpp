@@ -3,9 +3,7 @@
 #include "app/AppIcon.h"
 
 COrviToolsApp::COrviToolsApp(int& argc, char** argv)
-    : QApplication(argc, argv),
-      m_mainWnd(m_dialogs),
-      m_termination([this](int) { m_mainWnd.EndRunWithoutQuestions(); })
+    : QApplication(argc, argv), m_mainWnd(m_dialogs), m_termination([this](int) { m_mainWnd.EndRunWithoutQuestions(); })
 {
     setWindowIcon(app::AppIcon());
     // The desktop entry's id: the desktop matches the window to its entry and icon by it.

@@ -111,5 +111,5 @@ private:
     app::TabControl* m_tab;
     std::map<int, PageEntry> m_pages;
     std::u16string m_version;  // shown in the title
-    bool m_ending = false;  // the run is ending on a signal: nothing more is asked or saved
+    bool m_ending = false;     // the run is ending on a signal: nothing more is asked or saved
 };

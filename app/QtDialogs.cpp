@@ -52,8 +52,7 @@ void QtDialogs::ShowMessage(const std::u16string& text)
 
 bool QtDialogs::AskYesNo(const std::u16string& text)
 {
-    QMessageBox box(QMessageBox::Question, ProgramName(), BoxText(text), QMessageBox::Yes | QMessageBox::No,
-                    m_parent);
+    QMessageBox box(QMessageBox::Question, ProgramName(), BoxText(text), QMessageBox::Yes | QMessageBox::No, m_parent);
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Yes)->setText(ToQString(u"是(&Y)"));
     box.button(QMessageBox::No)->setText(ToQString(u"否(&N)"));
@@ -84,8 +83,8 @@ int QtDialogs::AskChoice(const std::u16string& text, const std::vector<std::u16s
 std::u16string QtDialogs::AskOpenFile()
 {
     // The description alone is shown ("所有文件(*.*)"); the pattern "*" matches every name.
-    const QString path = QFileDialog::getOpenFileName(m_parent, QString::fromUtf8("打开"), QString(),
-                                                      AllFilesFilter(), nullptr, QFileDialog::HideNameFilterDetails);
+    const QString path = QFileDialog::getOpenFileName(m_parent, QString::fromUtf8("打开"), QString(), AllFilesFilter(),
+                                                      nullptr, QFileDialog::HideNameFilterDetails);
     return ToU16String(path);
 }
 

@@ -45,9 +45,8 @@ constexpr std::size_t kSurroundingUnits = 512;
 
 bool IsTypable(const QString& text)
 {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
-        return c.unicode() >= 0x20 && c.unicode() != 0x7F;
-    });
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() != 0x7F; });
 }
 
 }  // namespace
@@ -254,7 +253,8 @@ std::size_t WorkspaceEdit::RowIndexOf(std::size_t pos, Row* row) const
 {
     const std::size_t line = m_buffer.LineOf(std::min(pos, m_buffer.Size()));
     const std::vector<std::size_t>& rows = RowsOfLine(line);
-    const std::size_t index = static_cast<std::size_t>(std::upper_bound(rows.begin(), rows.end(), pos) - rows.begin()) - 1;
+    const std::size_t index =
+        static_cast<std::size_t>(std::upper_bound(rows.begin(), rows.end(), pos) - rows.begin()) - 1;
     row->line = line;
     row->begin = rows[index];
     row->end = index + 1 < rows.size() ? rows[index + 1] : m_buffer.LineEnd(line);
@@ -404,8 +404,9 @@ void WorkspaceEdit::PaintText(QPainter& painter, const Row& row, double baseline
                 painter.setPen(selected ? selectedColor : controlColor);
             } else {
                 const bool lone = units == 1 && util::IsSurrogate(c);
-                glyph = lone ? QString(QChar(0xFFFD))
-                             : QString(reinterpret_cast<const QChar*>(text.data() + pos), static_cast<qsizetype>(units));
+                glyph = lone
+                            ? QString(QChar(0xFFFD))
+                            : QString(reinterpret_cast<const QChar*>(text.data() + pos), static_cast<qsizetype>(units));
                 painter.setPen(selected ? selectedColor : textColor);
             }
             // Centred in its cells: a fallback face's glyph is seldom exactly that wide.
@@ -642,9 +643,7 @@ std::size_t WorkspaceEdit::MotionTarget(Motion motion, bool select)
         verticalScrollBar()->setValue(verticalScrollBar()->value() + page);
         return target;
     }
-    case Motion::RowStart:
-        RowIndexOf(caret, &row);
-        return row.begin;
+    case Motion::RowStart: RowIndexOf(caret, &row); return row.begin;
     case Motion::RowEnd:
         RowIndexOf(caret, &row);
         return row.end == m_buffer.LineEnd(row.line) ? row.end : m_buffer.PrevPos(row.end);
@@ -716,27 +715,19 @@ QVariant WorkspaceEdit::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     const std::size_t caret = std::min(m_caret, m_buffer.Size());
     const std::size_t line = m_buffer.LineOf(caret);
-    const std::size_t from = std::max(m_buffer.LineStart(line), caret > kSurroundingUnits ? caret - kSurroundingUnits : 0);
+    const std::size_t from =
+        std::max(m_buffer.LineStart(line), caret > kSurroundingUnits ? caret - kSurroundingUnits : 0);
     const std::size_t to = std::min(m_buffer.LineEnd(line), caret + kSurroundingUnits);
     switch (query) {
-    case Qt::ImEnabled:
-        return true;
-    case Qt::ImCursorRectangle:
-        return CaretRect().translated(viewport()->pos());
-    case Qt::ImFont:
-        return font();
-    case Qt::ImHints:
-        return static_cast<int>(Qt::ImhMultiLine);
-    case Qt::ImCursorPosition:
-        return static_cast<int>(std::min(caret, to) - from);
-    case Qt::ImAnchorPosition:
-        return static_cast<int>(std::clamp(m_anchor, from, to) - from);
-    case Qt::ImSurroundingText:
-        return ToQString(std::u16string_view(m_buffer.Text()).substr(from, to - from));
-    case Qt::ImCurrentSelection:
-        return ToQString(std::u16string_view(SelectedText()).substr(0, kSurroundingUnits));
-    default:
-        return QAbstractScrollArea::inputMethodQuery(query);
+    case Qt::ImEnabled: return true;
+    case Qt::ImCursorRectangle: return CaretRect().translated(viewport()->pos());
+    case Qt::ImFont: return font();
+    case Qt::ImHints: return static_cast<int>(Qt::ImhMultiLine);
+    case Qt::ImCursorPosition: return static_cast<int>(std::min(caret, to) - from);
+    case Qt::ImAnchorPosition: return static_cast<int>(std::clamp(m_anchor, from, to) - from);
+    case Qt::ImSurroundingText: return ToQString(std::u16string_view(m_buffer.Text()).substr(from, to - from));
+    case Qt::ImCurrentSelection: return ToQString(std::u16string_view(SelectedText()).substr(0, kSurroundingUnits));
+    default: return QAbstractScrollArea::inputMethodQuery(query);
     }
 }
 

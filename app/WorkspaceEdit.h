@@ -147,10 +147,10 @@ private:
     int m_ascent = 12;
     static constexpr int kMargin = 4;
 
-    std::vector<std::size_t> m_lineSizes;   // per line: cells without wrap, rows with wrap
-    std::vector<std::size_t> m_rowPrefix;   // with wrap: the first row of every line, and the total
-    std::size_t m_maxCells = 0;             // without wrap: the widest line
-    std::size_t m_layoutCells = 0;          // with wrap: the row width that m_lineSizes holds
+    std::vector<std::size_t> m_lineSizes;  // per line: cells without wrap, rows with wrap
+    std::vector<std::size_t> m_rowPrefix;  // with wrap: the first row of every line, and the total
+    std::size_t m_maxCells = 0;            // without wrap: the widest line
+    std::size_t m_layoutCells = 0;         // with wrap: the row width that m_lineSizes holds
     mutable std::size_t m_cachedLine = static_cast<std::size_t>(-1);
     mutable std::vector<std::size_t> m_cachedRows;
 

@@ -45,8 +45,7 @@ struct TextOperation {
     std::size_t (*run)(std::u16string_view text);
 };
 
-template <auto Operation>
-std::size_t SizeOf(std::u16string_view text)
+template <auto Operation> std::size_t SizeOf(std::u16string_view text)
 {
     return Operation(text).size();
 }
@@ -59,8 +58,7 @@ std::size_t Regexed(std::u16string_view text, std::u16string_view pattern, std::
     return result.size();
 }
 
-template <ops::LiteralKind Kind>
-std::size_t Literal(std::u16string_view text)
+template <ops::LiteralKind Kind> std::size_t Literal(std::u16string_view text)
 {
     return ops::MakeStringLiteral(text, Kind).size();
 }
@@ -117,7 +115,8 @@ void RunTextOperation(benchmark::State& state, const TextOperation& op)
     for (auto _ : state) {
         benchmark::DoNotOptimize(op.run(text));
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * text.size() * sizeof(char16_t)));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * text.size() * sizeof(char16_t)));
 }
 
 // --- the removals, which edit a copy of the text in place ---------------------------------------
@@ -143,14 +142,16 @@ void RunInPlaceOperation(benchmark::State& state, const InPlaceOperation& op)
         op.run(copy);
         benchmark::DoNotOptimize(copy.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * text.size() * sizeof(char16_t)));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * text.size() * sizeof(char16_t)));
 }
 
 // --- bytes to text: the decodings ----------------------------------------------------------------
 
 void BM_MultiByteToWide(benchmark::State& state)
 {
-    const std::string bytes = util::WideToMultiByte(Input(InputKind::MixedText, static_cast<std::size_t>(state.range(0))));
+    const std::string bytes =
+        util::WideToMultiByte(Input(InputKind::MixedText, static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
         std::u16string text = util::MultiByteToWide(bytes);
         benchmark::DoNotOptimize(text.data());
@@ -240,7 +241,8 @@ void RunExcelSplitCommand(benchmark::State& state, const std::u16string& text)
         if (commands::ExcelSplit(window).outcome != workspace::Outcome::Done)
             std::abort();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * text.size() * sizeof(char16_t)));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * text.size() * sizeof(char16_t)));
 }
 
 void BM_ExcelSplitCommand(benchmark::State& state)
@@ -281,7 +283,8 @@ void RunCli(benchmark::State& state, const char* name, InputKind input)
         cli::RunResult result = cli::Run(*operation, {}, std::move(copy));
         benchmark::DoNotOptimize(result.output.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * text.size() * sizeof(char16_t)));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * text.size() * sizeof(char16_t)));
 }
 
 void Register()

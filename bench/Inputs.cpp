@@ -98,15 +98,9 @@ std::u16string Make(InputKind kind, std::size_t bytes)
     text.reserve(units + 1024);
     while (text.size() < units) {
         switch (kind) {
-        case InputKind::MixedText:
-            AppendMixedLine(text, random);
-            break;
-        case InputKind::HexLines:
-            AppendHexLine(text, random);
-            break;
-        case InputKind::BinLines:
-            AppendBinLine(text, random);
-            break;
+        case InputKind::MixedText: AppendMixedLine(text, random); break;
+        case InputKind::HexLines: AppendHexLine(text, random); break;
+        case InputKind::BinLines: AppendBinLine(text, random); break;
         }
         text += u"\r\n";
     }

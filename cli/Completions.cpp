@@ -168,8 +168,8 @@ void WriteZsh()
         } else {
             // --help and --version end the run: nothing else is completed with them.
             std::printf(" \\\n  '(- *)'{-%.*s,--%.*s}%s", static_cast<int>(option.shortName.size()),
-                        option.shortName.data(), static_cast<int>(option.longName.size()),
-                        option.longName.data(), SingleQuoted(help).c_str());
+                        option.shortName.data(), static_cast<int>(option.longName.size()), option.longName.data(),
+                        SingleQuoted(help).c_str());
         }
     }
     std::printf(" \\\n  '1:operation:->operation' \\\n  '*::argument:->argument'\n"
@@ -186,7 +186,8 @@ void WriteZsh()
                         if (c == ' ')
                             c = '|';
                     return alternatives;
-                }().c_str());
+                }()
+                    .c_str());
 }
 
 void WriteFish()

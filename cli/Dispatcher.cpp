@@ -64,8 +64,7 @@ commands::CommandResult Button(ShellWindow& window, const Arguments&)
     return Command(window);
 }
 
-template <std::uint32_t GroupSize>
-commands::CommandResult Split(ShellWindow& window, const Arguments&)
+template <std::uint32_t GroupSize> commands::CommandResult Split(ShellWindow& window, const Arguments&)
 {
     return commands::SplitIntoGroups(window, GroupSize);
 }
@@ -80,44 +79,87 @@ commands::CommandResult WithFile(ShellWindow& window, const Arguments& arguments
 const std::array kEntries = {
     Entry{{"length", Kind::Report, "", 0, true,
            "show the length statistics (UTF-16 units; bytes in code page 936 or --encoding)", false, true},
-          Button<commands::ShowLengthStatistics>, "ShowLengthStatistics"},
-    Entry{{"reverse", Kind::Text, "", 0, true, "reverse every line (trimmed; empty lines dropped)"}, Button<commands::ReverseLines>, "ReverseLines"},
-    Entry{{"remove-blanks", Kind::Text, "", 0, true, "delete every space and tab", true}, Button<commands::RemoveBlanks>, "RemoveBlanks"},
-    Entry{{"remove-line-breaks", Kind::Text, "", 0, true, "delete every CR and LF", true}, Button<commands::RemoveLineBreaks>, "RemoveLineBreaks"},
-    Entry{{"split2", Kind::Text, "", 0, true, "split each line into groups of 2 characters"}, Split<2>, "SplitIntoGroups2"},
-    Entry{{"split8", Kind::Text, "", 0, true, "split each line into groups of 8 characters"}, Split<8>, "SplitIntoGroups8"},
-    Entry{{"hex-xor", Kind::Text, "", 0, true, "XOR of the bytes of each hex line"}, Button<commands::HexLineXor>, "HexLineXor"},
-    Entry{{"hex-columns", Kind::Text, "", 0, true, "turn hex lines into columns"}, Button<commands::HexLinesToColumns>, "HexLinesToColumns"},
+          Button<commands::ShowLengthStatistics>,
+          "ShowLengthStatistics"},
+    Entry{{"reverse", Kind::Text, "", 0, true, "reverse every line (trimmed; empty lines dropped)"},
+          Button<commands::ReverseLines>,
+          "ReverseLines"},
+    Entry{{"remove-blanks", Kind::Text, "", 0, true, "delete every space and tab", true},
+          Button<commands::RemoveBlanks>,
+          "RemoveBlanks"},
+    Entry{{"remove-line-breaks", Kind::Text, "", 0, true, "delete every CR and LF", true},
+          Button<commands::RemoveLineBreaks>,
+          "RemoveLineBreaks"},
+    Entry{{"split2", Kind::Text, "", 0, true, "split each line into groups of 2 characters"},
+          Split<2>,
+          "SplitIntoGroups2"},
+    Entry{{"split8", Kind::Text, "", 0, true, "split each line into groups of 8 characters"},
+          Split<8>,
+          "SplitIntoGroups8"},
+    Entry{{"hex-xor", Kind::Text, "", 0, true, "XOR of the bytes of each hex line"},
+          Button<commands::HexLineXor>,
+          "HexLineXor"},
+    Entry{{"hex-columns", Kind::Text, "", 0, true, "turn hex lines into columns"},
+          Button<commands::HexLinesToColumns>,
+          "HexLinesToColumns"},
     Entry{{"file-md5", Kind::File, "FILE", 1, false, "MD5 digest of FILE and its path"},
-          WithFile<commands::ShowFileMD5>, "ShowFileMD5"},
+          WithFile<commands::ShowFileMD5>,
+          "ShowFileMD5"},
     Entry{{"float-bytes", Kind::Text, "", 0, true, "the 4 bytes of the number as a little-endian float, in hex"},
-          Button<commands::FloatBytes>, "FloatBytes"},
+          Button<commands::FloatBytes>,
+          "FloatBytes"},
     Entry{{"ascii-hex", Kind::Text, "", 0, true, "the bytes of the text in hex (code page 936 or --encoding)", false,
            true, true},
-          Button<commands::AsciiToHex>, "AsciiToHex"},
+          Button<commands::AsciiToHex>,
+          "AsciiToHex"},
     Entry{{"hex-to-char", Kind::Text, "", 0, true, "hex pairs of each line back to text (code page 936 or --encoding)",
            false, true},
-          Button<commands::HexToChar>, "HexToChar"},
-    Entry{{"bin-to-hex", Kind::Text, "", 0, true, "binary digits of each line to hex bytes"}, Button<commands::BinToHex>, "BinToHex"},
-    Entry{{"upper", Kind::Text, "", 0, true, "ASCII letters to upper case", true}, Button<commands::UpperCase>, "UpperCase"},
-    Entry{{"lower", Kind::Text, "", 0, true, "ASCII letters to lower case", true}, Button<commands::LowerCase>, "LowerCase"},
-    Entry{{"swap-case", Kind::Text, "", 0, true, "swap the case of letters", true}, Button<commands::SwapCase>, "SwapCase"},
-    Entry{{"guid", Kind::Text, "", 0, false, "a fresh include-guard identifier"}, Button<commands::MakeHeaderGuid>, "MakeHeaderGuid"},
+          Button<commands::HexToChar>,
+          "HexToChar"},
+    Entry{{"bin-to-hex", Kind::Text, "", 0, true, "binary digits of each line to hex bytes"},
+          Button<commands::BinToHex>,
+          "BinToHex"},
+    Entry{{"upper", Kind::Text, "", 0, true, "ASCII letters to upper case", true},
+          Button<commands::UpperCase>,
+          "UpperCase"},
+    Entry{{"lower", Kind::Text, "", 0, true, "ASCII letters to lower case", true},
+          Button<commands::LowerCase>,
+          "LowerCase"},
+    Entry{{"swap-case", Kind::Text, "", 0, true, "swap the case of letters", true},
+          Button<commands::SwapCase>,
+          "SwapCase"},
+    Entry{{"guid", Kind::Text, "", 0, false, "a fresh include-guard identifier"},
+          Button<commands::MakeHeaderGuid>,
+          "MakeHeaderGuid"},
     Entry{{"c-header", Kind::File, "FILE", 1, false, "write FILE.h holding FILE's bytes as a C array"},
-          WithFile<commands::BinToCHeader>, "BinToCHeader"},
-    Entry{{"char-array", Kind::Text, "", 0, true, "the text as a C char[] literal"}, Button<commands::ToCharArray>, "ToCharArray"},
-    Entry{{"tchar-array", Kind::Text, "", 0, true, "the text as a TCHAR[] literal"}, Button<commands::ToTcharArray>, "ToTcharArray"},
-    Entry{{"java-string", Kind::Text, "", 0, true, "the text as a Java String"}, Button<commands::ToJavaString>, "ToJavaString"},
+          WithFile<commands::BinToCHeader>,
+          "BinToCHeader"},
+    Entry{{"char-array", Kind::Text, "", 0, true, "the text as a C char[] literal"},
+          Button<commands::ToCharArray>,
+          "ToCharArray"},
+    Entry{{"tchar-array", Kind::Text, "", 0, true, "the text as a TCHAR[] literal"},
+          Button<commands::ToTcharArray>,
+          "ToTcharArray"},
+    Entry{{"java-string", Kind::Text, "", 0, true, "the text as a Java String"},
+          Button<commands::ToJavaString>,
+          "ToJavaString"},
     Entry{{"java-stringbuffer", Kind::Text, "", 0, true, "the text as a Java String built with a StringBuffer"},
-          Button<commands::ToJavaStringBuffer>, "ToJavaStringBuffer"},
-    Entry{{"java-singleline", Kind::Text, "", 0, true, "the text as a one-line Java String"}, Button<commands::ToJavaSingleLine>, "ToJavaSingleLine"},
+          Button<commands::ToJavaStringBuffer>,
+          "ToJavaStringBuffer"},
+    Entry{{"java-singleline", Kind::Text, "", 0, true, "the text as a one-line Java String"},
+          Button<commands::ToJavaSingleLine>,
+          "ToJavaSingleLine"},
     Entry{{"regex-find", Kind::Find, "PATTERN [--from N]", 1, true,
            "print the next match's selection as START END (UTF-16 offsets) from offset N"},
-          [](ShellWindow& w, const Arguments& a) { return commands::RegexFind(w, a.at(0)); }, "RegexFind"},
-    Entry{{"regex-replace", Kind::Text, "PATTERN FORMAT", 2, true, "replace every match of PATTERN by FORMAT ($1, $&, ...)"},
-          [](ShellWindow& w, const Arguments& a) { return commands::RegexReplaceAll(w, a.at(0), a.at(1)); }, "RegexReplace"},
+          [](ShellWindow& w, const Arguments& a) { return commands::RegexFind(w, a.at(0)); },
+          "RegexFind"},
+    Entry{{"regex-replace", Kind::Text, "PATTERN FORMAT", 2, true,
+           "replace every match of PATTERN by FORMAT ($1, $&, ...)"},
+          [](ShellWindow& w, const Arguments& a) { return commands::RegexReplaceAll(w, a.at(0), a.at(1)); },
+          "RegexReplace"},
     Entry{{"excel-split", Kind::Text, "", 0, true, "put a | between each number and the text after it"},
-          Button<commands::ExcelSplit>, "ExcelSplit"},
+          Button<commands::ExcelSplit>,
+          "ExcelSplit"},
 };
 
 const std::array<OperationInfo, kEntries.size()> kInfos = [] {
@@ -126,7 +168,6 @@ const std::array<OperationInfo, kEntries.size()> kInfos = [] {
         infos[i] = kEntries[i].info;
     return infos;
 }();
-
 
 }  // namespace
 
@@ -181,21 +222,16 @@ RunResult Run(const OperationInfo& operation, const std::vector<std::u16string>&
     case workspace::Outcome::Stopped:
         result.output = onlySpaces ? std::u16string(shownSpaces, u' ') : std::move(window.GetActiveText());
         return result;
-    case workspace::Outcome::Done:
-        break;
+    case workspace::Outcome::Done: break;
     }
     switch (operation.kind) {
-    case Kind::Report:
-        result.output = window.m_messages.empty() ? std::u16string() : window.m_messages.front();
-        break;
+    case Kind::Report: result.output = window.m_messages.empty() ? std::u16string() : window.m_messages.front(); break;
     case Kind::Find:
         result.output = util::DecimalText(static_cast<std::int64_t>(window.m_edit.m_start)) + u" " +
                         util::DecimalText(static_cast<std::int64_t>(window.m_edit.m_end));
         break;
     case Kind::Text:
-    case Kind::File:
-        result.output = std::move(window.GetActiveText());
-        break;
+    case Kind::File: result.output = std::move(window.GetActiveText()); break;
     }
     return result;
 }

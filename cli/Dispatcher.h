@@ -24,7 +24,7 @@ struct OperationInfo {
     OperationKind kind;
     std::string_view arguments;  // e.g. "FILE", "PATTERN FORMAT"
     int argumentCount;
-    bool readsInput;             // false: standard input is ignored
+    bool readsInput;  // false: standard input is ignored
     std::string_view help;
     // True when the result is each UTF-16 unit's own image, one unit or none, whatever the units
     // around it: such an operation can run on the text a piece at a time.
@@ -58,8 +58,7 @@ struct RunResult {
 // Runs the operation on a workspace holding text. arguments holds the operation's own arguments
 // (file paths already absolute); fromPosition is regex-find's starting selection end; encoding is
 // that of the byte-level operations.
-RunResult Run(const OperationInfo& operation, const std::vector<std::u16string>& arguments,
-              std::u16string text, std::size_t fromPosition = 0,
-              util::Encoding encoding = util::Encoding::CodePage936);
+RunResult Run(const OperationInfo& operation, const std::vector<std::u16string>& arguments, std::u16string text,
+              std::size_t fromPosition = 0, util::Encoding encoding = util::Encoding::CodePage936);
 
 }  // namespace cli

@@ -25,16 +25,16 @@ namespace {
 enum : unsigned {
     kAccept = 0,
     kReject = 6,
-    kOneMore = 12,    // one continuation byte to go
+    kOneMore = 12,  // one continuation byte to go
     kTwoMore = 18,
     kThreeMore = 24,
-    kAfterE0 = 30,    // the second byte must be A0..BF (no overlong form)
-    kAfterED = 36,    // 80..9F (no surrogate)
-    kAfterF0 = 42,    // 90..BF (no overlong form)
-    kAfterF4 = 48,    // 80..8F (nothing above U+10FFFF)
+    kAfterE0 = 30,  // the second byte must be A0..BF (no overlong form)
+    kAfterED = 36,  // 80..9F (no surrogate)
+    kAfterF0 = 42,  // 90..BF (no overlong form)
+    kAfterF4 = 48,  // 80..8F (nothing above U+10FFFF)
 };
-constexpr unsigned kStates[] = {kAccept,   kReject,  kOneMore, kTwoMore, kThreeMore,
-                                kAfterE0,  kAfterED, kAfterF0, kAfterF4};
+constexpr unsigned kStates[] = {kAccept,  kReject,  kOneMore, kTwoMore, kThreeMore,
+                                kAfterE0, kAfterED, kAfterF0, kAfterF4};
 
 constexpr bool Between(unsigned b, unsigned low, unsigned high)
 {
@@ -45,14 +45,22 @@ constexpr unsigned NextState(unsigned state, unsigned b)
 {
     switch (state) {
     case kAccept:
-        if (b < 0x80) return kAccept;
-        if (Between(b, 0xC2, 0xDF)) return kOneMore;
-        if (b == 0xE0) return kAfterE0;
-        if (b == 0xED) return kAfterED;
-        if (Between(b, 0xE1, 0xEF)) return kTwoMore;
-        if (b == 0xF0) return kAfterF0;
-        if (b == 0xF4) return kAfterF4;
-        if (Between(b, 0xF1, 0xF3)) return kThreeMore;
+        if (b < 0x80)
+            return kAccept;
+        if (Between(b, 0xC2, 0xDF))
+            return kOneMore;
+        if (b == 0xE0)
+            return kAfterE0;
+        if (b == 0xED)
+            return kAfterED;
+        if (Between(b, 0xE1, 0xEF))
+            return kTwoMore;
+        if (b == 0xF0)
+            return kAfterF0;
+        if (b == 0xF4)
+            return kAfterF4;
+        if (Between(b, 0xF1, 0xF3))
+            return kThreeMore;
         return kReject;
     case kOneMore: return Between(b, 0x80, 0xBF) ? kAccept : kReject;
     case kTwoMore: return Between(b, 0x80, 0xBF) ? kOneMore : kReject;
@@ -183,8 +191,7 @@ char* Transform(const UnitImages& images, const unsigned char* in, std::size_t n
             code = ((c & 0x0Fu) << 12) | ((in[i + 1] & 0x3Fu) << 6) | (in[i + 2] & 0x3Fu);
         } else {
             length = 4;
-            code = ((c & 0x07u) << 18) | ((in[i + 1] & 0x3Fu) << 12) | ((in[i + 2] & 0x3Fu) << 6) |
-                   (in[i + 3] & 0x3Fu);
+            code = ((c & 0x07u) << 18) | ((in[i + 1] & 0x3Fu) << 12) | ((in[i + 2] & 0x3Fu) << 6) | (in[i + 3] & 0x3Fu);
         }
         char32_t image;
         if (code < 0x10000) {
@@ -293,7 +300,6 @@ StreamOutcome CheckUtf8(const unsigned char* block, std::size_t size, std::uint6
     return {StreamOutcome::Status::InvalidUtf8, offset + badOffset, 0};
 }
 
-
 }  // namespace
 
 bool IsUtf8(std::string_view bytes)
@@ -398,7 +404,8 @@ StreamOutcome StreamUnitwise(const UnitImages& images, bool raw, int input, int 
             // Checked again on the way: the file may have changed since.
             const auto write = [&](unsigned char* block, std::size_t size, std::uint64_t offset) {
                 StreamOutcome step = transform(block, size, offset);
-                if (step.status == StreamOutcome::Status::Ok && !util::WriteAll(output, std::string_view(out.get(), resultSize())))
+                if (step.status == StreamOutcome::Status::Ok &&
+                    !util::WriteAll(output, std::string_view(out.get(), resultSize())))
                     step = {StreamOutcome::Status::WriteFailed, 0, errno};
                 return step;
             };

@@ -72,8 +72,8 @@ std::size_t StreamBlockBytes()
 {
     const char* setting = std::getenv("ORVITOOLS_CLI_BLOCK_BYTES");
     std::size_t value = 0;
-    if (setting == nullptr ||
-        std::from_chars(setting, setting + std::strlen(setting), value).ec != std::errc() || value == 0)
+    if (setting == nullptr || std::from_chars(setting, setting + std::strlen(setting), value).ec != std::errc() ||
+        value == 0)
         return kDefaultBlockBytes;
     return std::min(value, kMaxBlockBytes);
 }
@@ -122,8 +122,10 @@ int UsageError(const std::string& message)
 
 int UnknownEncoding(const std::string& name)
 {
-    std::fprintf(stderr, "orvitools-cli: unknown encoding '%s'\n\nsupported encodings (ICU's aliases are taken too, "
-                         "in any case):\n", name.c_str());
+    std::fprintf(stderr,
+                 "orvitools-cli: unknown encoding '%s'\n\nsupported encodings (ICU's aliases are taken too, "
+                 "in any case):\n",
+                 name.c_str());
     for (const util::EncodingInfo& info : util::Encodings())
         std::fprintf(stderr, "  %s\n", info.name);
     return kExitUsage;
@@ -305,8 +307,7 @@ int RunMain(int argc, char** argv)
         std::optional<std::string> input = ReadStandardInput();
         if (!input)
             return ReadFailure(errno);
-        if (operation->streamsHex && encoding == util::Encoding::Utf8 && !WholeTextForced() &&
-            cli::IsUtf8(*input))
+        if (operation->streamsHex && encoding == util::Encoding::Utf8 && !WholeTextForced() && cli::IsUtf8(*input))
             return WriteUtf8InputAsHex(*input, raw);
         std::size_t badOffset = 0;
         std::optional<std::u16string> decoded = cli::DecodeInput(*input, raw, badOffset);

@@ -12,8 +12,8 @@ namespace Entity {
 namespace {
 
 // Keys are folded to lower case for the ASCII letters only, the same in every locale.
-template <class Text>
-Text LowerAsciiLetters(Text text) {
+template <class Text> Text LowerAsciiLetters(Text text)
+{
     for (auto& c : text) {
         if (c >= 'A' && c <= 'Z') {
             c = static_cast<typename Text::value_type>(c - 'A' + 'a');
@@ -25,7 +25,8 @@ Text LowerAsciiLetters(Text text) {
 }  // namespace
 
 template <class Key, class Value, class Separator>
-bool CKeyValue<Key, Value, Separator>::LoadFromFile(const Key& fileName) {
+bool CKeyValue<Key, Value, Separator>::LoadFromFile(const Key& fileName)
+{
     const util::FileRead file = util::ReadRegularFile(util::ToUtf8(fileName));
     if (file.status != util::FileRead::Status::Read) {
         return false;
@@ -35,7 +36,8 @@ bool CKeyValue<Key, Value, Separator>::LoadFromFile(const Key& fileName) {
 }
 
 template <class Key, class Value, class Separator>
-void CKeyValue<Key, Value, Separator>::LoadFromText(const std::u16string& text) {
+void CKeyValue<Key, Value, Separator>::LoadFromText(const std::u16string& text)
+{
     static const std::u16string kSpace = u" ";
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find(u'\n', start);
@@ -62,7 +64,8 @@ void CKeyValue<Key, Value, Separator>::LoadFromText(const std::u16string& text) 
 }
 
 template <class Key, class Value, class Separator>
-bool CKeyValue<Key, Value, Separator>::SaveToFile(const Key& fileName) {
+bool CKeyValue<Key, Value, Separator>::SaveToFile(const Key& fileName)
+{
     std::size_t length = 0;
     for (const auto& [key, value] : m_map) {
         length += key.size() + 1 + value.size() + 2;
@@ -78,12 +81,14 @@ bool CKeyValue<Key, Value, Separator>::SaveToFile(const Key& fileName) {
         text += u"\r\n";
     }
     // Written beside the file and renamed over it, so a failed save leaves the old file whole.
-    return util::WriteFileAtomically(util::ToUtf8(fileName), util::EncodeTextFile(text, util::FileEncoding::UserCodeset));
+    return util::WriteFileAtomically(util::ToUtf8(fileName),
+                                     util::EncodeTextFile(text, util::FileEncoding::UserCodeset));
 }
 
 template class CKeyValue<std::u16string, std::u16string, char16_t>;
 
-std::int32_t WStringToInt(const std::u16string& text) {
+std::int32_t WStringToInt(const std::u16string& text)
+{
     std::size_t pos = text.find_first_not_of(util::kBlankChars);
     if (pos == std::u16string::npos) {
         return 0;
@@ -111,7 +116,8 @@ std::int32_t WStringToInt(const std::u16string& text) {
     return static_cast<std::int32_t>(value);
 }
 
-std::string IntToString(std::int32_t value) {
+std::string IntToString(std::int32_t value)
+{
     return std::to_string(value);
 }
 

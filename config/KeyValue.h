@@ -8,8 +8,7 @@
 
 namespace Entity {
 
-template <class Key, class Value, class Separator>
-class CKeyValue {
+template <class Key, class Value, class Separator> class CKeyValue {
 public:
     CKeyValue() = default;
     virtual ~CKeyValue() = default;

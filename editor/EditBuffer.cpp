@@ -22,7 +22,8 @@ const char16_t* FindLineBreak(const char16_t* p, const char16_t* end)
 
 }  // namespace
 
-EditBuffer::EditBuffer() : m_lineStarts{0} {}
+EditBuffer::EditBuffer() : m_lineStarts{0}
+{}
 
 void EditBuffer::SetText(std::u16string_view text)
 {
@@ -67,8 +68,8 @@ std::size_t EditBuffer::LineEnd(std::size_t line) const
     if (line + 1 >= m_lineStarts.size())
         return m_text.size();
     const std::size_t next = m_lineStarts[line + 1];
-    const bool crLf = next >= 2 && m_text[next - 1] == u'\n' && m_text[next - 2] == u'\r' &&
-                      next - 2 >= m_lineStarts[line];
+    const bool crLf =
+        next >= 2 && m_text[next - 1] == u'\n' && m_text[next - 2] == u'\r' && next - 2 >= m_lineStarts[line];
     return next - (crLf ? 2 : 1);
 }
 
@@ -105,8 +106,8 @@ EditBuffer::LineChange EditBuffer::Replace(std::size_t from, std::size_t to, std
             if (fresh[i] <= insertedEnd)
                 continue;
             const auto old = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(fresh[i]) - delta);
-            const auto it = std::lower_bound(m_lineStarts.begin() + static_cast<std::ptrdiff_t>(first),
-                                             m_lineStarts.end(), old);
+            const auto it =
+                std::lower_bound(m_lineStarts.begin() + static_cast<std::ptrdiff_t>(first), m_lineStarts.end(), old);
             if (it != m_lineStarts.end() && *it == old && old > to) {
                 resume = static_cast<std::size_t>(it - m_lineStarts.begin());
                 fresh.resize(i);
@@ -154,8 +155,8 @@ std::size_t EditBuffer::NextPos(std::size_t pos) const
     if (pos >= m_text.size())
         return m_text.size();
     const char16_t c = m_text[pos];
-    if (pos + 1 < m_text.size() && ((c == u'\r' && m_text[pos + 1] == u'\n') ||
-                                    (IsHighSurrogate(c) && IsLowSurrogate(m_text[pos + 1]))))
+    if (pos + 1 < m_text.size() &&
+        ((c == u'\r' && m_text[pos + 1] == u'\n') || (IsHighSurrogate(c) && IsLowSurrogate(m_text[pos + 1]))))
         return pos + 2;
     return pos + 1;
 }

@@ -73,8 +73,7 @@ class ScratchFile {
 public:
     explicit ScratchFile(const std::string& name)
         : m_path(Folder() / ("orvitools-fuzz-" + std::to_string(::getpid()) + "-" + name))
-    {
-    }
+    {}
     ~ScratchFile()
     {
         std::error_code ignored;

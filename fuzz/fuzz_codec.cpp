@@ -83,8 +83,8 @@ void CheckHexEncoding(std::string_view bytes)
     FUZZ_CHECK(util::BytesToHexChars(buffer, out.data(), limit) == out.data());
     const std::size_t written = std::min(limit, hex.size());
     FUZZ_CHECK(std::string_view(out.data(), written) == std::string_view(hex).substr(0, written));
-    FUZZ_CHECK(std::all_of(out.begin() + static_cast<std::ptrdiff_t>(written), out.end(),
-                           [](char c) { return c == '#'; }));
+    FUZZ_CHECK(
+        std::all_of(out.begin() + static_cast<std::ptrdiff_t>(written), out.end(), [](char c) { return c == '#'; }));
 
     for (const std::uint32_t index : {0u, buffer.Size() / 2, buffer.Size() - 1, buffer.Size()}) {
         const util::qfByteString one = util::SubBytes(buffer, index);
@@ -101,8 +101,8 @@ void CheckTrims(std::string_view bytes)
 {
     std::string narrow(bytes);
     util::Trim(narrow, " \t");
-    FUZZ_CHECK(narrow.empty() || (narrow.front() != ' ' && narrow.front() != '\t' && narrow.back() != ' ' &&
-                                  narrow.back() != '\t'));
+    FUZZ_CHECK(narrow.empty() ||
+               (narrow.front() != ' ' && narrow.front() != '\t' && narrow.back() != ' ' && narrow.back() != '\t'));
     FUZZ_CHECK(bytes.find(narrow) != std::string_view::npos);
 
     const std::u16string text = fuzz::TextFromBytes(bytes);

@@ -80,9 +80,18 @@ std::u16string MapUnits(std::u16string_view text, char16_t (*map)(char16_t))
     return out;
 }
 
-char16_t ToUpperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
-char16_t ToLowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-char16_t SwapAscii(char16_t c) { return c >= u'a' && c <= u'z' ? ToUpperAscii(c) : ToLowerAscii(c); }
+char16_t ToUpperAscii(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+}
+char16_t ToLowerAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
+char16_t SwapAscii(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? ToUpperAscii(c) : ToLowerAscii(c);
+}
 
 std::size_t TrimmedLineCount(std::u16string_view text)
 {
@@ -158,8 +167,8 @@ void CheckOutput(std::string_view name, const Input& in, const RunResult& result
     } else if (name == "reverse") {
         // Reversing twice gives the trimmed, non-empty lines; so a third time gives the first result.
         FUZZ_CHECK(RunNamed("reverse", RunNamed("reverse", out).output).output == out);
-        FUZZ_CHECK(out.empty() || static_cast<std::size_t>(std::count(out.begin(), out.end(), u'\n')) + 1 ==
-                                      OutputLines(out).size());
+        FUZZ_CHECK(out.empty() ||
+                   static_cast<std::size_t>(std::count(out.begin(), out.end(), u'\n')) + 1 == OutputLines(out).size());
     } else if (name == "split2" || name == "split8") {
         // One output line per input line; the joints are the only line feeds.
         if (!text.empty()) {

@@ -173,8 +173,8 @@ bool HasRepeatedEmptyGroup(std::u16string_view pattern)
             quantifiedGroup = true;
     if (!quantifiedGroup)
         return false;
-    for (const std::u16string_view sign : {u"(|", u"||", u"|)", u"()", u"*)", u"?)", u"(?=", u"(?!", u"{0", u"*|", u"?|",
-                                           u"(^", u"$)", u"\\b", u"\\B", u"[])"})
+    for (const std::u16string_view sign : {u"(|", u"||", u"|)", u"()", u"*)", u"?)", u"(?=", u"(?!", u"{0", u"*|",
+                                           u"?|", u"(^", u"$)", u"\\b", u"\\B", u"[])"})
         if (pattern.find(sign) != std::u16string_view::npos)
             return true;
     return false;
@@ -212,8 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         re.emplace(std::wstring(pattern.begin(), pattern.end()),
                    std::regex_constants::ECMAScript | std::regex_constants::multiline);
-    } catch (const std::regex_error&) {
-    }
+    } catch (const std::regex_error&) {}
     const std::optional<ops::regex_engine::Pattern> ours = ops::regex_engine::Pattern::Compile(pattern);
     if (ours.has_value() != re.has_value()) {
         std::fprintf(stderr, "pattern %s: refused by %s only\n", util::ToUtf8(pattern).c_str(),

@@ -20,7 +20,6 @@ namespace ops {
 
 namespace {
 
-
 // The two upper-case hex digits of every byte value.
 struct HexPair {
     char16_t high;
@@ -155,8 +154,8 @@ float ReadFloat(std::u16string_view text)
         }
     }
     float value = 0.0f;
-    const auto result = std::from_chars(number.data(), number.data() + number.size(), value,
-                                        std::chars_format::general);
+    const auto result =
+        std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
         // As the standard's formatted input does: the largest float for a value too large,
         // zero for a value too small.

@@ -27,14 +27,17 @@ struct FormatToken {
     std::uint32_t group = 0;      // Group: the number, which the pattern may lack
 };
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
-void AppendLiteral(std::vector<FormatToken>& tokens, std::u16string_view piece) {
+void AppendLiteral(std::vector<FormatToken>& tokens, std::u16string_view piece)
+{
     // Neighbouring pieces of the format become one token.
     if (!tokens.empty() && tokens.back().kind == FormatToken::Kind::Literal &&
         tokens.back().literal.data() + tokens.back().literal.size() == piece.data()) {
-        tokens.back().literal = {tokens.back().literal.data(),
-                                 tokens.back().literal.size() + piece.size()};
+        tokens.back().literal = {tokens.back().literal.data(), tokens.back().literal.size() + piece.size()};
         return;
     }
     tokens.push_back({FormatToken::Kind::Literal, piece, 0});
@@ -44,18 +47,21 @@ void AppendLiteral(std::vector<FormatToken>& tokens, std::u16string_view piece) 
 //   $$ -> $     $& -> the match     $` -> text from pos to the match     $' -> text after it
 //   $n, $nn -> group n (a second digit always belongs to the number)
 //   $ before any other unit -> both units     a final $ -> nothing
-std::vector<FormatToken> ParseFormat(std::u16string_view format) {
+std::vector<FormatToken> ParseFormat(std::u16string_view format)
+{
     std::vector<FormatToken> tokens;
     std::size_t i = 0;
     while (i < format.size()) {
         if (format[i] != u'$') {
             std::size_t end = i;
-            while (end < format.size() && format[end] != u'$') ++end;
+            while (end < format.size() && format[end] != u'$')
+                ++end;
             AppendLiteral(tokens, format.substr(i, end - i));
             i = end;
             continue;
         }
-        if (i + 1 == format.size()) break;
+        if (i + 1 == format.size())
+            break;
         const char16_t next = format[i + 1];
         if (next == u'$') {
             AppendLiteral(tokens, format.substr(i + 1, 1));
@@ -85,44 +91,43 @@ std::vector<FormatToken> ParseFormat(std::u16string_view format) {
     return tokens;
 }
 
-void AppendExpansion(const std::vector<FormatToken>& tokens, std::u16string_view text,
-                     std::size_t pos, const Searcher& searcher, std::u16string& out) {
+void AppendExpansion(const std::vector<FormatToken>& tokens, std::u16string_view text, std::size_t pos,
+                     const Searcher& searcher, std::u16string& out)
+{
     const GroupSpan match = searcher.Group(0);
     for (const FormatToken& token : tokens) {
         switch (token.kind) {
-        case FormatToken::Kind::Literal:
-            out += token.literal;
-            break;
+        case FormatToken::Kind::Literal: out += token.literal; break;
         case FormatToken::Kind::Group:
             if (const GroupSpan span = searcher.Group(token.group); span.Participated()) {
                 out += text.substr(span.start, span.end - span.start);
             }
             break;
-        case FormatToken::Kind::Before:
-            out += text.substr(pos, match.start - pos);
-            break;
-        case FormatToken::Kind::After:
-            out += text.substr(match.end);
-            break;
+        case FormatToken::Kind::Before: out += text.substr(pos, match.start - pos); break;
+        case FormatToken::Kind::After: out += text.substr(match.end); break;
         }
     }
 }
 
-bool ReplaceAll(std::u16string_view text, const Pattern& pattern,
-                const std::vector<FormatToken>& format, std::u16string& out) {
+bool ReplaceAll(std::u16string_view text, const Pattern& pattern, const std::vector<FormatToken>& format,
+                std::u16string& out)
+{
     Searcher searcher(pattern, text);
     out.reserve(text.size());
     std::size_t pos = 0;
     bool lastMatchEmpty = false;
     for (;;) {
         const SearchResult found = searcher.Search(pos, lastMatchEmpty);
-        if (found == SearchResult::Failed) return false;
-        if (found == SearchResult::NoMatch) break;
+        if (found == SearchResult::Failed)
+            return false;
+        if (found == SearchResult::NoMatch)
+            break;
         const GroupSpan match = searcher.Group(0);
         out += text.substr(pos, match.start - pos);
         AppendExpansion(format, text, pos, searcher, out);
         pos = match.end;
-        if (pos == text.size()) break;
+        if (pos == text.size())
+            break;
         // After an empty match the next search refuses an empty match at the same place, so
         // the loop moves on; it may still find a non-empty match starting there.
         lastMatchEmpty = match.start == match.end;
@@ -134,12 +139,15 @@ bool ReplaceAll(std::u16string_view text, const Pattern& pattern,
 }  // namespace
 
 bool RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u16string_view format,
-                  std::u16string& result) {
+                  std::u16string& result)
+{
     try {
         const std::optional<Pattern> compiled = Pattern::Compile(pattern);
-        if (!compiled) return false;
+        if (!compiled)
+            return false;
         std::u16string out;
-        if (!ReplaceAll(text, *compiled, ParseFormat(format), out)) return false;
+        if (!ReplaceAll(text, *compiled, ParseFormat(format), out))
+            return false;
         result = std::move(out);
         return true;
     } catch (const std::bad_alloc&) {
@@ -149,7 +157,8 @@ bool RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u1
     }
 }
 
-bool IsValidPattern(std::u16string_view pattern) {
+bool IsValidPattern(std::u16string_view pattern)
+{
     try {
         return Pattern::Compile(pattern).has_value();
     } catch (const std::exception&) {
@@ -157,13 +166,14 @@ bool IsValidPattern(std::u16string_view pattern) {
     }
 }
 
-FindResult RegexFindInText(std::u16string_view activeText, std::size_t selectionEnd,
-                           std::u16string_view pattern) {
+FindResult RegexFindInText(std::u16string_view activeText, std::size_t selectionEnd, std::u16string_view pattern)
+{
     using Status = FindResult::Status;
     try {
         const std::size_t start = selectionEnd >= activeText.size() ? 0 : selectionEnd;
         const std::optional<Pattern> compiled = Pattern::Compile(pattern);
-        if (!compiled) return {Status::BadPattern, {}};
+        if (!compiled)
+            return {Status::BadPattern, {}};
         // The rest of the text is searched as a text of its own: ^ and \b may match at its
         // first unit even in the middle of a line.
         Searcher searcher(*compiled, activeText.substr(start));
@@ -182,13 +192,16 @@ FindResult RegexFindInText(std::u16string_view activeText, std::size_t selection
 }
 
 std::optional<Selection> RegexFind(std::u16string_view activeText, std::size_t selectionEnd,
-                                   std::u16string_view pattern) {
+                                   std::u16string_view pattern)
+{
     const FindResult found = RegexFindInText(activeText, selectionEnd, pattern);
-    if (found.status != FindResult::Status::Found) return std::nullopt;
+    if (found.status != FindResult::Status::Found)
+        return std::nullopt;
     return found.selection;
 }
 
-std::u16string ExcelSplit(std::u16string_view text) {
+std::u16string ExcelSplit(std::u16string_view text)
+{
     // Replacing kExcelSplitPattern by kExcelSplitFormat puts a bar after every maximal run of
     // digits and dots that some other unit follows, and changes nothing else: a match starts at
     // the first digit or dot at or after the search position, takes the whole run, then the whole
@@ -201,9 +214,11 @@ std::u16string ExcelSplit(std::u16string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = pos;
-        while (end < text.size() && inNumber(text[end]) == inNumber(text[pos])) ++end;
+        while (end < text.size() && inNumber(text[end]) == inNumber(text[pos]))
+            ++end;
         out += text.substr(pos, end - pos);
-        if (inNumber(text[pos]) && end < text.size()) out += u'|';
+        if (inNumber(text[pos]) && end < text.size())
+            out += u'|';
         pos = end;
     }
     return out;

@@ -36,8 +36,7 @@ struct FindResult {
 // at or past its end) as a whole text and returns the match's selection in activeText, or why
 // there is none (the window beeps in each of those cases). Abandoned: a limit of the engine or
 // memory ran out.
-FindResult RegexFindInText(std::u16string_view activeText, std::size_t selectionEnd,
-                           std::u16string_view pattern);
+FindResult RegexFindInText(std::u16string_view activeText, std::size_t selectionEnd, std::u16string_view pattern);
 
 // The same, nullopt for every case without a match.
 std::optional<Selection> RegexFind(std::u16string_view activeText, std::size_t selectionEnd,

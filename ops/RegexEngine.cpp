@@ -57,19 +57,31 @@ constexpr std::u16string_view kEcmaScriptSpaceMembers =
     u"\\t\\n\\x0b\\f\\r\\x20\\x{a0}\\x{1680}\\x{2000}-\\x{200a}\\x{2028}\\x{2029}\\x{202f}"
     u"\\x{205f}\\x{3000}\\x{feff}";
 
-void AppendUnit(std::u16string& out, char16_t unit) {
+void AppendUnit(std::u16string& out, char16_t unit)
+{
     out += u"\\x{";
-    for (int shift = 12; shift >= 0; shift -= 4) out += util::kLowerHexDigits16[(unit >> shift) & 0xF];
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += util::kLowerHexDigits16[(unit >> shift) & 0xF];
     out += u'}';
 }
 
-bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
-int HexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+int HexValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
     return -1;
 }
 
@@ -80,9 +92,10 @@ constexpr std::size_t kRefused = std::u16string_view::npos;
 
 // Translates the escape at pattern[i] (the backslash) and returns the index after it, or kRefused.
 // item says what it was; inClass selects the meanings inside a class.
-std::size_t TranslateEscape(std::u16string_view pattern, std::size_t i, bool inClass, std::u16string& out,
-                            Item& item) {
-    if (i + 1 >= pattern.size()) return kRefused;
+std::size_t TranslateEscape(std::u16string_view pattern, std::size_t i, bool inClass, std::u16string& out, Item& item)
+{
+    if (i + 1 >= pattern.size())
+        return kRefused;
     const char16_t c = pattern[i + 1];
     item = Item::Atom;
     switch (c) {
@@ -95,7 +108,8 @@ std::size_t TranslateEscape(std::u16string_view pattern, std::size_t i, bool inC
         }
         return i + 2;
     case u'B':
-        if (inClass) return kRefused;
+        if (inClass)
+            return kRefused;
         out += u"\\B";
         item = Item::Assertion;
         return i + 2;
@@ -108,25 +122,26 @@ std::size_t TranslateEscape(std::u16string_view pattern, std::size_t i, bool inC
     case u'd':
     case u'D':
     case u'w':
-    case u'W':
-        out += pattern.substr(i, 2);
-        return i + 2;
+    case u'W': out += pattern.substr(i, 2); return i + 2;
     case u's':
     case u'S':
         // Handled by the callers, which know whether they are inside a class.
         return kRefused;
     case u'c':
-        if (i + 2 >= pattern.size() || !IsAsciiLetter(pattern[i + 2])) return kRefused;
+        if (i + 2 >= pattern.size() || !IsAsciiLetter(pattern[i + 2]))
+            return kRefused;
         AppendUnit(out, static_cast<char16_t>(pattern[i + 2] % 32));
         return i + 3;
     case u'x':
     case u'u': {
         const std::size_t digits = c == u'x' ? 2 : 4;
-        if (i + 2 + digits > pattern.size()) return kRefused;
+        if (i + 2 + digits > pattern.size())
+            return kRefused;
         char16_t unit = 0;
         for (std::size_t k = i + 2; k < i + 2 + digits; ++k) {
             const int value = HexValue(pattern[k]);
-            if (value < 0) return kRefused;
+            if (value < 0)
+                return kRefused;
             unit = static_cast<char16_t>(unit * 16 + value);
         }
         AppendUnit(out, unit);
@@ -136,22 +151,25 @@ std::size_t TranslateEscape(std::u16string_view pattern, std::size_t i, bool inC
         // \k<name>: a reference to a named group (an extension, with named groups).
         if (!inClass && i + 2 < pattern.size() && pattern[i + 2] == u'<') {
             const std::size_t close = pattern.find(u'>', i + 3);
-            if (close == std::u16string_view::npos) return kRefused;
+            if (close == std::u16string_view::npos)
+                return kRefused;
             out += pattern.substr(i, close + 1 - i);
             return close + 1;
         }
         out += c;
         return i + 2;
-    default:
-        break;
+    default: break;
     }
     if (IsDigit(c)) {
         // A back reference: every digit that follows belongs to the number. PCRE2 refuses a
         // number that is not a group.
-        if (inClass) return kRefused;
+        if (inClass)
+            return kRefused;
         std::size_t end = i + 1;
-        while (end < pattern.size() && IsDigit(pattern[end])) ++end;
-        if (end - (i + 1) > 3) return kRefused;
+        while (end < pattern.size() && IsDigit(pattern[end]))
+            ++end;
+        if (end - (i + 1) > 3)
+            return kRefused;
         out += u"\\g{";
         out += pattern.substr(i + 1, end - (i + 1));
         out += u'}';
@@ -169,50 +187,60 @@ std::size_t TranslateEscape(std::u16string_view pattern, std::size_t i, bool inC
 
 // A bracketed item "[:alpha:]", "[.x.]" or "[=x=]" at pattern[i] inside a class: its length, 0
 // when pattern[i] is an ordinary [, or kRefused when the item is not closed.
-std::size_t BracketItemLength(std::u16string_view pattern, std::size_t i) {
-    if (i + 1 >= pattern.size()) return kRefused;
+std::size_t BracketItemLength(std::u16string_view pattern, std::size_t i)
+{
+    if (i + 1 >= pattern.size())
+        return kRefused;
     const char16_t kind = pattern[i + 1];
-    if (kind != u':' && kind != u'.' && kind != u'=') return 0;
+    if (kind != u':' && kind != u'.' && kind != u'=')
+        return 0;
     const std::size_t close = pattern.find(std::u16string{kind, u']'}, i + 2);
-    if (close == std::u16string_view::npos) return kRefused;
+    if (close == std::u16string_view::npos)
+        return kRefused;
     return close + 2 - i;
 }
 
 // The members for a class name of the standard library's regex traits, or nullopt for a name
 // it does not know. Names are read regardless of case, as the traits read them; all classes are
 // ASCII only, as the classic locale has them.
-std::optional<std::u16string_view> NamedClassMembers(std::u16string_view spelled) {
+std::optional<std::u16string_view> NamedClassMembers(std::u16string_view spelled)
+{
     std::u16string name(spelled);
     for (char16_t& c : name) {
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 0x20);
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c + 0x20);
     }
     static constexpr std::pair<std::u16string_view, std::u16string_view> kNames[] = {
-        {u"alnum", u"[:alnum:]"}, {u"alpha", u"[:alpha:]"}, {u"blank", u"[:blank:]"},
-        {u"cntrl", u"[:cntrl:]"}, {u"digit", u"[:digit:]"}, {u"graph", u"[:graph:]"},
-        {u"lower", u"[:lower:]"}, {u"print", u"[:print:]"}, {u"punct", u"[:punct:]"},
-        {u"space", u"[:space:]"}, {u"upper", u"[:upper:]"}, {u"xdigit", u"[:xdigit:]"},
-        {u"d", u"\\d"},         {u"w", u"\\w"},         {u"s", u"[:space:]"},
+        {u"alnum", u"[:alnum:]"}, {u"alpha", u"[:alpha:]"}, {u"blank", u"[:blank:]"}, {u"cntrl", u"[:cntrl:]"},
+        {u"digit", u"[:digit:]"}, {u"graph", u"[:graph:]"}, {u"lower", u"[:lower:]"}, {u"print", u"[:print:]"},
+        {u"punct", u"[:punct:]"}, {u"space", u"[:space:]"}, {u"upper", u"[:upper:]"}, {u"xdigit", u"[:xdigit:]"},
+        {u"d", u"\\d"},           {u"w", u"\\w"},           {u"s", u"[:space:]"},
     };
     for (const auto& [known, members] : kNames) {
-        if (name == known) return members;
+        if (name == known)
+            return members;
     }
     return std::nullopt;
 }
 
-void AppendClass(std::u16string& out, std::u16string_view members, bool negated) {
+void AppendClass(std::u16string& out, std::u16string_view members, bool negated)
+{
     out += negated ? u"[^" : u"[";
     // Members taken from behind a \S may begin with ^, which must not read as a negation.
-    if (!negated && !members.empty() && members.front() == u'^') out += u'\\';
+    if (!negated && !members.empty() && members.front() == u'^')
+        out += u'\\';
     out += members;
     out += u']';
 }
 
 // Translates the class that opens at pattern[i] and returns the index after its closing ],
 // or kRefused when it is not closed or holds something the grammar refuses.
-std::size_t TranslateClass(std::u16string_view pattern, std::size_t i, std::u16string& out) {
+std::size_t TranslateClass(std::u16string_view pattern, std::size_t i, std::u16string& out)
+{
     std::size_t k = i + 1;
     const bool negated = k < pattern.size() && pattern[k] == u'^';
-    if (negated) ++k;
+    if (negated)
+        ++k;
     if (k < pattern.size() && pattern[k] == u']') {
         out += negated ? u"[\\s\\S]" : u"(?!)";
         return k + 1;
@@ -224,7 +252,8 @@ std::size_t TranslateClass(std::u16string_view pattern, std::size_t i, std::u16s
     enum class Last { Start, Unit, Class, Dash, Range } last = Last::Start;
     const auto addUnit = [&last] { last = last == Last::Dash ? Last::Range : Last::Unit; };
     const auto addClass = [&last] {
-        if (last == Last::Dash) return false;
+        if (last == Last::Dash)
+            return false;
         last = Last::Class;
         return true;
     };
@@ -232,17 +261,19 @@ std::size_t TranslateClass(std::u16string_view pattern, std::size_t i, std::u16s
         const char16_t c = pattern[k];
         if (c == u'-' && (last == Last::Unit || last == Last::Class) && k + 1 < pattern.size() &&
             pattern[k + 1] != u']') {
-            if (last == Last::Class) return kRefused;
+            if (last == Last::Class)
+                return kRefused;
             last = Last::Dash;
             members += c;
             ++k;
             continue;
         }
         if (c == u'\\') {
-            if (k + 1 >= pattern.size()) return kRefused;
+            if (k + 1 >= pattern.size())
+                return kRefused;
             const char16_t next = pattern[k + 1];
-            const bool isClass = next == u's' || next == u'S' || next == u'd' || next == u'D' ||
-                                 next == u'w' || next == u'W';
+            const bool isClass =
+                next == u's' || next == u'S' || next == u'd' || next == u'D' || next == u'w' || next == u'W';
             if (!isClass) {
                 addUnit();
             } else if (!addClass()) {
@@ -257,14 +288,16 @@ std::size_t TranslateClass(std::u16string_view pattern, std::size_t i, std::u16s
             } else {
                 Item item = Item::Nothing;
                 k = TranslateEscape(pattern, k, true, members, item);
-                if (k == kRefused) return kRefused;
+                if (k == kRefused)
+                    return kRefused;
             }
         } else if (c == u'[') {
             // "[:", "[." and "[=" open a class name, a collating element and an equivalence
             // class, which must be closed; [.x.] and [=x=] of one unit are that unit. Any other
             // [ is a member.
             const std::size_t length = BracketItemLength(pattern, k);
-            if (length == kRefused) return kRefused;
+            if (length == kRefused)
+                return kRefused;
             if (length == 0 || pattern[k + 1] != u':') {
                 addUnit();
             } else if (!addClass()) {
@@ -275,7 +308,8 @@ std::size_t TranslateClass(std::u16string_view pattern, std::size_t i, std::u16s
                 ++k;
             } else if (pattern[k + 1] == u':') {
                 const std::optional<std::u16string_view> named = NamedClassMembers(pattern.substr(k + 2, length - 4));
-                if (!named) return kRefused;
+                if (!named)
+                    return kRefused;
                 members += *named;
                 k += length;
             } else if (length == 5) {
@@ -288,12 +322,14 @@ std::size_t TranslateClass(std::u16string_view pattern, std::size_t i, std::u16s
             addUnit();
             // PCRE2 refuses a class that looks like "[.x.]" or "[:x:]" as a whole: [..] stays
             // a class of dots only with the dots escaped.
-            if (c == u'.' || c == u':' || c == u'=') members += u'\\';
+            if (c == u'.' || c == u':' || c == u'=')
+                members += u'\\';
             members += c;
             ++k;
         }
     }
-    if (k >= pattern.size()) return kRefused;
+    if (k >= pattern.size())
+        return kRefused;
 
     if (!hasNonSpace) {
         AppendClass(out, members, negated);
@@ -318,7 +354,8 @@ std::size_t TranslateClass(std::u16string_view pattern, std::size_t i, std::u16s
 }
 
 // The end of a brace quantifier {n}, {n,} or {n,m} that opens at pattern[i], or kRefused.
-std::size_t BraceQuantifierEnd(std::u16string_view pattern, std::size_t i) {
+std::size_t BraceQuantifierEnd(std::u16string_view pattern, std::size_t i)
+{
     std::size_t k = i + 1;
     const auto number = [&](std::uint64_t& value) {
         const std::size_t start = k;
@@ -330,14 +367,18 @@ std::size_t BraceQuantifierEnd(std::u16string_view pattern, std::size_t i) {
         return k > start;
     };
     std::uint64_t low = 0;
-    if (!number(low)) return kRefused;
+    if (!number(low))
+        return kRefused;
     std::uint64_t high = low;
     if (k < pattern.size() && pattern[k] == u',') {
         ++k;
-        if (k < pattern.size() && pattern[k] != u'}' && !number(high)) return kRefused;
-        if (high < low) return kRefused;
+        if (k < pattern.size() && pattern[k] != u'}' && !number(high))
+            return kRefused;
+        if (high < low)
+            return kRefused;
     }
-    if (k >= pattern.size() || pattern[k] != u'}') return kRefused;
+    if (k >= pattern.size() || pattern[k] != u'}')
+        return kRefused;
     return k + 1;
 }
 
@@ -346,8 +387,8 @@ enum class GroupKind { Capture, NonCapture, Lookaround };
 
 // The group opening at pattern[i] ("("): the PCRE2 text for its opening, the index after it and
 // its kind, or kRefused for a (? form outside the grammar and its extensions.
-std::size_t TranslateGroupOpening(std::u16string_view pattern, std::size_t i, std::u16string& out,
-                                  GroupKind& kind) {
+std::size_t TranslateGroupOpening(std::u16string_view pattern, std::size_t i, std::u16string& out, GroupKind& kind)
+{
     if (i + 1 >= pattern.size() || pattern[i + 1] != u'?') {
         kind = GroupKind::Capture;
         out += u'(';
@@ -366,8 +407,10 @@ std::size_t TranslateGroupOpening(std::u16string_view pattern, std::size_t i, st
     } else if (rest.starts_with(u"<")) {
         // (?<name>: a name of ASCII letters, digits and underscores, not starting with a digit.
         std::size_t k = 1;
-        while (k < rest.size() && (IsAsciiLetter(rest[k]) || IsDigit(rest[k]) || rest[k] == u'_')) ++k;
-        if (k == 1 || IsDigit(rest[1]) || k >= rest.size() || rest[k] != u'>') return kRefused;
+        while (k < rest.size() && (IsAsciiLetter(rest[k]) || IsDigit(rest[k]) || rest[k] == u'_'))
+            ++k;
+        if (k == 1 || IsDigit(rest[1]) || k >= rest.size() || rest[k] != u'>')
+            return kRefused;
         kind = GroupKind::Capture;
         length = k + 1;
     } else {
@@ -379,7 +422,8 @@ std::size_t TranslateGroupOpening(std::u16string_view pattern, std::size_t i, st
 
 }  // namespace
 
-std::optional<std::u16string> TranslatePattern(std::u16string_view pattern) {
+std::optional<std::u16string> TranslatePattern(std::u16string_view pattern)
+{
     std::u16string out;
     out.reserve(pattern.size() + pattern.size() / 2 + 16);
     std::vector<GroupKind> groups;
@@ -415,7 +459,8 @@ std::optional<std::u16string> TranslatePattern(std::u16string_view pattern) {
         }
         case u')':
             // The caller wraps the pattern in a group; an extra ) would close that group.
-            if (groups.empty()) return std::nullopt;
+            if (groups.empty())
+                return std::nullopt;
             last = groups.back() == GroupKind::Lookaround ? Item::Assertion : Item::Atom;
             groups.pop_back();
             out += c;
@@ -437,9 +482,11 @@ std::optional<std::u16string> TranslatePattern(std::u16string_view pattern) {
         case u'?':
         case u'{': {
             // A quantifier repeats an atom: not an assertion, not another quantifier.
-            if (last != Item::Atom) return std::nullopt;
+            if (last != Item::Atom)
+                return std::nullopt;
             const std::size_t end = c == u'{' ? BraceQuantifierEnd(pattern, i) : i + 1;
-            if (end == kRefused) return std::nullopt;
+            if (end == kRefused)
+                return std::nullopt;
             out += pattern.substr(i, end - i);
             i = end;
             if (i < pattern.size() && pattern[i] == u'?') {
@@ -462,9 +509,11 @@ std::optional<std::u16string> TranslatePattern(std::u16string_view pattern) {
             last = Item::Atom;
             break;
         }
-        if (i == kRefused) return std::nullopt;
+        if (i == kRefused)
+            return std::nullopt;
     }
-    if (!groups.empty()) return std::nullopt;
+    if (!groups.empty())
+        return std::nullopt;
     return out;
 }
 
@@ -472,8 +521,10 @@ struct Pattern::Code {
     pcre2_code* re = nullptr;
 };
 
-void Pattern::CodeDeleter::operator()(Code* code) const {
-    if (code != nullptr) pcre2_code_free(code->re);
+void Pattern::CodeDeleter::operator()(Code* code) const
+{
+    if (code != nullptr)
+        pcre2_code_free(code->re);
     delete code;
 }
 
@@ -492,7 +543,8 @@ struct JitStackDeleter {
     void operator()(pcre2_jit_stack* p) const { pcre2_jit_stack_free(p); }
 };
 
-PCRE2_SPTR Units(std::u16string_view text) {
+PCRE2_SPTR Units(std::u16string_view text)
+{
     // An empty view may have a null data pointer; PCRE2 wants a valid one even for length 0.
     static constexpr char16_t kEmpty[1] = {0};
     return reinterpret_cast<PCRE2_SPTR>(text.empty() ? kEmpty : text.data());
@@ -500,32 +552,34 @@ PCRE2_SPTR Units(std::u16string_view text) {
 
 }  // namespace
 
-std::optional<Pattern> Pattern::Compile(std::u16string_view ecmaScriptPattern) {
+std::optional<Pattern> Pattern::Compile(std::u16string_view ecmaScriptPattern)
+{
     std::optional<std::u16string> translated = TranslatePattern(ecmaScriptPattern);
-    if (!translated) return std::nullopt;
+    if (!translated)
+        return std::nullopt;
     // The callout at the front runs once per start position; the Searcher uses it to stop a
     // search that has run out of time (see Searcher::State::OnStartPosition).
     std::u16string wrapped = u"(?C)(?:" + *translated + u")";
 
-    std::unique_ptr<pcre2_compile_context, CompileContextDeleter> context(
-        pcre2_compile_context_create(nullptr));
-    if (!context) return std::nullopt;
+    std::unique_ptr<pcre2_compile_context, CompileContextDeleter> context(pcre2_compile_context_create(nullptr));
+    if (!context)
+        return std::nullopt;
     pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
 
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
     // ALT_CIRCUMFLEX: ^ also matches after a line feed that ends the text, as after any other.
-    const std::uint32_t options = PCRE2_MULTILINE | PCRE2_ALT_CIRCUMFLEX |
-                                  PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP;
+    const std::uint32_t options =
+        PCRE2_MULTILINE | PCRE2_ALT_CIRCUMFLEX | PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP;
     std::unique_ptr<Code, CodeDeleter> code(new (std::nothrow) Code);
-    if (!code) return std::nullopt;
-    code->re = pcre2_compile(Units(wrapped), wrapped.size(), options, &errorCode, &errorOffset,
-                             context.get());
-    if (code->re == nullptr) return std::nullopt;
+    if (!code)
+        return std::nullopt;
+    code->re = pcre2_compile(Units(wrapped), wrapped.size(), options, &errorCode, &errorOffset, context.get());
+    if (code->re == nullptr)
+        return std::nullopt;
 
     std::uint32_t captureCount = 0;
-    if (pcre2_pattern_info(code->re, PCRE2_INFO_CAPTURECOUNT, &captureCount) != 0 ||
-        captureCount > kMaxCaptureGroups) {
+    if (pcre2_pattern_info(code->re, PCRE2_INFO_CAPTURECOUNT, &captureCount) != 0 || captureCount > kMaxCaptureGroups) {
         return std::nullopt;
     }
     // Without the JIT (not built in, or no executable memory) the interpreter runs the same
@@ -541,7 +595,8 @@ struct Searcher::State {
     std::chrono::steady_clock::time_point deadline;
     bool matched = false;
 
-    static int OnStartPosition(pcre2_callout_block*, void* self) {
+    static int OnStartPosition(pcre2_callout_block*, void* self)
+    {
         const auto* state = static_cast<const State*>(self);
         // A negative result abandons the search with that code.
         return std::chrono::steady_clock::now() > state->deadline ? PCRE2_ERROR_CALLOUT : 0;
@@ -549,8 +604,10 @@ struct Searcher::State {
 };
 
 Searcher::Searcher(const Pattern& pattern, std::u16string_view subject, const MatchLimits& limits)
-    : m_pattern(pattern), m_subject(subject), m_state(new (std::nothrow) State) {
-    if (!m_state) return;
+    : m_pattern(pattern), m_subject(subject), m_state(new (std::nothrow) State)
+{
+    if (!m_state)
+        return;
     State& s = *m_state;
     s.deadline = std::chrono::steady_clock::now() + limits.timeBudget +
                  limits.timePerUnit * static_cast<std::int64_t>(subject.size());
@@ -568,38 +625,47 @@ Searcher::Searcher(const Pattern& pattern, std::u16string_view subject, const Ma
         // Without an assigned stack the JIT would use 32 KiB of the machine stack; a stack of
         // our own lets long repeated groups match, and running out of it is a clean error.
         s.jitStack.reset(pcre2_jit_stack_create(32 * 1024, limits.jitStackMaxBytes, nullptr));
-        if (s.jitStack) pcre2_jit_stack_assign(s.context.get(), nullptr, s.jitStack.get());
+        if (s.jitStack)
+            pcre2_jit_stack_assign(s.context.get(), nullptr, s.jitStack.get());
     }
 }
 
 Searcher::~Searcher() = default;
 
-SearchResult Searcher::Search(std::size_t from, bool notEmptyAtStart) {
-    if (!m_state || from > m_subject.size()) return SearchResult::Failed;
+SearchResult Searcher::Search(std::size_t from, bool notEmptyAtStart)
+{
+    if (!m_state || from > m_subject.size())
+        return SearchResult::Failed;
     State& s = *m_state;
     s.matched = false;
     const int rc = pcre2_match(m_pattern.m_code->re, Units(m_subject), m_subject.size(), from,
-                               notEmptyAtStart ? PCRE2_NOTEMPTY_ATSTART : 0, s.data.get(),
-                               s.context.get());
-    if (rc == PCRE2_ERROR_NOMATCH) return SearchResult::NoMatch;
+                               notEmptyAtStart ? PCRE2_NOTEMPTY_ATSTART : 0, s.data.get(), s.context.get());
+    if (rc == PCRE2_ERROR_NOMATCH)
+        return SearchResult::NoMatch;
     // The engine could not get memory from the system (its own limits give other codes): the
     // command reports that as running out of memory, not as a bad pattern.
-    if (rc == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
+    if (rc == PCRE2_ERROR_NOMEMORY)
+        throw std::bad_alloc();
     // Any other negative code is an exhausted limit, memory or the time budget. Zero would mean
     // a too small ovector, which cannot happen with match data sized from the pattern.
-    if (rc <= 0) return SearchResult::Failed;
+    if (rc <= 0)
+        return SearchResult::Failed;
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(s.data.get());
     // \K inside a lookaround can put the start after the end; the replace loop needs a match
     // inside [from, size], so such a match is a failure.
-    if (ovector[0] > ovector[1] || ovector[0] < from) return SearchResult::Failed;
+    if (ovector[0] > ovector[1] || ovector[0] < from)
+        return SearchResult::Failed;
     s.matched = true;
     return SearchResult::Match;
 }
 
-GroupSpan Searcher::Group(std::uint32_t n) const {
-    if (!m_state || !m_state->matched || n > m_pattern.m_captureCount) return {};
+GroupSpan Searcher::Group(std::uint32_t n) const
+{
+    if (!m_state || !m_state->matched || n > m_pattern.m_captureCount)
+        return {};
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(m_state->data.get());
-    if (ovector[2 * n] == PCRE2_UNSET) return {};
+    if (ovector[2 * n] == PCRE2_UNSET)
+        return {};
     return {ovector[2 * n], ovector[2 * n + 1]};
 }
 

@@ -61,7 +61,8 @@ public:
 private:
     friend class Searcher;
     Pattern(std::unique_ptr<Code, CodeDeleter> code, std::uint32_t captureCount, bool jit)
-        : m_code(std::move(code)), m_captureCount(captureCount), m_jit(jit) {}
+        : m_code(std::move(code)), m_captureCount(captureCount), m_jit(jit)
+    {}
 
     std::unique_ptr<Code, CodeDeleter> m_code;
     std::uint32_t m_captureCount = 0;

@@ -61,8 +61,7 @@ std::u16string ShiftRange(std::u16string_view text, char16_t first, char16_t las
 // Deletes the units for which drop is true, in place. Every unit is copied and the write
 // position advances only past the kept ones: no branch on the unit, which a text mixing blanks
 // and words would mispredict once a word.
-template <class Drop>
-void EraseUnits(std::u16string& text, Drop drop)
+template <class Drop> void EraseUnits(std::u16string& text, Drop drop)
 {
     char16_t* out = text.data();
     for (const char16_t c : text) {

@@ -28,12 +28,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // A save that blocks fails the test instead of hanging it.
-bool SaveWithoutHanging(const std::string& target, const std::string& bytes, std::string* error) {
+bool SaveWithoutHanging(const std::string& target, const std::string& bytes, std::string* error)
+{
     return WithoutHanging([&] { return util::WriteFileAtomically(target, bytes, error); }, target);
 }
 
 // A Unix domain socket bound at path (as a running server leaves one).
-void MakeSocket(const fs::path& path) {
+void MakeSocket(const fs::path& path)
+{
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
     sockaddr_un address{};
@@ -46,19 +48,25 @@ void MakeSocket(const fs::path& path) {
 
 class AtomicFileTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_folder = m_dir.Path();
         m_target = (m_folder / "target.txt").string();
     }
 
-    static std::string Read(const std::string& path) {
+    static std::string Read(const std::string& path)
+    {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    static void Put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+    static void Put(const std::string& path, const std::string& bytes)
+    {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
 
     // The names in the folder: a temporary file left behind would show up here.
-    std::vector<std::string> Names() const {
+    std::vector<std::string> Names() const
+    {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(m_folder)) {
             names.push_back(entry.path().filename().string());
@@ -67,7 +75,8 @@ protected:
     }
 
     // The names in the folder, sorted.
-    std::vector<std::string> SortedNames() const {
+    std::vector<std::string> SortedNames() const
+    {
         std::vector<std::string> names = Names();
         std::sort(names.begin(), names.end());
         return names;
@@ -78,7 +87,8 @@ protected:
     std::string m_target;
 };
 
-TEST_F(AtomicFileTest, ReplacesTheContentAndKeepsThePermissions) {
+TEST_F(AtomicFileTest, ReplacesTheContentAndKeepsThePermissions)
+{
     Put(m_target, "old content that is longer");
     ASSERT_EQ(::chmod(m_target.c_str(), 0640), 0);
     std::string error = "unchanged";
@@ -89,7 +99,8 @@ TEST_F(AtomicFileTest, ReplacesTheContentAndKeepsThePermissions) {
     EXPECT_EQ(Names(), std::vector<std::string>{"target.txt"});
 }
 
-TEST_F(AtomicFileTest, NewFileGetsTheModeOfTheUmask) {
+TEST_F(AtomicFileTest, NewFileGetsTheModeOfTheUmask)
+{
     const mode_t mask = ::umask(027);
     const bool written = util::WriteFileAtomically(m_target, "x");
     ::umask(mask);
@@ -97,7 +108,8 @@ TEST_F(AtomicFileTest, NewFileGetsTheModeOfTheUmask) {
     EXPECT_EQ(fs::status(m_target).permissions(), fs::perms(0640));
 }
 
-TEST_F(AtomicFileTest, WritesThroughASymbolicLink) {
+TEST_F(AtomicFileTest, WritesThroughASymbolicLink)
+{
     Put(m_target, "old");
     const fs::path link = m_folder / "link.txt";
     fs::create_symlink(m_target, link);
@@ -106,7 +118,8 @@ TEST_F(AtomicFileTest, WritesThroughASymbolicLink) {
     EXPECT_EQ(Read(m_target), "new");
 }
 
-TEST_F(AtomicFileTest, AbandonedWriteLeavesTheOldFile) {
+TEST_F(AtomicFileTest, AbandonedWriteLeavesTheOldFile)
+{
     Put(m_target, "old");
     {
         util::AtomicFile file(m_target);
@@ -117,7 +130,8 @@ TEST_F(AtomicFileTest, AbandonedWriteLeavesTheOldFile) {
     EXPECT_EQ(Names(), std::vector<std::string>{"target.txt"});
 }
 
-TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileAndSaysWhy) {
+TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileAndSaysWhy)
+{
     // A file size limit makes writes fail even for root, like a full disk.
     Put(m_target, "old");
     std::string error;
@@ -133,7 +147,8 @@ TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileAndSaysWhy) {
     EXPECT_EQ(Names(), std::vector<std::string>{"target.txt"});
 }
 
-TEST_F(AtomicFileTest, ReportsTargetsThatCannotBeWritten) {
+TEST_F(AtomicFileTest, ReportsTargetsThatCannotBeWritten)
+{
     fs::create_directory(m_folder / "folder");
     struct Row {
         const char* what;
@@ -155,7 +170,8 @@ TEST_F(AtomicFileTest, ReportsTargetsThatCannotBeWritten) {
     EXPECT_TRUE(fs::is_directory(m_folder / "folder"));
 }
 
-TEST_F(AtomicFileTest, RefusedTargetsStayAsTheyWere) {
+TEST_F(AtomicFileTest, RefusedTargetsStayAsTheyWere)
+{
     // Protected files, and files that a write would wait on: the save fails at once with the
     // reason, and nothing in the folder changes (no temporary file left either).
     struct Row {
@@ -214,7 +230,8 @@ TEST_F(AtomicFileTest, RefusedTargetsStayAsTheyWere) {
     }
 }
 
-TEST_F(AtomicFileTest, DeviceIsWrittenInPlace) {
+TEST_F(AtomicFileTest, DeviceIsWrittenInPlace)
+{
     // A character device cannot be renamed over: it is written directly, through a link too.
     const fs::path link = m_folder / "target.txt";
     fs::create_symlink("/dev/null", link);
@@ -225,7 +242,8 @@ TEST_F(AtomicFileTest, DeviceIsWrittenInPlace) {
     EXPECT_EQ(Names(), std::vector<std::string>{"target.txt"});
 }
 
-TEST_F(AtomicFileTest, LeftoversOfKilledSavesAreRemovedAndLiveSavesKept) {
+TEST_F(AtomicFileTest, LeftoversOfKilledSavesAreRemovedAndLiveSavesKept)
+{
     Put(m_target, "old");
     // Names that are not a temporary file of this target stay.
     const std::vector<std::string> others = {"other.txt.tmp-Ab12Cd", "target.txt.tmp-Ab12C", "target.txt.tmp-Ab12Cde",
@@ -278,7 +296,8 @@ TEST_F(AtomicFileTest, LeftoversOfKilledSavesAreRemovedAndLiveSavesKept) {
     EXPECT_EQ(SortedNames(), expected);
 }
 
-TEST_F(AtomicFileTest, LeftoversOfSavesThroughALinkLieBesideTheFileItNames) {
+TEST_F(AtomicFileTest, LeftoversOfSavesThroughALinkLieBesideTheFileItNames)
+{
     fs::create_directory(m_folder / "real");
     Put((m_folder / "real" / "file.txt").string(), "old");
     const fs::path link = m_folder / "link.txt";
@@ -290,7 +309,8 @@ TEST_F(AtomicFileTest, LeftoversOfSavesThroughALinkLieBesideTheFileItNames) {
     EXPECT_EQ(Read(link.string()), "old");
 }
 
-TEST_F(AtomicFileTest, SavesGoOnWhileAnotherWindowCleansUp) {
+TEST_F(AtomicFileTest, SavesGoOnWhileAnotherWindowCleansUp)
+{
     // One window saves again and again while another starts and cleans up: every save holds its
     // temporary file until it has its final name, so no save loses it.
     std::atomic<bool> saving = true;
@@ -313,7 +333,8 @@ TEST_F(AtomicFileTest, SavesGoOnWhileAnotherWindowCleansUp) {
     EXPECT_EQ(Names(), std::vector<std::string>{"target.txt"});
 }
 
-TEST_F(AtomicFileTest, StepsOutOfOrderFail) {
+TEST_F(AtomicFileTest, StepsOutOfOrderFail)
+{
     util::AtomicFile file(m_target);
     EXPECT_FALSE(file.Write("x"));
     EXPECT_FALSE(file.Error().empty());

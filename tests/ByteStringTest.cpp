@@ -9,22 +9,27 @@ namespace {
 
 using util::qfByteString;
 
-qfByteString Bytes(const std::vector<std::uint8_t>& bytes) {
+qfByteString Bytes(const std::vector<std::uint8_t>& bytes)
+{
     qfByteString buffer;
     buffer.Assign(static_cast<std::uint32_t>(bytes.size()), bytes.data());
     return buffer;
 }
 
-std::vector<std::uint8_t> Contents(const qfByteString& buffer) {
-    return buffer.Empty() ? std::vector<std::uint8_t>() : std::vector<std::uint8_t>(buffer.Data(), buffer.Data() + buffer.Size());
+std::vector<std::uint8_t> Contents(const qfByteString& buffer)
+{
+    return buffer.Empty() ? std::vector<std::uint8_t>()
+                          : std::vector<std::uint8_t>(buffer.Data(), buffer.Data() + buffer.Size());
 }
 
-TEST(ByteStringTest, OneByteConstructionKeepsTheLowEightBits) {
+TEST(ByteStringTest, OneByteConstructionKeepsTheLowEightBits)
+{
     EXPECT_EQ(Contents(qfByteString(0x1AB)), std::vector<std::uint8_t>{0xAB});
     EXPECT_EQ(Contents(qfByteString(-1)), std::vector<std::uint8_t>{0xFF});
 }
 
-TEST(ByteStringTest, CopiesAreDeepAndSelfAssignmentKeepsTheBytes) {
+TEST(ByteStringTest, CopiesAreDeepAndSelfAssignmentKeepsTheBytes)
+{
     qfByteString original = Bytes({1, 2, 3});
     qfByteString copy(original);
     qfByteString assigned;
@@ -41,7 +46,8 @@ TEST(ByteStringTest, CopiesAreDeepAndSelfAssignmentKeepsTheBytes) {
     EXPECT_EQ(Contents(copy), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
-TEST(ByteStringTest, AssignFromNullLeavesTheBufferEmpty) {
+TEST(ByteStringTest, AssignFromNullLeavesTheBufferEmpty)
+{
     qfByteString buffer = Bytes({1, 2});
     buffer.Assign(5, nullptr);
     EXPECT_TRUE(buffer.Empty());
@@ -55,11 +61,15 @@ struct HexCase {
     std::vector<std::uint8_t> bytes;
 };
 
-void PrintTo(const HexCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HexCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HexToBytesTest : public testing::TestWithParam<HexCase> {};
 
-TEST_P(HexToBytesTest, Decodes) {
+TEST_P(HexToBytesTest, Decodes)
+{
     // The target holds bytes beforehand: every result, empty ones too, must replace them.
     qfByteString target = Bytes({0x99, 0x98, 0x97});
     util::HexToBytes(target, std::string_view(GetParam().text));
@@ -86,11 +96,16 @@ const HexCase kHexCases[] = {
 INSTANTIATE_TEST_SUITE_P(ByteString, HexToBytesTest, testing::ValuesIn(kHexCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(ByteStringTest, HexToBytesStopsAtTheFirstNulAndAcceptsNull) {
+TEST(ByteStringTest, HexToBytesStopsAtTheFirstNulAndAcceptsNull)
+{
     qfByteString target = Bytes({1});
-    util::HexToBytes(target, std::string_view("0A\0" "1B", 5));
+    util::HexToBytes(target, std::string_view("0A\0"
+                                              "1B",
+                                              5));
     EXPECT_EQ(Contents(target), std::vector<std::uint8_t>{0x0A});
-    util::HexToBytes(target, std::string_view("0A1\0" "B", 5));  // three digits before the NUL
+    util::HexToBytes(target, std::string_view("0A1\0"
+                                              "B",
+                                              5));  // three digits before the NUL
     EXPECT_TRUE(target.Empty());
 
     target = Bytes({1});
@@ -98,7 +113,8 @@ TEST(ByteStringTest, HexToBytesStopsAtTheFirstNulAndAcceptsNull) {
     EXPECT_TRUE(target.Empty());
 }
 
-TEST(ByteStringTest, BytesToHexCharsWritesAtMostLimitDigitsAndNoNul) {
+TEST(ByteStringTest, BytesToHexCharsWritesAtMostLimitDigitsAndNoNul)
+{
     const qfByteString source = Bytes({0xAB, 0xCD});
     struct Row {
         std::size_t limit;
@@ -117,14 +133,16 @@ TEST(ByteStringTest, BytesToHexCharsWritesAtMostLimitDigitsAndNoNul) {
     EXPECT_EQ(out, "****");
 }
 
-TEST(ByteStringTest, HexAndRawStrings) {
+TEST(ByteStringTest, HexAndRawStrings)
+{
     EXPECT_EQ(util::ToHexString(Bytes({0x00, 0xFF, 0xA0})), "00FFA0");
     EXPECT_EQ(util::ToHexString(qfByteString()), "");
     EXPECT_EQ(util::ToRawString(Bytes({0x41, 0x00, 0x42})), std::string("A\0B", 3));
     EXPECT_EQ(util::ToRawString(qfByteString()), "");
 }
 
-TEST(ByteStringTest, SubBytesTakesOneByteOrNothing) {
+TEST(ByteStringTest, SubBytesTakesOneByteOrNothing)
+{
     const qfByteString source = Bytes({0x10, 0x20});
     EXPECT_EQ(Contents(util::SubBytes(source, 0)), std::vector<std::uint8_t>{0x10});
     EXPECT_EQ(Contents(util::SubBytes(source, 1)), std::vector<std::uint8_t>{0x20});
@@ -132,7 +150,8 @@ TEST(ByteStringTest, SubBytesTakesOneByteOrNothing) {
     EXPECT_TRUE(util::SubBytes(qfByteString(), 0).Empty());
 }
 
-TEST(ByteStringTest, TrimStripsBothEnds) {
+TEST(ByteStringTest, TrimStripsBothEnds)
+{
     struct Row {
         std::string text, chars, trimmed;
     };
@@ -145,16 +164,17 @@ TEST(ByteStringTest, TrimStripsBothEnds) {
     }
 }
 
-TEST(ByteStringTest, TrimWideTrimsTheLeftOnlyOnRequest) {
+TEST(ByteStringTest, TrimWideTrimsTheLeftOnlyOnRequest)
+{
     struct Row {
         std::u16string text, chars;
         bool trimLeft;
         std::u16string trimmed;
     };
-    for (const Row& row : {Row{u"\r\nab\r\n", u"\r\n", false, u"\r\nab"}, Row{u"\r\nab\r\n", u"\r\n", true, u"ab"},
-                           Row{u"\r\n\r\n", u"\r\n", false, u""}, Row{u"\r\n\r\n", u"\r\n", true, u""},
-                           Row{u"", u"\r\n", true, u""}, Row{u"  中 文\t", util::kBlankChars, true, u"中 文"},
-                           Row{u"ab", u"", true, u"ab"}}) {
+    for (const Row& row :
+         {Row{u"\r\nab\r\n", u"\r\n", false, u"\r\nab"}, Row{u"\r\nab\r\n", u"\r\n", true, u"ab"},
+          Row{u"\r\n\r\n", u"\r\n", false, u""}, Row{u"\r\n\r\n", u"\r\n", true, u""}, Row{u"", u"\r\n", true, u""},
+          Row{u"  中 文\t", util::kBlankChars, true, u"中 文"}, Row{u"ab", u"", true, u"ab"}}) {
         SCOPED_TRACE(testing::Message() << row.text.size() << " units, trimLeft " << row.trimLeft);
         std::u16string text = row.text;
         EXPECT_EQ(&util::TrimWide(text, row.chars, row.trimLeft), &text);

@@ -14,11 +14,15 @@ struct EncodeCase {
     std::string bytes;
 };
 
-void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EncodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class WideToMultiByteTest : public testing::TestWithParam<EncodeCase> {};
 
-TEST_P(WideToMultiByteTest, Encodes) {
+TEST_P(WideToMultiByteTest, Encodes)
+{
     EXPECT_EQ(util::WideToMultiByte(GetParam().text), GetParam().bytes);
 }
 
@@ -29,7 +33,10 @@ const EncodeCase kEncodeCases[] = {
     {"HangulOutside936", u"A\uAC00B", "A?B"},
     {"ThaiOutside936", u"\u0E01", "?"},
     {"SupplementaryCharacter", u"\U0001F600x", "?x"},
-    {"LoneSurrogate", u"a\xD800" u"b", "a?b"},
+    {"LoneSurrogate",
+     u"a\xD800"
+     u"b",
+     "a?b"},
     // Default-ignorable characters are no exception: they become "?" rather than vanish.
     {"ZeroWidthSpace", u"a\u200Bb", "a?b"},
     {"SoftHyphenAndByteOrderMark", u"\u00AD\uFEFF", "??"},
@@ -44,11 +51,15 @@ struct DecodeCase {
     std::u16string text;
 };
 
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MultiByteToWideTest : public testing::TestWithParam<DecodeCase> {};
 
-TEST_P(MultiByteToWideTest, Decodes) {
+TEST_P(MultiByteToWideTest, Decodes)
+{
     EXPECT_EQ(util::MultiByteToWide(GetParam().bytes), GetParam().text);
 }
 
@@ -58,14 +69,18 @@ const DecodeCase kDecodeCases[] = {
     // Decoding is strict: one invalid sequence empties the whole result.
     {"EndsInLoneLeadByte", "\xD6\xD0\x81", u""},
     {"LoneLeadByteOnly", "\x81", u""},
-    {"LeadByteWithInvalidTrail", "\x81\x20" "A", u""},
+    {"LeadByteWithInvalidTrail",
+     "\x81\x20"
+     "A",
+     u""},
     {"EndsAtFirstNul", std::string("\xD6\xD0\0\xCE\xC4", 5), u"中"},
     {"InvalidAfterNulIsIgnored", std::string("A\0\x81", 3), u"A"},
 };
 INSTANTIATE_TEST_SUITE_P(CodePage, MultiByteToWideTest, testing::ValuesIn(kDecodeCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(CodePageTest, LargeTextRoundTrips) {
+TEST(CodePageTest, LargeTextRoundTrips)
+{
     std::u16string text;
     for (int i = 0; i < 200000; ++i) {
         text += u"中文abc，";
@@ -75,7 +90,8 @@ TEST(CodePageTest, LargeTextRoundTrips) {
     EXPECT_EQ(util::MultiByteToWide(bytes), text);
 }
 
-TEST(CodePageTest, LeavesTheProcessLocaleAlone) {
+TEST(CodePageTest, LeavesTheProcessLocaleAlone)
+{
     const std::string before = std::setlocale(LC_ALL, nullptr);
     util::WideToMultiByte(u"中文A");
     util::MultiByteToWide("\xD6\xD0\x81");
@@ -83,7 +99,8 @@ TEST(CodePageTest, LeavesTheProcessLocaleAlone) {
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
 }
 
-TEST(CodePageTest, ThreadsConvertIndependently) {
+TEST(CodePageTest, ThreadsConvertIndependently)
+{
     // Each thread keeps its own converter; a shared one would mix up state between calls.
     auto work = [](std::u16string text, bool* ok) {
         for (int i = 0; i < 2000 && *ok; ++i) {

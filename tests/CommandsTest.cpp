@@ -30,9 +30,9 @@ using History = std::vector<std::u16string>;
 struct CommandCase {
     const char* name;
     std::function<void(HeadlessWindow&)> command;
-    std::u16string typed;    // what the user typed into an otherwise fresh window
-    std::u16string shown;    // the text shown afterwards
-    History undo;            // the undo list afterwards
+    std::u16string typed;  // what the user typed into an otherwise fresh window
+    std::u16string shown;  // the text shown afterwards
+    History undo;          // the undo list afterwards
 };
 
 class CommandProtocol : public testing::TestWithParam<CommandCase> {};
@@ -68,7 +68,10 @@ const CommandCase kCommandCases[] = {
     {"HexColumnsToEmptyRecordsStartOnly", commands::HexLinesToColumns, u"ABC", u"", {u"ABC"}},
     {"ExcelSplitRecordsEvenWhenUnchanged", commands::ExcelSplit, u"abc", u"abc", {u"abc"}},
     {"ExcelSplit", commands::ExcelSplit, u"3 m", u"3| m", {u"3 m", u"3| m"}},
-    {"CharArrayOnEmpty", commands::ToCharArray, u"", u"char __str_Array_Varnolite[] = \"\";",
+    {"CharArrayOnEmpty",
+     commands::ToCharArray,
+     u"",
+     u"char __str_Array_Varnolite[] = \"\";",
      {u"char __str_Array_Varnolite[] = \"\";"}},
 };
 
@@ -108,22 +111,19 @@ const OutcomeCase kOutcomeCases[] = {
     {"AsciiHexOnEmptyStops", commands::AsciiToHex, u"", Outcome::Stopped, u"empty", u""},
     {"RemoveBlanksOnEmptyStops", commands::RemoveBlanks, u"", Outcome::Stopped, u"empty", u""},
     {"CancelledMd5Stops", commands::ShowFileMD5, u"typed", Outcome::Stopped, u"no file", u"typed"},
-    {"ReplaceWithBadPatternFails",
-     [](HeadlessWindow& w) { return commands::RegexReplaceAll(w, u"(", u"x"); }, u"typed", Outcome::Failed,
-     std::u16string(commands::kBadPatternMessage), u"typed"},
+    {"ReplaceWithBadPatternFails", [](HeadlessWindow& w) { return commands::RegexReplaceAll(w, u"(", u"x"); }, u"typed",
+     Outcome::Failed, std::u16string(commands::kBadPatternMessage), u"typed"},
     // The time budget of the engine ends this search: the window shows the bad-pattern message,
     // and the caller learns that the search was abandoned.
-    {"ReplaceAbandonedFails",
-     [](HeadlessWindow& w) { return commands::RegexReplaceAll(w, u"(x+x+)+y", u"z"); },
+    {"ReplaceAbandonedFails", [](HeadlessWindow& w) { return commands::RegexReplaceAll(w, u"(x+x+)+y", u"z"); },
      std::u16string(100000, u'x') + u"!y", Outcome::Failed, u"abandoned", std::u16string(100000, u'x') + u"!y"},
-    {"FindWithBadPatternFails", [](HeadlessWindow& w) { return commands::RegexFind(w, u"["); }, u"abc",
-     Outcome::Failed, std::u16string(commands::kBadPatternMessage), u"abc"},
-    {"FindWithoutMatchFails", [](HeadlessWindow& w) { return commands::RegexFind(w, u"x"); }, u"abc",
-     Outcome::Failed, u"no match", u"abc"},
+    {"FindWithBadPatternFails", [](HeadlessWindow& w) { return commands::RegexFind(w, u"["); }, u"abc", Outcome::Failed,
+     std::u16string(commands::kBadPatternMessage), u"abc"},
+    {"FindWithoutMatchFails", [](HeadlessWindow& w) { return commands::RegexFind(w, u"x"); }, u"abc", Outcome::Failed,
+     u"no match", u"abc"},
     {"FindAbandonedFails", [](HeadlessWindow& w) { return commands::RegexFind(w, u"(x+x+)+y"); },
      std::u16string(100000, u'x') + u"!y", Outcome::Failed, u"abandoned", std::u16string(100000, u'x') + u"!y"},
-    {"FindDone", [](HeadlessWindow& w) { return commands::RegexFind(w, u"b"); }, u"abc", Outcome::Done, u"",
-     u"abc"},
+    {"FindDone", [](HeadlessWindow& w) { return commands::RegexFind(w, u"b"); }, u"abc", Outcome::Done, u"", u"abc"},
     {"LengthDone", commands::ShowLengthStatistics, u"abc", Outcome::Done, u"", u"abc"},
 };
 
@@ -262,10 +262,7 @@ TEST(Commands, FindStepsThroughMatchesAndBeepsAtTheEnd)
 
 class CommandsWithFiles : public testing::Test {
 protected:
-    std::u16string Path(const std::string& name) const
-    {
-        return *util::FromUtf8((m_dir / name).string());
-    }
+    std::u16string Path(const std::string& name) const { return *util::FromUtf8((m_dir / name).string()); }
 
     TempDir m_dir;
 };
@@ -287,8 +284,7 @@ TEST_F(CommandsWithFiles, FileMD5WritesDigestAndPath)
     window.m_controls.edit = u"typed";
     window.m_dialogs.m_openFileAnswers = {Path("empty.bin")};
     commands::ShowFileMD5(window);
-    EXPECT_EQ(window.m_controls.edit,
-              u"MD5：d41d8cd98f00b204e9800998ecf8427e\r\n\r\n文件名：" + Path("empty.bin"));
+    EXPECT_EQ(window.m_controls.edit, u"MD5：d41d8cd98f00b204e9800998ecf8427e\r\n\r\n文件名：" + Path("empty.bin"));
     window.OnUndo();
     EXPECT_EQ(window.m_controls.edit, u"typed");
 }
@@ -301,8 +297,8 @@ TEST_F(CommandsWithFiles, HeaderFailureIsReportedAndRecordsNothing)
     commands::BinToCHeader(window);
     ASSERT_EQ(window.m_dialogs.m_messages.size(), 1u);
     // The failure is about the input, and names it.
-    EXPECT_EQ(window.m_dialogs.m_messages[0],
-              u"生成C语言数组头文件 - 失败\r\n\r\n文件名：" + Path("missing.bin") + u"\r\n原因：No such file or directory");
+    EXPECT_EQ(window.m_dialogs.m_messages[0], u"生成C语言数组头文件 - 失败\r\n\r\n文件名：" + Path("missing.bin") +
+                                                  u"\r\n原因：No such file or directory");
     EXPECT_EQ(window.m_controls.edit, u"typed");
     EXPECT_TRUE(window.m_workspace.m_undoList.empty());
     EXPECT_FALSE(std::filesystem::exists(m_dir / "missing.bin.h"));
@@ -419,8 +415,7 @@ struct Seen {
     explicit Seen(const FailingWindow& w)
         : controls(w.m_controls), undo(w.m_workspace.m_undoList), redo(w.m_workspace.m_redoList),
           selectionStart(w.m_edit.m_start), selectionEnd(w.m_edit.m_end)
-    {
-    }
+    {}
     void ExpectEqual(const Seen& other) const
     {
         EXPECT_EQ(controls.edit, other.controls.edit);

@@ -114,7 +114,10 @@ TEST(EditBufferTest, CaretStepsOverPairsWhole)
         {"before CR LF", u"a\r\nb", 1, 1, 3, 0},
         {"after CR LF", u"a\r\nb", 3, 3, 4, 1},
         {"inside a surrogate pair", u"a\U0001F600b", 2, 1, 3, 0},
-        {"a lone high surrogate is one step", u"\xD83D" u"ab", 1, 1, 2, 0},
+        {"a lone high surrogate is one step",
+         u"\xD83D"
+         u"ab",
+         1, 1, 2, 0},
         {"beyond the end", u"ab", 9, 2, 2, 1},
     };
     for (const Row& row : rows) {

@@ -27,7 +27,10 @@ struct EncodeCase {
     std::size_t unmappable;
 };
 
-void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EncodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class EncodeTest : public testing::TestWithParam<EncodeCase> {};
 
@@ -79,7 +82,10 @@ struct DecodeCase {
     std::u16string text;     // empty for bytes that do not decode
 };
 
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DecodeTest : public testing::TestWithParam<DecodeCase> {};
 

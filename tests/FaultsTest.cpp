@@ -560,7 +560,8 @@ TEST(HashingFaults, FileChangedWhileReadGivesNoDigestOfAMixture)
             const std::string bytes = PatternBytes(size);
             TempDir::Write(file, bytes);
             std::u16string digest;
-            caught = HashWithFaultHalfWay(file, size, [&] { row.fault(file, size); }, digest);
+            caught = HashWithFaultHalfWay(
+                file, size, [&] { row.fault(file, size); }, digest);
             if (caught) {
                 EXPECT_TRUE(row.acceptable(digest, bytes)) << "the digest of a part or a mixture was given";
             }
@@ -706,8 +707,18 @@ const LimitedButton kLimitedButtons[] = {
     {"undo", [](workspace::HeadlessWindow& w) { w.OnUndo(); }, false},
     {"redo", [](workspace::HeadlessWindow& w) { w.OnRedo(); }, false},
     {"undo-again", [](workspace::HeadlessWindow& w) { w.OnUndo(); }, false},
-    {"clear-redo", [](workspace::HeadlessWindow& w) { Answer(w, true); w.OnClearRedo(); }, false},
-    {"clear-undo", [](workspace::HeadlessWindow& w) { Answer(w, true); w.OnClearUndo(); }, false},
+    {"clear-redo",
+     [](workspace::HeadlessWindow& w) {
+         Answer(w, true);
+         w.OnClearRedo();
+     },
+     false},
+    {"clear-undo",
+     [](workspace::HeadlessWindow& w) {
+         Answer(w, true);
+         w.OnClearUndo();
+     },
+     false},
 };
 
 // One line per click on out: "NAME ok", "NAME oom" or "NAME BAD why". Allocates nothing.
@@ -715,8 +726,8 @@ void Report(int out, const char* name, const char* verdict)
 {
     char line[160];
     const int length = std::snprintf(line, sizeof line, "%s %s\n", name, verdict);
-    if (length > 0)
-        [[maybe_unused]] const ssize_t written = ::write(out, line, static_cast<std::size_t>(length));
+    if (length > 0) [[maybe_unused]]
+        const ssize_t written = ::write(out, line, static_cast<std::size_t>(length));
 }
 
 std::size_t AddressSpaceInUse()

@@ -29,7 +29,10 @@ namespace fs = std::filesystem;
 class FileOpsTest : public ::testing::Test {
 protected:
     // The UTF-16 path of name inside the test folder.
-    std::u16string Path(const std::u16string& name) const { return *util::FromUtf8(m_dir.Path().string()) + u"/" + name; }
+    std::u16string Path(const std::u16string& name) const
+    {
+        return *util::FromUtf8(m_dir.Path().string()) + u"/" + name;
+    }
 
     static fs::path Native(const std::u16string& path) { return fs::path(util::ToUtf8(path)); }
 
@@ -88,17 +91,16 @@ TEST_F(FileOpsTest, TwelveBytesByteForByte)
     const ops::HeaderResult result = ops::WriteCHeader(path, kNow);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.headerPath, path + u".h");
-    EXPECT_EQ(ReadBytes(result.headerPath),
-              "#pragma once\r\n"
-              "#ifndef __Varnolite_data_buffer__H_1700000000\r\n"
-              "#define __Varnolite_data_buffer__H_1700000000\r\n"
-              "\r\n"
-              "unsigned char __Varnolite_data_buffer__[/*12*/] = {\r\n"
-              "  0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09\r\n"
-              ", 0x0A, 0x0B\r\n"
-              "};\r\n"
-              "\r\n"
-              "#endif\r\n");
+    EXPECT_EQ(ReadBytes(result.headerPath), "#pragma once\r\n"
+                                            "#ifndef __Varnolite_data_buffer__H_1700000000\r\n"
+                                            "#define __Varnolite_data_buffer__H_1700000000\r\n"
+                                            "\r\n"
+                                            "unsigned char __Varnolite_data_buffer__[/*12*/] = {\r\n"
+                                            "  0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09\r\n"
+                                            ", 0x0A, 0x0B\r\n"
+                                            "};\r\n"
+                                            "\r\n"
+                                            "#endif\r\n");
 }
 
 TEST_F(FileOpsTest, DataLinesForEachSize)
@@ -113,8 +115,7 @@ TEST_F(FileOpsTest, DataLinesForEachSize)
         {"exactly ten bytes", std::string(10, '\x7F'),
          HeaderStart("10") + "  0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F\r\n\r\n" + kHeaderEnd},
         {"eleven bytes", std::string(10, 'A') + "B",
-         HeaderStart("11") + "  0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41\r\n, 0x42\r\n" +
-             kHeaderEnd},
+         HeaderStart("11") + "  0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41\r\n, 0x42\r\n" + kHeaderEnd},
         {"line-end and end-of-file bytes", Bytes({0x0D, 0x0A, 0x1A, 0x00}),
          HeaderStart("4") + "  0x0D, 0x0A, 0x1A, 0x00\r\n" + kHeaderEnd},
     };
@@ -292,8 +293,8 @@ TEST_F(FileOpsTest, RefusedHeaderTargetsAndInputsChangeNothing)
         {"hard link to the input",
          [](const fs::path& input, const fs::path& header) { fs::create_hard_link(input, header); }, false,
          "Is the input file itself"},
-        {"FIFO", [](const fs::path&, const fs::path& header) { ASSERT_EQ(::mkfifo(header.c_str(), 0644), 0); },
-         false, "Is a FIFO (named pipe)"},
+        {"FIFO", [](const fs::path&, const fs::path& header) { ASSERT_EQ(::mkfifo(header.c_str(), 0644), 0); }, false,
+         "Is a FIFO (named pipe)"},
         {"folder",
          [](const fs::path&, const fs::path& header) {
              fs::create_directory(header);

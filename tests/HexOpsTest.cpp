@@ -12,8 +12,7 @@ struct Case {
     std::u16string expected;
 };
 
-template <std::size_t N>
-void ExpectAll(const Case (&cases)[N], std::u16string (*operation)(std::u16string_view))
+template <std::size_t N> void ExpectAll(const Case (&cases)[N], std::u16string (*operation)(std::u16string_view))
 {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,7 +157,10 @@ struct EncodingCase {
     std::u16string decoded;
 };
 
-void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EncodingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HexInEncodingTest : public testing::TestWithParam<EncodingCase> {};
 

@@ -21,14 +21,16 @@ using Map = std::map<std::u16string, std::u16string>;
 
 class KeyValueFileTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_folder = m_dir.Path();
         m_file = m_folder / "__OrviTools_config__.cfg";
         m_store.m_separator = u'=';
     }
 
     void Put(const std::string& bytes) { std::ofstream(m_file, std::ios::binary) << bytes; }
-    std::string Read() const {
+    std::string Read() const
+    {
         std::ifstream in(m_file, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
@@ -45,11 +47,15 @@ struct LoadCase {
     Map entries;
 };
 
-void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class KeyValueLoadTest : public KeyValueFileTest, public testing::WithParamInterface<LoadCase> {};
 
-TEST_P(KeyValueLoadTest, Loads) {
+TEST_P(KeyValueLoadTest, Loads)
+{
     Put(GetParam().file);
     EXPECT_TRUE(m_store.LoadFromFile(m_file.u16string()));
     EXPECT_EQ(m_store.m_map, GetParam().entries);
@@ -79,11 +85,15 @@ struct SaveCase {
     std::string file;
 };
 
-void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SaveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class KeyValueSaveTest : public KeyValueFileTest, public testing::WithParamInterface<SaveCase> {};
 
-TEST_P(KeyValueSaveTest, Saves) {
+TEST_P(KeyValueSaveTest, Saves)
+{
     Put("old content that must go");
     m_store.m_map = GetParam().entries;
     EXPECT_TRUE(m_store.SaveToFile(m_file.u16string()));
@@ -91,7 +101,8 @@ TEST_P(KeyValueSaveTest, Saves) {
 }
 
 const SaveCase kSaveCases[] = {
-    {"FirstRunLayout", {{u"current_tab_index", u"2"}, {u"version", u"1.0.0.5"}},
+    {"FirstRunLayout",
+     {{u"current_tab_index", u"2"}, {u"version", u"1.0.0.5"}},
      "current_tab_index=2\r\nversion=1.0.0.5\r\n"},
     {"KeyWithoutValueHasNoSeparator", {{u"flag", u""}}, "flag\r\n"},
     {"EmptyKeyWithValue", {{u"", u"x"}}, "=x\r\n"},
@@ -102,7 +113,8 @@ const SaveCase kSaveCases[] = {
 INSTANTIATE_TEST_SUITE_P(KeyValue, KeyValueSaveTest, testing::ValuesIn(kSaveCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(KeyValueFileTest, OddLinesSaveBackUnchanged) {
+TEST_F(KeyValueFileTest, OddLinesSaveBackUnchanged)
+{
     const std::string file = "a=b=c\r\na = b\r\nflag\r\n";  // in key order: "a" before "a "
     Put(file);
     ASSERT_TRUE(m_store.LoadFromFile(m_file.u16string()));
@@ -110,7 +122,8 @@ TEST_F(KeyValueFileTest, OddLinesSaveBackUnchanged) {
     EXPECT_EQ(Read(), file);
 }
 
-TEST_F(KeyValueFileTest, AnEmptyLineDisappearsAtTheNextLoad) {
+TEST_F(KeyValueFileTest, AnEmptyLineDisappearsAtTheNextLoad)
+{
     m_store.m_map = {{u"", u""}, {u"version", u"1"}};
     ASSERT_TRUE(m_store.SaveToFile(m_file.u16string()));
     Entity::ConfigStore reloaded;
@@ -119,28 +132,32 @@ TEST_F(KeyValueFileTest, AnEmptyLineDisappearsAtTheNextLoad) {
     EXPECT_EQ(reloaded.m_map, (Map{{u"version", u"1"}}));
 }
 
-TEST_F(KeyValueFileTest, LoadAddsToTheEntriesAlreadyHeld) {
+TEST_F(KeyValueFileTest, LoadAddsToTheEntriesAlreadyHeld)
+{
     m_store.m_map = {{u"kept", u"1"}, {u"k", u"old"}};
     Put("k=new\r\n");
     ASSERT_TRUE(m_store.LoadFromFile(m_file.u16string()));
     EXPECT_EQ(m_store.m_map, (Map{{u"k", u"new"}, {u"kept", u"1"}}));
 }
 
-TEST_F(KeyValueFileTest, MissingFileOrFolderFails) {
+TEST_F(KeyValueFileTest, MissingFileOrFolderFails)
+{
     m_store.m_map = {{u"k", u"v"}};
     EXPECT_FALSE(m_store.LoadFromFile((m_folder / "missing.cfg").u16string()));
     EXPECT_EQ(m_store.m_map, (Map{{u"k", u"v"}}));
     EXPECT_FALSE(m_store.SaveToFile((m_folder / "missing" / "x.cfg").u16string()));
 }
 
-TEST_F(KeyValueFileTest, DefaultSeparatorIsColon) {
+TEST_F(KeyValueFileTest, DefaultSeparatorIsColon)
+{
     Entity::ConfigStore store;
     Put("a:b=c\r\n");
     ASSERT_TRUE(store.LoadFromFile(m_file.u16string()));
     EXPECT_EQ(store.m_map, (Map{{u"a", u"b=c"}}));
 }
 
-TEST_F(KeyValueFileTest, NonAsciiTextInAUtf8Locale) {
+TEST_F(KeyValueFileTest, NonAsciiTextInAUtf8Locale)
+{
     if (util::UserCodeset() != "UTF-8") {
         GTEST_SKIP() << "the user's codeset is " << util::UserCodeset();
     }
@@ -153,7 +170,8 @@ TEST_F(KeyValueFileTest, NonAsciiTextInAUtf8Locale) {
     EXPECT_EQ(reloaded.m_map, m_store.m_map);
 }
 
-TEST(KeyValueTest, WStringToIntReadsLikeAStream) {
+TEST(KeyValueTest, WStringToIntReadsLikeAStream)
+{
     struct Row {
         std::u16string text;
         std::int32_t value;
@@ -185,7 +203,8 @@ TEST(KeyValueTest, WStringToIntReadsLikeAStream) {
     }
 }
 
-TEST(KeyValueTest, IntToStringIsPlainDecimal) {
+TEST(KeyValueTest, IntToStringIsPlainDecimal)
+{
     EXPECT_EQ(Entity::IntToString(0), "0");
     EXPECT_EQ(Entity::IntToString(3), "3");
     EXPECT_EQ(Entity::IntToString(-1), "-1");

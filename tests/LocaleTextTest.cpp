@@ -11,7 +11,8 @@
 
 namespace {
 
-TEST(LocaleTextTest, UserCodesetIsFoundWithoutChangingTheLocale) {
+TEST(LocaleTextTest, UserCodesetIsFoundWithoutChangingTheLocale)
+{
     const std::string before = std::setlocale(LC_ALL, nullptr);
     EXPECT_FALSE(util::UserCodeset().empty());
     EXPECT_NE(util::UserCodeset(), "ANSI_X3.4-1968");  // the plain C locale reads and writes UTF-8
@@ -19,27 +20,35 @@ TEST(LocaleTextTest, UserCodesetIsFoundWithoutChangingTheLocale) {
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
 }
 
-TEST(LocaleTextTest, IcuConversionReplacesWhatItCannotConvert) {
+TEST(LocaleTextTest, IcuConversionReplacesWhatItCannotConvert)
+{
     EXPECT_EQ(util::IcuEncode("ISO-8859-1", u"a\u00E9中\U0001F600"), "a\xE9??");
     EXPECT_EQ(util::IcuEncode("US-ASCII", u"x\xD800y"), "x?y");
     EXPECT_EQ(util::IcuDecode("ISO-8859-1", "a\xE9", util::InvalidBytes::Fail), u"a\u00E9");
-    EXPECT_EQ(util::IcuDecode("UTF-8", "a\xFF" "b\xE4\xB8", util::InvalidBytes::Replace), u"a\uFFFDb\uFFFD");
+    EXPECT_EQ(util::IcuDecode("UTF-8",
+                              "a\xFF"
+                              "b\xE4\xB8",
+                              util::InvalidBytes::Replace),
+              u"a\uFFFDb\uFFFD");
     EXPECT_EQ(util::IcuDecode("US-ASCII", "a\x80", util::InvalidBytes::Replace), u"a\uFFFD");
     EXPECT_EQ(util::IcuDecode("US-ASCII", "a\x80", util::InvalidBytes::Fail), std::nullopt);
 }
 
-TEST(LocaleTextTest, UnknownEncodingGivesNothing) {
+TEST(LocaleTextTest, UnknownEncodingGivesNothing)
+{
     EXPECT_EQ(util::IcuEncode("no-such-encoding", u"a"), std::nullopt);
     EXPECT_EQ(util::IcuDecode("", "a", util::InvalidBytes::Replace), std::nullopt);
 }
 
 // Bytes with NULs among them.
-std::string Bytes(const char* bytes, std::size_t size) {
+std::string Bytes(const char* bytes, std::size_t size)
+{
     return std::string(bytes, size);
 }
 
 // The workspace tests run in the plain C locale, whose text files are read and written as UTF-8.
-TEST(LocaleTextTest, TextFilesDecodeByTheirMarkOrStrictly) {
+TEST(LocaleTextTest, TextFilesDecodeByTheirMarkOrStrictly)
+{
     ASSERT_EQ(util::UserCodeset(), "UTF-8");
     struct Row {
         const char* what;
@@ -52,16 +61,27 @@ TEST(LocaleTextTest, TextFilesDecodeByTheirMarkOrStrictly) {
     using util::FileEncoding;
     const Row rows[] = {
         {"UTF-8 without a mark", "a\xE4\xB8\xAD", u"a中", FileEncoding::UserCodeset, true, ""},
-        {"UTF-8 with a mark", "\xEF\xBB\xBF" "a\xE4\xB8\xAD", u"a中", FileEncoding::Utf8Bom, true, ""},
-        {"UTF-16LE with a mark and a lone surrogate", Bytes("\xFF\xFE" "a\0\x2D\x4E\x00\xD8", 8),
+        {"UTF-8 with a mark",
+         "\xEF\xBB\xBF"
+         "a\xE4\xB8\xAD",
+         u"a中", FileEncoding::Utf8Bom, true, ""},
+        {"UTF-16LE with a mark and a lone surrogate",
+         Bytes("\xFF\xFE"
+               "a\0\x2D\x4E\x00\xD8",
+               8),
          u"a中\xD800", FileEncoding::Utf16LeBom, true, ""},
         {"UTF-16BE with a mark", Bytes("\xFE\xFF\0a\x4E\x2D", 6), u"a中", FileEncoding::Utf16BeBom, true, ""},
-        {"UTF-16 cut in half a unit", Bytes("\xFF\xFE" "a\0b", 5), u"a\uFFFD", FileEncoding::Utf16LeBom, false,
-         "it ends in half a UTF-16 unit"},
+        {"UTF-16 cut in half a unit",
+         Bytes("\xFF\xFE"
+               "a\0b",
+               5),
+         u"a\uFFFD", FileEncoding::Utf16LeBom, false, "it ends in half a UTF-16 unit"},
         {"GBK read as UTF-8", "\xD6\xD0\xCE\xC4", u"\uFFFD\uFFFD\uFFFD\uFFFD", FileEncoding::UserCodeset, false,
          "byte 1 is not valid UTF-8"},
-        {"one bad byte after a mark", "\xEF\xBB\xBF" "ab\xFF", u"ab\uFFFD", FileEncoding::Utf8Bom, false,
-         "byte 6 is not valid UTF-8"},
+        {"one bad byte after a mark",
+         "\xEF\xBB\xBF"
+         "ab\xFF",
+         u"ab\uFFFD", FileEncoding::Utf8Bom, false, "byte 6 is not valid UTF-8"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -79,7 +99,8 @@ TEST(LocaleTextTest, TextFilesDecodeByTheirMarkOrStrictly) {
 
 // What the user's encoding cannot hold exactly is written in a marked Unicode form instead, and
 // so reads back unchanged.
-TEST(LocaleTextTest, TextFilesNeverLoseCharacters) {
+TEST(LocaleTextTest, TextFilesNeverLoseCharacters)
+{
     struct Row {
         const char* what;
         std::u16string text;
@@ -88,7 +109,10 @@ TEST(LocaleTextTest, TextFilesNeverLoseCharacters) {
     using util::FileEncoding;
     const Row rows[] = {
         {"plain text keeps the usual form", u"a中😀", FileEncoding::UserCodeset},
-        {"a lone surrogate", u"a\xDC00" u"b", FileEncoding::Utf16LeBom},
+        {"a lone surrogate",
+         u"a\xDC00"
+         u"b",
+         FileEncoding::Utf16LeBom},
         {"a first character that reads as a mark", u"\uFEFFab", FileEncoding::Utf8Bom},
         {"empty", u"", FileEncoding::UserCodeset},
     };

@@ -61,8 +61,7 @@ TEST(MainWindowCore, StartWithSavedFilesAndChangeTabs)
 
     window.OnTabSelChange(3);
     EXPECT_EQ(window.m_controls.shownPage, 3);
-    EXPECT_EQ(TempDir::Read(dir / "__OrviTools_config__.cfg"),
-              "current_tab_index=3\r\nother=x\r\nversion=1.0.0.5\r\n");
+    EXPECT_EQ(TempDir::Read(dir / "__OrviTools_config__.cfg"), "current_tab_index=3\r\nother=x\r\nversion=1.0.0.5\r\n");
 
     window.m_controls.edit = u"typed\r\nlines\r\n";
     ASSERT_TRUE(window.SaveWorkspaceText());
@@ -177,7 +176,9 @@ TEST(MainWindowCoreFiles, UndecodableSavedTextIsSetAsideAndSaid)
 TEST(MainWindowCoreFiles, MarkedUnicodeLoadsAndSavesInItsForm)
 {
     TempDir dir(true);
-    const std::string utf16 = std::string("\xFF\xFE" "a\0\r\0\n\0\x2D\x4E", 10);  // a CR LF 中
+    const std::string utf16 = std::string("\xFF\xFE"
+                                          "a\0\r\0\n\0\x2D\x4E",
+                                          10);  // a CR LF 中
     TempDir::Write(kText, utf16);
     HeadlessWindow window;
     StartUp(window);
@@ -217,7 +218,8 @@ TEST(MainWindowCoreFiles, SpecialFilesAreNeverOpenedNorReplaced)
             window.m_controls.edit = u"mine";
             window.m_dialogs.m_choiceAnswers = {-1};
             const bool closed = window.SaveForClosing(workspace::CloseMode::AskUser);
-            EXPECT_EQ(fs::status(name).type(), row.make == rows[0].make ? fs::file_type::fifo : fs::file_type::directory);
+            EXPECT_EQ(fs::status(name).type(),
+                      row.make == rows[0].make ? fs::file_type::fifo : fs::file_type::directory);
             if (name == kText) {
                 // Asked (save beside or go back); going back keeps the window open.
                 EXPECT_FALSE(closed);
@@ -268,7 +270,7 @@ TEST(MainWindowCoreFiles, ChangeOnDiskIsNeverUndoneSilently)
         if (row.answer != Answer::NoQuestions)
             window.m_dialogs.m_choiceAnswers = {static_cast<int>(row.answer)};
         const bool closes = window.SaveForClosing(row.answer == Answer::NoQuestions ? workspace::CloseMode::NoQuestions
-                                                                                   : workspace::CloseMode::AskUser);
+                                                                                    : workspace::CloseMode::AskUser);
         EXPECT_EQ(closes, row.closes);
         EXPECT_EQ(window.m_dialogs.m_questions.size(), row.answer == Answer::NoQuestions ? 0u : 1u);
         EXPECT_EQ(TempDir::Read(kText), row.fileAfter);

@@ -14,7 +14,8 @@
 
 namespace {
 
-std::string Hex(const std::array<std::uint8_t, 16>& digest) {
+std::string Hex(const std::array<std::uint8_t, 16>& digest)
+{
     static const char kDigits[] = "0123456789abcdef";
     std::string hex;
     for (const std::uint8_t byte : digest) {
@@ -24,17 +25,20 @@ std::string Hex(const std::array<std::uint8_t, 16>& digest) {
     return hex;
 }
 
-std::string DigestOf(const std::string& message) {
+std::string DigestOf(const std::string& message)
+{
     util::Md5 md5;
     md5.Update(reinterpret_cast<const std::uint8_t*>(message.data()), message.size());
     return Hex(md5.Finish());
 }
 
-std::u16string Wide(const std::string& ascii) {
+std::u16string Wide(const std::string& ascii)
+{
     return std::u16string(ascii.begin(), ascii.end());
 }
 
-TEST(Md5Test, Rfc1321Suite) {
+TEST(Md5Test, Rfc1321Suite)
+{
     struct Row {
         std::string message, digest;
     };
@@ -55,7 +59,8 @@ TEST(Md5Test, Rfc1321Suite) {
     }
 }
 
-TEST(Md5Test, PiecewiseUpdatesEqualOneUpdate) {
+TEST(Md5Test, PiecewiseUpdatesEqualOneUpdate)
+{
     // Lengths around the 56-byte padding limit and the 64-byte block, fed in uneven pieces.
     std::string message;
     for (int i = 0; i < 300; ++i) {
@@ -75,7 +80,8 @@ TEST(Md5Test, PiecewiseUpdatesEqualOneUpdate) {
 
 class FileMd5Test : public testing::Test {
 protected:
-    std::u16string Write(const std::string& name, const std::string& bytes) {
+    std::u16string Write(const std::string& name, const std::string& bytes)
+    {
         const std::filesystem::path path = m_folder / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return std::filesystem::path(path).u16string();
@@ -85,7 +91,8 @@ protected:
     const std::filesystem::path& m_folder = m_dir.Path();
 };
 
-TEST_F(FileMd5Test, DigestsFilesInLowerCase) {
+TEST_F(FileMd5Test, DigestsFilesInLowerCase)
+{
     struct Row {
         const char* name;
         std::string bytes, digest;
@@ -102,7 +109,8 @@ TEST_F(FileMd5Test, DigestsFilesInLowerCase) {
     }
 }
 
-TEST_F(FileMd5Test, ChunkSizedFilesMatchTheDigestInMemory) {
+TEST_F(FileMd5Test, ChunkSizedFilesMatchTheDigestInMemory)
+{
     // Exactly one full 1 MiB read followed by an empty one, and one byte past it.
     for (std::size_t size : {std::size_t{1} << 20, (std::size_t{1} << 20) + 1}) {
         SCOPED_TRACE(size);
@@ -114,7 +122,8 @@ TEST_F(FileMd5Test, ChunkSizedFilesMatchTheDigestInMemory) {
     }
 }
 
-TEST_F(FileMd5Test, WhatCannotBeReadWholeGivesTheEmptyString) {
+TEST_F(FileMd5Test, WhatCannotBeReadWholeGivesTheEmptyString)
+{
     const std::filesystem::path fifo = m_folder / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::filesystem::path folder = m_folder / "folder";
@@ -142,7 +151,8 @@ TEST_F(FileMd5Test, WhatCannotBeReadWholeGivesTheEmptyString) {
 // The bit count is kept in two 32-bit words: its low word overflows into the high one after 2^29
 // bytes (512 MiB), not 4 GiB. Hashed in memory, in 1 MiB updates and in one update that crosses
 // the boundary, it must give the digest of 2^29 + 3 zero bytes (as Python's hashlib gives it).
-TEST(Md5Test, BitCountCarriesIntoItsHighWordAfter512MiB) {
+TEST(Md5Test, BitCountCarriesIntoItsHighWordAfter512MiB)
+{
     const std::vector<std::uint8_t> zeros(std::size_t{1} << 20, 0);
     util::Md5 inPieces;
     for (int i = 0; i < 512; ++i) {

@@ -18,7 +18,8 @@ struct ReplaceCase {
     std::u16string expected;
 };
 
-void ExpectReplaceTable(const std::vector<ReplaceCase>& cases) {
+void ExpectReplaceTable(const std::vector<ReplaceCase>& cases)
+{
     for (const ReplaceCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::u16string result = u"untouched";
@@ -27,11 +28,11 @@ void ExpectReplaceTable(const std::vector<ReplaceCase>& cases) {
     }
 }
 
-TEST(RegexReplace, LineRules) {
+TEST(RegexReplace, LineRules)
+{
     ExpectReplaceTable({
         {"x$ does not match before CR LF, only at the end", u"ax\r\nbx", u"x$", u"X", u"ax\r\nbX"},
-        {"x\\r$ matches before each line feed", u"ax\r\nbx\r\n", u"x\\r$", u"[$&]",
-         u"a[x\r]\nb[x\r]\n"},
+        {"x\\r$ matches before each line feed", u"ax\r\nbx\r\n", u"x\\r$", u"[$&]", u"a[x\r]\nb[x\r]\n"},
         {"$ before each LF and at the end", u"a\nb", u"$", u"<", u"a<\nb<"},
         {"$ between CR and LF", u"a\r\nb", u"\\r$", u"R", u"aR\nb"},
         {"^ at the start and after each LF", u"a\r\nb\nc", u"^", u"> ", u"> a\r\n> b\n> c"},
@@ -42,22 +43,20 @@ TEST(RegexReplace, LineRules) {
     });
 }
 
-TEST(RegexReplace, CharacterSetsAreEcmaScripts) {
+TEST(RegexReplace, CharacterSetsAreEcmaScripts)
+{
     ExpectReplaceTable({
         {"\\w is ASCII only", u"naïve café", u"\\w+", u"[$&]", u"[na]ï[ve] [caf]é"},
         {"\\b counts ASCII word units only", u"aé_1", u"\\b", u"|", u"|a|é|_1|"},
-        {"\\B between word units and between non-word units", u"ab é", u"\\B", u"|",
-         u"a|b |é|"},
+        {"\\B between word units and between non-word units", u"ab é", u"\\B", u"|", u"a|b |é|"},
         {"\\d is ASCII only", u"１２3٤", u"\\d", u"[$&]", u"１２[3]٤"},
-        {"\\s includes ECMAScript's Unicode spaces", u"a\u3000b\u00A0c\td\ufeffe\u2028f",
-         u"\\s", u"_", u"a_b_c_d_e_f"},
+        {"\\s includes ECMAScript's Unicode spaces", u"a\u3000b\u00A0c\td\ufeffe\u2028f", u"\\s", u"_", u"a_b_c_d_e_f"},
         {"\\s covers VT, FF and CR LF", u"a\v\f\r\nb", u"\\s+", u"_", u"a_b"},
         {"\\S excludes those spaces", u"a\u3000b c", u"\\S+", u"[$&]", u"[a]\u3000[b] [c]"},
         {"\\s inside a class", u"a\u3000b-c", u"[\\s-]", u"_", u"a_b_c"},
         {"\\S inside a class with members", u"a\u3000 \n", u"[\\S\\n]", u"_", u"_\u3000 _"},
         {"\\S alone in a class", u"a\u3000b", u"[\\S]", u"_", u"_\u3000_"},
-        {"negated class with \\S keeps the spaces that are not members", u"a \u3000\n",
-         u"[^\\S\\n]", u"_", u"a__\n"},
+        {"negated class with \\S keeps the spaces that are not members", u"a \u3000\n", u"[^\\S\\n]", u"_", u"a__\n"},
         {"[^\\s] is \\S", u"a\u00A0b", u"[^\\s]", u"_", u"_\u00A0_"},
         {"^ after \\S in a class is a member", u"^a b", u"[\\S^]", u"_", u"__ _"},
         {"[]* matches empty", u"ab", u"a[]*b", u"X", u"X"},
@@ -86,14 +85,18 @@ TEST(RegexReplace, CharacterSetsAreEcmaScripts) {
 // escapes, \0, \xHH, \uHHHH, \cX, the classes and boundaries, and for every other letter the
 // letter itself, where PCRE2 would read a class (\h \v \R \N \X), an anchor (\A \z \Z \G),
 // a control (\e \a), \K, \Q..\E, \o{..}, \p{..} or a group reference (\g).
-TEST(RegexReplace, EscapesMeanWhatEcmaScriptSays) {
+TEST(RegexReplace, EscapesMeanWhatEcmaScriptSays)
+{
     const std::u16string controls = u"q\x01\x07\b\t\n\v\f\r\x1b\x85\u2028z";
     ExpectReplaceTable({
         {"\\v is VT only", u"a\nb\vc", u"\\v", u"X", u"a\nbXc"},
         {"\\v in a class is VT only", u"a\nb\vc", u"[\\v]", u"X", u"a\nbXc"},
         {"\\t \\n \\f \\r", u"\t\n\f\r", u"\\t\\n\\f\\r", u"X", u"X"},
-        {"\\0 is NUL and the digit after it a digit", std::u16string(u"\0" u"1\x01", 3), u"\\01", u"X",
-         u"X\x01"},
+        {"\\0 is NUL and the digit after it a digit",
+         std::u16string(u"\0"
+                        u"1\x01",
+                        3),
+         u"\\01", u"X", u"X\x01"},
         {"\\xHH takes two digits", u"A1", u"\\x411", u"X", u"X"},
         {"\\uHHHH takes four digits", u"A1", u"\\u00411", u"X", u"X"},
         {"\\cJ and \\cj are LF", u"a\nb", u"\\cJ|\\cj", u"X", u"aXb"},
@@ -106,7 +109,12 @@ TEST(RegexReplace, EscapesMeanWhatEcmaScriptSays) {
         {"\\A and \\z are letters", u"Az", u"\\A\\z", u"X", u"X"},
         {"\\Z and \\G are letters", u"ZG", u"\\Z\\G", u"X", u"X"},
         {"\\K is K", u"aK", u"a\\K", u"X", u"X"},
-        {"\\e and \\a are letters", u"e\x1b" u"a\x07", u"\\e|\\a", u"X", u"X\x1b" u"X\x07"},
+        {"\\e and \\a are letters",
+         u"e\x1b"
+         u"a\x07",
+         u"\\e|\\a", u"X",
+         u"X\x1b"
+         u"X\x07"},
         {"\\Q and \\E are letters", u"Q.E", u"\\Q.\\E", u"X", u"X"},
         {"\\o{1} is o once", u"oo", u"\\o{1}", u"X", u"XX"},
         {"\\p{1} is p once", u"pa", u"\\p{1}", u"X", u"Xa"},
@@ -116,8 +124,8 @@ TEST(RegexReplace, EscapesMeanWhatEcmaScriptSays) {
         {"letters inside a class", u"hvR", u"[\\h\\R]", u"X", u"XvX"},
         {"[.x.] and [=x=] are x", u"a.b", u"[[.a.][=b=]]", u"X", u"X.X"},
         {"] and } alone are literal", u"]}", u"]}", u"X", u"X"},
-        {"PCRE2's space and control escapes leave every control but VT", controls, u"\\h|\\v|\\R|\\e|\\a",
-         u"", controls.substr(0, 6) + controls.substr(7)},
+        {"PCRE2's space and control escapes leave every control but VT", controls, u"\\h|\\v|\\R|\\e|\\a", u"",
+         controls.substr(0, 6) + controls.substr(7)},
     });
     // Every ASCII letter that is not an escape of the grammar is itself, outside and inside a
     // class.
@@ -133,7 +141,8 @@ TEST(RegexReplace, EscapesMeanWhatEcmaScriptSays) {
     }
 }
 
-TEST(RegexReplace, EcmaScriptConstructs) {
+TEST(RegexReplace, EcmaScriptConstructs)
+{
     ExpectReplaceTable({
         {"class range", u"abcd", u"[a-c]+", u"X", u"Xd"},
         {"negated class", u"abcd", u"[^a-c]", u"X", u"abcX"},
@@ -146,15 +155,15 @@ TEST(RegexReplace, EcmaScriptConstructs) {
         {"negative lookahead", u"abac", u"a(?!b)", u"X", u"abXc"},
         {"non-capturing group", u"abab", u"(?:ab)+", u"X", u"X"},
         {"back reference", u"aab abb", u"(\\w)\\1", u"X", u"Xb aX"},
-        {"back reference to a group that took no part matches empty", u"yz", u"(?:(x)|y)\\1z",
-         u"X", u"X"},
+        {"back reference to a group that took no part matches empty", u"yz", u"(?:(x)|y)\\1z", u"X", u"X"},
         {"forward reference matches empty", u"ab", u"\\1(a)", u"X", u"Xb"},
         {"named group", u"aab", u"(?<c>a)\\k<c>", u"[$1]", u"[a]b"},
         {"optional group", u"ac abc", u"ab?c", u"X", u"X X"},
     });
 }
 
-TEST(RegexReplace, UnitsAreUtf16CodeUnits) {
+TEST(RegexReplace, UnitsAreUtf16CodeUnits)
+{
     const std::u16string face = u"\U0001F600";  // two units: D83D DE00
     ExpectReplaceTable({
         {"a dot matches each half of a surrogate pair", face, u".", u"-", u"--"},
@@ -166,51 +175,35 @@ TEST(RegexReplace, UnitsAreUtf16CodeUnits) {
     });
 }
 
-TEST(RegexReplace, EmptyMatches) {
+TEST(RegexReplace, EmptyMatches)
+{
     ExpectReplaceTable({
-        {"x* inserts at the start, between units and at the end", u"ab", u"x*", u"-",
-         u"-a-b-"},
+        {"x* inserts at the start, between units and at the end", u"ab", u"x*", u"-", u"-a-b-"},
         {"x* on an empty text", u"", u"x*", u"-", u"-"},
         {"a| takes a, then the empty matches", u"ab", u"a|", u"-", u"--b-"},
-        {"a* after a non-empty match may match empty at the same place", u"baaac", u"a*", u"-",
-         u"-b--c-"},
+        {"a* after a non-empty match may match empty at the same place", u"baaac", u"a*", u"-", u"-b--c-"},
         {"^ at every line start", u"a\nb\n", u"^", u">", u">a\n>b\n>"},
         {"$ at every line end", u"a\nb", u"$", u"<", u"a<\nb<"},
         {"\\b around words", u"ab cd", u"\\b", u"|", u"|ab| |cd|"},
         {"empty lookahead at each position", u"aa", u"(?=a)", u"-", u"-a-a"},
-        {"empty match after the last non-empty one at the end is not taken", u"ab", u"b|", u"-",
-         u"-a-"},
+        {"empty match after the last non-empty one at the end is not taken", u"ab", u"b|", u"-", u"-a-"},
         {"pattern that matches the whole text", u"abc", u"[^]*", u"X", u"X"},
     });
 }
 
-TEST(RegexReplace, FormatTokens) {
+TEST(RegexReplace, FormatTokens)
+{
     // Pattern (a)(b) over xaby: one match at 1..3, two groups.
     const std::u16string text = u"xaby";
     const std::u16string pattern = u"(a)(b)";
     const std::vector<std::pair<std::u16string, std::u16string>> cases = {
-        {u"$$", u"x$y"},
-        {u"$&", u"xaby"},
-        {u"$`", u"xxy"},
-        {u"$'", u"xyy"},
-        {u"$1", u"xay"},
-        {u"$2$1", u"xbay"},
-        {u"$0", u"xaby"},
-        {u"$01", u"xay"},
-        {u"$00", u"xaby"},
-        {u"$10", u"xy"},   // group 10, which the pattern lacks: not $1 then 0
-        {u"$12", u"xy"},
-        {u"$9", u"xy"},
-        {u"$3", u"xy"},
-        {u"[$", u"x[y"},   // a final $ is dropped
-        {u"$", u"xy"},
-        {u"$x", u"x$xy"},  // $ before any other unit: both kept
-        {u"$-$1", u"x$-ay"},
-        {u"$$1", u"x$1y"},
-        {u"$$$", u"x$y"},
-        {u"$\u4E2D", u"x$\u4E2Dy"},
-        {u"", u"xy"},
-        {u"plain", u"xplainy"},
+        {u"$$", u"x$y"},     {u"$&", u"xaby"},       {u"$`", u"xxy"},  {u"$'", u"xyy"},
+        {u"$1", u"xay"},     {u"$2$1", u"xbay"},     {u"$0", u"xaby"}, {u"$01", u"xay"},
+        {u"$00", u"xaby"},   {u"$10", u"xy"},  // group 10, which the pattern lacks: not $1 then 0
+        {u"$12", u"xy"},     {u"$9", u"xy"},         {u"$3", u"xy"},   {u"[$", u"x[y"},  // a final $ is dropped
+        {u"$", u"xy"},       {u"$x", u"x$xy"},  // $ before any other unit: both kept
+        {u"$-$1", u"x$-ay"}, {u"$$1", u"x$1y"},      {u"$$$", u"x$y"}, {u"$\u4E2D", u"x$\u4E2Dy"},
+        {u"", u"xy"},        {u"plain", u"xplainy"},
     };
     for (const auto& [format, expected] : cases) {
         SCOPED_TRACE(std::string(format.begin(), format.end()));
@@ -220,11 +213,11 @@ TEST(RegexReplace, FormatTokens) {
     }
 }
 
-TEST(RegexReplace, FormatGroupsAcrossMatches) {
+TEST(RegexReplace, FormatGroupsAcrossMatches)
+{
     ExpectReplaceTable({
         {"a group that took no part gives nothing", u"ab", u"(a)|(b)", u"[$1$2]", u"[a][b]"},
-        {"$` is the text since the end of the previous match", u"1a2b", u"\\d", u"<$`>",
-         u"<>a<a>b"},
+        {"$` is the text since the end of the previous match", u"1a2b", u"\\d", u"<$`>", u"<>a<a>b"},
         {"$' is the rest of the whole text", u"1a2b", u"\\d", u"<$'>", u"<a2b>a<b>b"},
         {"$`$& $' around an empty match", u"ab", u"(?=b)", u"[$`|$&|$']", u"a[a||b]b"},
         {"31st group", u"abcdefghijklmnopqrstuvwxyz01234",
@@ -234,7 +227,8 @@ TEST(RegexReplace, FormatGroupsAcrossMatches) {
     });
 }
 
-TEST(RegexReplace, DocumentedExamples) {
+TEST(RegexReplace, DocumentedExamples)
+{
     ExpectReplaceTable({
         {"swap groups", u"ab12", u"([a-z]+)([0-9]+)", u"$2-$1", u"12-ab"},
         {"empty replacement deletes every match", u"a1b22c", u"\\d", u"", u"abc"},
@@ -245,9 +239,11 @@ TEST(RegexReplace, DocumentedExamples) {
     });
 }
 
-TEST(RegexReplace, RefusesInvalidPatternsAndLeavesResult) {
+TEST(RegexReplace, RefusesInvalidPatternsAndLeavesResult)
+{
     std::u16string groups31;
-    for (int i = 0; i < 31; ++i) groups31 += u"(a)";
+    for (int i = 0; i < 31; ++i)
+        groups31 += u"(a)";
     const std::vector<std::pair<const char*, std::u16string>> invalid = {
         {"unbalanced (", u"(a"},
         {"unbalanced )", u"a)"},
@@ -313,7 +309,8 @@ TEST(RegexReplace, RefusesInvalidPatternsAndLeavesResult) {
 
 // Catastrophic backtracking ends with a failure. The assertions are about the result only;
 // the match limits are what makes these finish in a fraction of a second.
-TEST(RegexReplace, CatastrophicBacktrackingFails) {
+TEST(RegexReplace, CatastrophicBacktrackingFails)
+{
     const std::u16string as(100000, u'a');
     const std::vector<std::pair<const char*, std::pair<std::u16string, std::u16string>>> cases = {
         {"(a+)+b with a b that cannot be reached", {u"(a+)+b", as + u"!b"}},
@@ -329,7 +326,8 @@ TEST(RegexReplace, CatastrophicBacktrackingFails) {
     }
 }
 
-TEST(RegexReplace, RequiredUnitMissingIsAnsweredWithoutBacktracking) {
+TEST(RegexReplace, RequiredUnitMissingIsAnsweredWithoutBacktracking)
+{
     // PCRE2 sees that no b exists and reports no match at once: the honest answer, so the
     // replace succeeds with the text unchanged.
     const std::u16string as(100000, u'a');
@@ -338,7 +336,8 @@ TEST(RegexReplace, RequiredUnitMissingIsAnsweredWithoutBacktracking) {
     EXPECT_EQ(result, as);
 }
 
-TEST(RegexReplace, LongRunsStayWithinTheLimits) {
+TEST(RegexReplace, LongRunsStayWithinTheLimits)
+{
     const std::u16string digits(1000000, u'7');
     std::u16string result;
     ASSERT_TRUE(ops::RegexReplace(digits + u"x", u"\\d+", u"<$&>", result));
@@ -354,17 +353,20 @@ TEST(RegexReplace, LongRunsStayWithinTheLimits) {
     EXPECT_EQ(untouched, u"untouched");
 }
 
-TEST(RegexReplace, DeepNestingIsRefused) {
+TEST(RegexReplace, DeepNestingIsRefused)
+{
     const std::u16string deep = std::u16string(5000, u'(') + u"a" + std::u16string(5000, u')');
     std::u16string result;
     EXPECT_FALSE(ops::RegexReplace(u"a", deep, u"x", result));
 }
 
-TEST(RegexEngine, TimeBudgetCoversAllStartPositions) {
+TEST(RegexEngine, TimeBudgetCoversAllStartPositions)
+{
     // Each start position costs less than the match limit, but all of them together take many
     // seconds; the budget shared by the searches ends them.
     std::u16string text;
-    for (int i = 0; i < 30000; ++i) text += std::u16string(18, u'a') + u'c';
+    for (int i = 0; i < 30000; ++i)
+        text += std::u16string(18, u'a') + u'c';
     text += u'b';
     const auto pattern = ops::regex_engine::Pattern::Compile(u"(a+)+b");
     ASSERT_TRUE(pattern);
@@ -375,7 +377,8 @@ TEST(RegexEngine, TimeBudgetCoversAllStartPositions) {
     EXPECT_EQ(searcher.Search(0, false), ops::regex_engine::SearchResult::Failed);
 }
 
-TEST(RegexEngine, SearcherSeesUnitsBeforeTheStart) {
+TEST(RegexEngine, SearcherSeesUnitsBeforeTheStart)
+{
     const auto pattern = ops::regex_engine::Pattern::Compile(u"^b|\\bc|(?<=x)d");
     ASSERT_TRUE(pattern);
     const std::u16string text = u"a\nb c xd";
@@ -396,7 +399,8 @@ struct FindCase {
     std::optional<ops::Selection> expected;
 };
 
-TEST(RegexFind, Selections) {
+TEST(RegexFind, Selections)
+{
     using ops::Selection;
     const std::vector<FindCase> cases = {
         {"selection at the end searches from the start", u"ab ab", 5, u"ab", Selection{0, 2}},
@@ -421,7 +425,8 @@ TEST(RegexFind, Selections) {
     }
 }
 
-TEST(ExcelSplit, Examples) {
+TEST(ExcelSplit, Examples)
+{
     const std::vector<std::pair<std::u16string, std::u16string>> cases = {
         {u"3.14 m", u"3.14| m"},
         {u"12 kg\r\n3 g", u"12| kg\r\n3| g"},
@@ -442,17 +447,18 @@ TEST(ExcelSplit, Examples) {
     }
 }
 
-TEST(ExcelSplit, SameAsTheFixedPatternOnRandomTexts) {
+TEST(ExcelSplit, SameAsTheFixedPatternOnRandomTexts)
+{
     // The splitter searches with a guarded form of kExcelSplitPattern; both must agree.
     std::mt19937 random(4);
     const std::u16string alphabet = u"0123456789..ab \r\n元";
     for (int round = 0; round < 2000; ++round) {
         std::u16string text(random() % 24, u' ');
-        for (char16_t& c : text) c = alphabet[random() % alphabet.size()];
+        for (char16_t& c : text)
+            c = alphabet[random() % alphabet.size()];
         const std::u16string split = ops::ExcelSplit(text);
         std::u16string reference;
-        ASSERT_TRUE(ops::RegexReplace(text, ops::kExcelSplitPattern, ops::kExcelSplitFormat,
-                                      reference));
+        ASSERT_TRUE(ops::RegexReplace(text, ops::kExcelSplitPattern, ops::kExcelSplitFormat, reference));
         ASSERT_EQ(split, reference) << "round " << round;
     }
 }

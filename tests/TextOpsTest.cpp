@@ -84,9 +84,7 @@ TEST(LengthStatistics, CountsInEveryBase)
         {"300 ASCII characters",
          std::u16string(300, u'x'),
          {u"\uFF1A300\t", u"\uFF1A0x12c\t", u"\uFF1A0454\t", u"\uFF1A300\t", u"\uFF1A0x12c\t", u"\uFF1A0454\t"}},
-        {"a character outside the BMP counts two units",
-         u"\U0001F600",
-         {u"\uFF1A2\t", u"\uFF1A0x2\t", u"\uFF1A02\t"}},
+        {"a character outside the BMP counts two units", u"\U0001F600", {u"\uFF1A2\t", u"\uFF1A0x2\t", u"\uFF1A02\t"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,15 +108,20 @@ TEST(LengthStatistics, BytesInEachEncoding)
         std::u16string bytesLine;  // the heading and the decimal count of the byte group
         std::size_t unmappable;
     } cases[] = {
-        {"code page 936", util::Encoding::CodePage936, u"\n字节长度（换行符为 \\r\\n 2字节）：\n\t\u3000十进制：6\t", 1},
+        {"code page 936", util::Encoding::CodePage936, u"\n字节长度（换行符为 \\r\\n 2字节）：\n\t\u3000十进制：6\t",
+         1},
         {"UTF-8", util::Encoding::Utf8, u"\n字节长度（UTF-8，换行符为 \\r\\n 2字节）：\n\t\u3000十进制：10\t", 0},
-        {"UTF-16LE", util::Encoding::Utf16LE, u"\n字节长度（UTF-16LE，换行符为 \\r\\n 4字节）：\n\t\u3000十进制：12\t", 0},
-        {"UTF-16BE", util::Encoding::Utf16BE, u"\n字节长度（UTF-16BE，换行符为 \\r\\n 4字节）：\n\t\u3000十进制：12\t", 0},
+        {"UTF-16LE", util::Encoding::Utf16LE, u"\n字节长度（UTF-16LE，换行符为 \\r\\n 4字节）：\n\t\u3000十进制：12\t",
+         0},
+        {"UTF-16BE", util::Encoding::Utf16BE, u"\n字节长度（UTF-16BE，换行符为 \\r\\n 4字节）：\n\t\u3000十进制：12\t",
+         0},
         {"GB18030", util::Encoding::Gb18030, u"\n字节长度（GB18030，换行符为 \\r\\n 2字节）：\n\t\u3000十进制：9\t", 0},
         {"Big5", util::Encoding::Big5, u"\n字节长度（Big5，换行符为 \\r\\n 2字节）：\n\t\u3000十进制：6\t", 1},
-        {"Shift_JIS", util::Encoding::ShiftJis, u"\n字节长度（Shift_JIS，换行符为 \\r\\n 2字节）：\n\t\u3000十进制：6\t", 1},
+        {"Shift_JIS", util::Encoding::ShiftJis,
+         u"\n字节长度（Shift_JIS，换行符为 \\r\\n 2字节）：\n\t\u3000十进制：6\t", 1},
         {"EUC-KR", util::Encoding::EucKr, u"\n字节长度（EUC-KR，换行符为 \\r\\n 2字节）：\n\t\u3000十进制：6\t", 1},
-        {"ISO-8859-1", util::Encoding::Latin1, u"\n字节长度（ISO-8859-1，换行符为 \\r\\n 2字节）：\n\t\u3000十进制：5\t", 2},
+        {"ISO-8859-1", util::Encoding::Latin1,
+         u"\n字节长度（ISO-8859-1，换行符为 \\r\\n 2字节）：\n\t\u3000十进制：5\t", 2},
         {"windows-1252", util::Encoding::Windows1252,
          u"\n字节长度（windows-1252，换行符为 \\r\\n 2字节）：\n\t\u3000十进制：5\t", 2},
     };
@@ -149,7 +152,9 @@ TEST(ReverseLines, ReversesTrimmedNonEmptyLines)
         {"only blanks and breaks", u" \t\r\n\r\n  ", u""},
         {"empty", u"", u""},
         {"palindrome", u"abba", u"abba"},
-        {"surrogate pair trades places", u"a\U0001F600b", u"b\xDE00\xD83D" u"a"},
+        {"surrogate pair trades places", u"a\U0001F600b",
+         u"b\xDE00\xD83D"
+         u"a"},
         {"inner blanks move", u"a b\tc", u"c\tb a"},
     };
     for (const auto& c : cases) {
@@ -221,14 +226,13 @@ TEST(CaseMappings, MapOneCodeUnitAtATime)
          u"\u00D7\u00D8\u00DE\u00DF\u00F7\u00FF\u00B5\u00C0\u00D6",
          u"\u00D7\u00F8\u00FE\u00DF\u00F7\u00FF\u00B5\u00E0\u00F6"},
         {"full-width capital", u"\uFF21\uFF42", u"\uFF21\uFF42", u"\uFF21\uFF42", u"\uFF41\uFF42"},
-        {"Greek capitals", u"\u0391\u03A9\u03B1", u"\u0391\u03A9\u03B1", u"\u0391\u03A9\u03B1",
-         u"\u03B1\u03C9\u03B1"},
+        {"Greek capitals", u"\u0391\u03A9\u03B1", u"\u0391\u03A9\u03B1", u"\u0391\u03A9\u03B1", u"\u03B1\u03C9\u03B1"},
         {"Cyrillic capitals", u"\u0410\u042F\u0430", u"\u0410\u042F\u0430", u"\u0410\u042F\u0430",
          u"\u0430\u044F\u0430"},
         {"any capital moves 0x20", u"\u0100", u"\u0100", u"\u0100", u"\u0120"},
         {"title case is not upper case", u"\u01C5", u"\u01C5", u"\u01C5", u"\u01C5"},
-        {"surrogates are not letters", u"\U0001D400\U0001F600", u"\U0001D400\U0001F600",
-         u"\U0001D400\U0001F600", u"\U0001D400\U0001F600"},
+        {"surrogates are not letters", u"\U0001D400\U0001F600", u"\U0001D400\U0001F600", u"\U0001D400\U0001F600",
+         u"\U0001D400\U0001F600"},
         {"Chinese and line breaks stay", u"中a\r\nB", u"中A\r\nB", u"中a\r\nb", u"中A\r\nb"},
         {"ASCII edges", u"@AZ[`az{", u"@AZ[`AZ{", u"@az[`az{", u"@az[`AZ{"},
         {"empty", u"", u"", u"", u""},

@@ -25,9 +25,8 @@
 namespace {
 
 // The byte values at the edges of every range the strict UTF-8 rules draw.
-constexpr unsigned char kEdgeBytes[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF,
-                                        0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE,
-                                        0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFE, 0xFF};
+constexpr unsigned char kEdgeBytes[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+                                        0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFE, 0xFF};
 
 void ExpectSameVerdict(const std::string& bytes)
 {
@@ -68,8 +67,8 @@ TEST(Utf8Check, AgreesWithTheDecoderOnEveryThreeAndFourEdgeBytes)
 // now and then a fault, at every place.
 TEST(Utf8Check, AgreesWithTheDecoderOnMixedTexts)
 {
-    const std::string pieces[] = {"a", "\n", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xEF\xBF\xBF",
-                                  "\xF4\x8F\xBF\xBF"};
+    const std::string pieces[] = {
+        "a", "\n", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF"};
     const std::string faults[] = {"\x80", "\xC3", "\xE4\xB8", "\xF0\x9F\x98", "\xC0\xAF", "\xED\xA0\x80", "\xFF"};
     std::mt19937 random(6);
     for (int round = 0; round < 20000; ++round) {
@@ -91,9 +90,9 @@ TEST(Utf8Check, AgreesWithTheDecoderOnMixedTexts)
 // CJK, surrogate pairs, lone surrogates and the last units.
 std::u16string RandomText(std::mt19937& random)
 {
-    const char16_t ranges[][2] = {{0x00, 0x7F}, {0x0D, 0x0D}, {0x0A, 0x0A}, {0x20, 0x20}, {0x80, 0xFF},
-                                  {0x100, 0x5FF}, {0x1E00, 0x1FFF}, {0x3000, 0x3000}, {0x4E00, 0x9FA5},
-                                  {0xD800, 0xDFFF}, {0xFF00, 0xFFFF}};
+    const char16_t ranges[][2] = {{0x00, 0x7F},     {0x0D, 0x0D},     {0x0A, 0x0A},     {0x20, 0x20},
+                                  {0x80, 0xFF},     {0x100, 0x5FF},   {0x1E00, 0x1FFF}, {0x3000, 0x3000},
+                                  {0x4E00, 0x9FA5}, {0xD800, 0xDFFF}, {0xFF00, 0xFFFF}};
     std::u16string text;
     const unsigned size = random() % 64;
     for (unsigned i = 0; i < size; ++i) {
@@ -159,7 +158,10 @@ public:
         ::close(m_readOutput);
     }
 
-    void Write(std::string_view bytes) { ASSERT_EQ(::write(m_writeInput, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void Write(std::string_view bytes)
+    {
+        ASSERT_EQ(::write(m_writeInput, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
 
     // Reads exactly size bytes of output, waiting at most ten seconds for each.
     std::string Read(std::size_t size)
@@ -215,11 +217,8 @@ struct PipeStep {
 TEST(PipeStreaming, WritesEachCharacterOnceItIsWhole)
 {
     const PipeStep steps[] = {
-        {"ab", "AB"},
-        {"\xE4", ""}, {"\xB8", ""}, {"\xAD", "\xE4\xB8\xAD"},
-        {"x\r", "X"}, {"\n", "\n"},
-        {"\r", ""}, {"y", "\rY"},
-        {"\xF0\x9F", ""}, {"\x98\x80z", "\xF0\x9F\x98\x80Z"},
+        {"ab", "AB"}, {"\xE4", ""}, {"\xB8", ""}, {"\xAD", "\xE4\xB8\xAD"}, {"x\r", "X"},
+        {"\n", "\n"}, {"\r", ""},   {"y", "\rY"}, {"\xF0\x9F", ""},         {"\x98\x80z", "\xF0\x9F\x98\x80Z"},
     };
     PipeStream stream("upper");
     for (const PipeStep& step : steps) {
@@ -239,7 +238,8 @@ TEST(PipeStreaming, EndsAtAFaultAfterWritingWhatCameBefore)
     PipeStream stream("upper");
     stream.Write("ab\n");
     ASSERT_EQ(stream.Read(3), "AB\n");
-    stream.Write("c\r\xFF" "d");
+    stream.Write("c\r\xFF"
+                 "d");
     std::string rest;
     const cli::StreamOutcome outcome = stream.Finish(rest);
     EXPECT_EQ(outcome.status, cli::StreamOutcome::Status::InvalidUtf8);

@@ -6,7 +6,8 @@
 
 namespace {
 
-TEST(UtfTest, ToUtf8EncodesEachForm) {
+TEST(UtfTest, ToUtf8EncodesEachForm)
+{
     struct Row {
         std::u16string text;
         std::string bytes;
@@ -16,11 +17,15 @@ TEST(UtfTest, ToUtf8EncodesEachForm) {
         {u"plain ASCII text, long enough for the wide path", "plain ASCII text, long enough for the wide path"},
         {u"\u00E9", "\xC3\xA9"},
         {u"\u07FF\u0800", "\xDF\xBF\xE0\xA0\x80"},
-        {u"abc中文def", "abc\xE4\xB8\xAD\xE6\x96\x87" "def"},
+        {u"abc中文def", "abc\xE4\xB8\xAD\xE6\x96\x87"
+                        "def"},
         {u"\U0001F600", "\xF0\x9F\x98\x80"},
         {u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
         // A lone surrogate has no UTF-8 form and becomes U+FFFD.
-        {u"a\xD800" u"b", "a\xEF\xBF\xBD" "b"},
+        {u"a\xD800"
+         u"b",
+         "a\xEF\xBF\xBD"
+         "b"},
         {u"a\xDC00", "a\xEF\xBF\xBD"},
         {u"abc\xD83D", "abc\xEF\xBF\xBD"},
         {u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},
@@ -32,7 +37,8 @@ TEST(UtfTest, ToUtf8EncodesEachForm) {
     }
 }
 
-TEST(UtfTest, FromUtf8RejectsIllFormedInputAtItsFirstByte) {
+TEST(UtfTest, FromUtf8RejectsIllFormedInputAtItsFirstByte)
+{
     struct Row {
         const char* what;
         std::string bytes;
@@ -50,9 +56,15 @@ TEST(UtfTest, FromUtf8RejectsIllFormedInputAtItsFirstByte) {
         {"F5 lead byte", "\xF5\x80\x80\x80", 0},
         {"FF byte", "abc\xFF", 3},
         {"truncated at the end", "abc\xE4\xB8", 3},
-        {"truncated before ASCII", "\xE4\xB8" "A", 0},
+        {"truncated before ASCII",
+         "\xE4\xB8"
+         "A",
+         0},
         {"bad third byte", "\xE4\xB8\xC0", 0},
-        {"bad fourth byte", "\xF0\x9F\x98" "A", 0},
+        {"bad fourth byte",
+         "\xF0\x9F\x98"
+         "A",
+         0},
         {"error after a long ASCII run", std::string(21, 'a') + "\xC3", 21},
         {"error after valid multibyte text", "\xE4\xB8\xAD\xC3\xA9\x80", 5},
     };
@@ -65,7 +77,8 @@ TEST(UtfTest, FromUtf8RejectsIllFormedInputAtItsFirstByte) {
     }
 }
 
-TEST(UtfTest, EveryScalarValueRoundTrips) {
+TEST(UtfTest, EveryScalarValueRoundTrips)
+{
     std::u16string all;
     for (char32_t c = 0; c <= 0x10FFFF; ++c) {
         if (c >= 0xD800 && c <= 0xDFFF) {
@@ -88,7 +101,8 @@ TEST(UtfTest, EveryScalarValueRoundTrips) {
 
 // ASCII runs are converted a block at a time: every run length up to past two blocks, before
 // each multi-byte form and each error, must convert as the character-by-character rules say.
-TEST(UtfTest, AsciiRunsOfEveryLengthMeetOtherForms) {
+TEST(UtfTest, AsciiRunsOfEveryLengthMeetOtherForms)
+{
     struct Form {
         const char* what;
         std::u16string text;
@@ -123,7 +137,8 @@ TEST(UtfTest, AsciiRunsOfEveryLengthMeetOtherForms) {
     }
 }
 
-TEST(UtfTest, FromUtf8AcceptsEmptyAndNul) {
+TEST(UtfTest, FromUtf8AcceptsEmptyAndNul)
+{
     EXPECT_EQ(util::FromUtf8(""), std::u16string());
     EXPECT_EQ(util::FromUtf8(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
 }

@@ -12,13 +12,15 @@
 
 namespace {
 
-std::u16string Wide(const std::string& ascii) {
+std::u16string Wide(const std::string& ascii)
+{
     return std::u16string(ascii.begin(), ascii.end());
 }
 
 // The marker's prefix, assembled at run time so that this test program does not hold a second
 // marker of its own in its read-only data.
-std::string MarkerPrefix() {
+std::string MarkerPrefix()
+{
     std::string prefix = "#orvitools-file-version:";
     prefix[0] = '\x01';
     for (char& c : prefix) {
@@ -27,7 +29,8 @@ std::string MarkerPrefix() {
     return prefix;
 }
 
-TEST(VersionTest, TheRunningProgramRecordsItsVersion) {
+TEST(VersionTest, TheRunningProgramRecordsItsVersion)
+{
     const std::u16string path = util::GetModulePath();
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.front(), u'/');
@@ -37,7 +40,8 @@ TEST(VersionTest, TheRunningProgramRecordsItsVersion) {
 
 class FileVersionTest : public testing::Test {
 protected:
-    std::u16string Write(const std::string& bytes) {
+    std::u16string Write(const std::string& bytes)
+    {
         std::ofstream(m_path, std::ios::binary) << bytes;
         return m_path.u16string();
     }
@@ -46,7 +50,8 @@ protected:
     const std::filesystem::path m_path = m_dir / "file";
 };
 
-TEST_F(FileVersionTest, ReadsTheMarkerWhereverItLies) {
+TEST_F(FileVersionTest, ReadsTheMarkerWhereverItLies)
+{
     const std::string marker = MarkerPrefix() + "1.22.333.4444" + std::string(1, '\0');
     const std::size_t chunk = 1 << 20;
     struct Row {
@@ -69,7 +74,8 @@ TEST_F(FileVersionTest, ReadsTheMarkerWhereverItLies) {
     }
 }
 
-TEST_F(FileVersionTest, NeedsFourNumbersAfterTheMarker) {
+TEST_F(FileVersionTest, NeedsFourNumbersAfterTheMarker)
+{
     const std::string nul(1, '\0');
     struct Row {
         const char* what;
@@ -94,7 +100,8 @@ TEST_F(FileVersionTest, NeedsFourNumbersAfterTheMarker) {
     }
 }
 
-TEST(VersionTest, UnreadablePathsGiveNoVersion) {
+TEST(VersionTest, UnreadablePathsGiveNoVersion)
+{
     EXPECT_EQ(util::GetFileVersionString(u"/nonexistent/orvitools"), u"");
     EXPECT_EQ(util::GetFileVersionString(u"/"), u"");
     EXPECT_EQ(util::GetFileVersionString(u"/dev/zero"), u"");

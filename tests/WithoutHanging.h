@@ -13,8 +13,7 @@
 
 #include <gtest/gtest.h>
 
-template <typename Step>
-auto WithoutHanging(Step step, const std::filesystem::path& fifo) -> decltype(step())
+template <typename Step> auto WithoutHanging(Step step, const std::filesystem::path& fifo) -> decltype(step())
 {
     auto running = std::async(std::launch::async, std::move(step));
     if (running.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {

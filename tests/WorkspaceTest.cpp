@@ -300,8 +300,8 @@ INSTANTIATE_TEST_SUITE_P(Workspace, HistoryBudget, testing::ValuesIn(kBudgetCase
 
 TEST(Workspace, DefaultBudgetIsAQuarterOfMemoryAtMost)
 {
-    const std::size_t memory = static_cast<std::size_t>(::sysconf(_SC_PHYS_PAGES)) *
-                               static_cast<std::size_t>(::sysconf(_SC_PAGE_SIZE));
+    const std::size_t memory =
+        static_cast<std::size_t>(::sysconf(_SC_PHYS_PAGES)) * static_cast<std::size_t>(::sysconf(_SC_PAGE_SIZE));
     const std::size_t budget = workspace::Workspace().HistoryBudget();
     EXPECT_GT(budget, 0u);
     EXPECT_LE(budget, memory / 4);

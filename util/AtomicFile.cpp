@@ -20,7 +20,8 @@ namespace {
 
 // The process's file-creation mask, read without changing it (umask() can only set it, which
 // would race with other threads creating files).
-mode_t CurrentUmask() {
+mode_t CurrentUmask()
+{
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
@@ -33,13 +34,15 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-std::string FolderOf(const std::string& path) {
+std::string FolderOf(const std::string& path)
+{
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Makes the rename itself durable; a failure here no longer endangers the file's content.
-void SyncFolderOf(const std::string& path) {
+void SyncFolderOf(const std::string& path)
+{
     const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
@@ -49,7 +52,8 @@ void SyncFolderOf(const std::string& path) {
 
 // Through a symbolic link, the file it names: that file is replaced, not the link, and its
 // temporary files lie beside it.
-std::string ResolvedTarget(const std::string& target) {
+std::string ResolvedTarget(const std::string& target)
+{
     std::string resolved = target;
     if (char* real = ::realpath(target.c_str(), nullptr)) {
         resolved = real;
@@ -59,7 +63,8 @@ std::string ResolvedTarget(const std::string& target) {
 }
 
 // Why a file of this type cannot be replaced by a new file: the system has no word for it.
-std::string WhyNotReplaceable(mode_t type) {
+std::string WhyNotReplaceable(mode_t type)
+{
     if (S_ISLNK(type)) {
         return "Is a symbolic link";
     }
@@ -75,12 +80,14 @@ std::string WhyNotReplaceable(mode_t type) {
     return "Is a device";
 }
 
-bool IsDevice(mode_t type) {
+bool IsDevice(mode_t type)
+{
     return S_ISCHR(type) || S_ISBLK(type);
 }
 
 // The name mkstemp gives: prefix and six letters or digits.
-bool IsTemporaryName(const std::string& name, const std::string& prefix) {
+bool IsTemporaryName(const std::string& name, const std::string& prefix)
+{
     if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) {
         return false;
     }
@@ -90,9 +97,11 @@ bool IsTemporaryName(const std::string& name, const std::string& prefix) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::string target, Target kind) : m_target(std::move(target)), m_kind(kind) {}
+AtomicFile::AtomicFile(std::string target, Target kind) : m_target(std::move(target)), m_kind(kind)
+{}
 
-AtomicFile::~AtomicFile() {
+AtomicFile::~AtomicFile()
+{
     if (!m_committed && !m_temporary.empty()) {
         ::unlink(m_temporary.c_str());
     }
@@ -101,11 +110,13 @@ AtomicFile::~AtomicFile() {
     }
 }
 
-bool AtomicFile::Fail(int errorNumber) {
+bool AtomicFile::Fail(int errorNumber)
+{
     return Fail(std::generic_category().message(errorNumber));
 }
 
-bool AtomicFile::Fail(std::string reason) {
+bool AtomicFile::Fail(std::string reason)
+{
     m_error = std::move(reason);
     // The temporary file goes while it is still locked, so no clean-up can meet it half gone.
     if (!m_temporary.empty()) {
@@ -119,7 +130,8 @@ bool AtomicFile::Fail(std::string reason) {
     return false;
 }
 
-bool AtomicFile::Open() {
+bool AtomicFile::Open()
+{
     if (m_fd >= 0 || m_committed) {
         return Fail(EBUSY);
     }
@@ -150,7 +162,8 @@ bool AtomicFile::Open() {
     return CreateTemporary(exists ? (info.st_mode & 07777) : (0666 & ~CurrentUmask()));
 }
 
-bool AtomicFile::OpenInPlace() {
+bool AtomicFile::OpenInPlace()
+{
     // Non-blocking, so that a FIFO put in the device's place meanwhile fails at once (no reader)
     // instead of waiting for one; it is refused below when it has a reader.
     m_fd = ::open(m_target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -172,7 +185,8 @@ bool AtomicFile::OpenInPlace() {
     return true;
 }
 
-bool AtomicFile::CreateTemporary(mode_t mode) {
+bool AtomicFile::CreateTemporary(mode_t mode)
+{
     // A clean-up in another window may remove the new file between its creation and the lock
     // (it cannot tell it from a leftover then); a file so removed is left for a new one.
     constexpr int kAttempts = 16;
@@ -207,14 +221,16 @@ bool AtomicFile::CreateTemporary(mode_t mode) {
     return Fail(EAGAIN);
 }
 
-bool AtomicFile::Write(std::string_view bytes) {
+bool AtomicFile::Write(std::string_view bytes)
+{
     if (m_fd < 0) {
         return Fail(EBADF);
     }
     return WriteAll(m_fd, bytes) || Fail(errno);
 }
 
-bool AtomicFile::Commit() {
+bool AtomicFile::Commit()
+{
     if (m_fd < 0) {
         return Fail(EBADF);
     }
@@ -240,7 +256,8 @@ bool AtomicFile::Commit() {
     return true;
 }
 
-bool WriteFileAtomically(const std::string& target, std::string_view bytes, std::string* error) {
+bool WriteFileAtomically(const std::string& target, std::string_view bytes, std::string* error)
+{
     AtomicFile file(target);
     if (file.Open() && file.Write(bytes) && file.Commit()) {
         return true;
@@ -251,7 +268,8 @@ bool WriteFileAtomically(const std::string& target, std::string_view bytes, std:
     return false;
 }
 
-std::size_t RemoveLeftoverTemporaries(const std::string& target) {
+std::size_t RemoveLeftoverTemporaries(const std::string& target)
+{
     const std::string resolved = ResolvedTarget(target);
     const std::string folder = FolderOf(resolved);
     const std::size_t slash = resolved.rfind('/');

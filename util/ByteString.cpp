@@ -7,23 +7,27 @@
 
 namespace util {
 
-qfByteString::qfByteString(int byteValue) {
+qfByteString::qfByteString(int byteValue)
+{
     const auto byte = static_cast<std::uint8_t>(byteValue & 0xFF);
     Assign(1, &byte);
 }
 
-qfByteString::qfByteString(const qfByteString& other) {
+qfByteString::qfByteString(const qfByteString& other)
+{
     Assign(other.Size(), other.Data());
 }
 
-qfByteString& qfByteString::operator=(const qfByteString& other) {
+qfByteString& qfByteString::operator=(const qfByteString& other)
+{
     if (this != &other) {
         Assign(other.Size(), other.Data());
     }
     return *this;
 }
 
-void qfByteString::Assign(std::uint32_t count, const std::uint8_t* source) {
+void qfByteString::Assign(std::uint32_t count, const std::uint8_t* source)
+{
     // Release first so that a failed allocation leaves the buffer empty, not half-replaced.
     std::vector<std::uint8_t>().swap(m_bytes);
     if (source == nullptr || count == 0) {
@@ -39,20 +43,26 @@ void qfByteString::Assign(std::uint32_t count, const std::uint8_t* source) {
 namespace {
 
 // The value of one hex digit, or -1 for any other character.
-constexpr int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+constexpr int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
 }  // namespace
 
-void HexToBytes(qfByteString& target, const char* text) {
+void HexToBytes(qfByteString& target, const char* text)
+{
     HexToBytes(target, text == nullptr ? std::string_view() : std::string_view(text));
 }
 
-void HexToBytes(qfByteString& target, std::string_view text) {
+void HexToBytes(qfByteString& target, std::string_view text)
+{
     text = text.substr(0, text.find('\0'));
     if (text.empty() || text.size() % 2 != 0) {
         target.Assign(0, nullptr);
@@ -74,7 +84,8 @@ void HexToBytes(qfByteString& target, std::string_view text) {
     target.Assign(static_cast<std::uint32_t>(bytes.size()), bytes.data());
 }
 
-char* BytesToHexChars(const qfByteString& source, char* out, std::size_t limit) {
+char* BytesToHexChars(const qfByteString& source, char* out, std::size_t limit)
+{
     if (source.Empty() || source.Data() == nullptr || limit == 0 || out == nullptr) {
         return out;
     }
@@ -87,20 +98,23 @@ char* BytesToHexChars(const qfByteString& source, char* out, std::size_t limit) 
     return out;
 }
 
-std::string ToHexString(const qfByteString& source) {
+std::string ToHexString(const qfByteString& source)
+{
     std::string hex(2 * std::size_t{source.Size()}, '\0');
     BytesToHexChars(source, hex.data(), hex.size());
     return hex;
 }
 
-std::string ToRawString(const qfByteString& source) {
+std::string ToRawString(const qfByteString& source)
+{
     if (source.Empty()) {
         return {};
     }
     return std::string(reinterpret_cast<const char*>(source.Data()), source.Size());
 }
 
-qfByteString SubBytes(const qfByteString& source, std::uint32_t index) {
+qfByteString SubBytes(const qfByteString& source, std::uint32_t index)
+{
     qfByteString result;
     if (index < source.Size()) {
         result.Assign(1, source.Data() + index);
@@ -108,7 +122,8 @@ qfByteString SubBytes(const qfByteString& source, std::uint32_t index) {
     return result;
 }
 
-std::string& Trim(std::string& text, const std::string& chars) {
+std::string& Trim(std::string& text, const std::string& chars)
+{
     if (text.empty()) {
         return text;
     }
@@ -122,7 +137,8 @@ std::string& Trim(std::string& text, const std::string& chars) {
     return text;
 }
 
-std::u16string& TrimWide(std::u16string& text, const std::u16string& chars, bool trimLeft) {
+std::u16string& TrimWide(std::u16string& text, const std::u16string& chars, bool trimLeft)
+{
     if (text.empty()) {
         return text;
     }

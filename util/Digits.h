@@ -32,7 +32,8 @@ inline std::u16string DecimalText(std::int64_t value)
     if (value < 0)
         text.push_back(u'-');
     // The magnitude in unsigned arithmetic, so that the most negative value needs no special case.
-    const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     AppendUnsigned(text, magnitude);
     return text;
 }

@@ -199,8 +199,7 @@ private:
 };
 
 // The tables of each legacy encoding, built on first use and then shared by every thread.
-template <class Table>
-const Table& TableOf(Encoding encoding)
+template <class Table> const Table& TableOf(Encoding encoding)
 {
     static std::array<std::once_flag, kEncodings.size()> once;
     static std::array<std::unique_ptr<Table>, kEncodings.size()> tables;
@@ -483,7 +482,8 @@ std::size_t EncodedSize(std::u16string_view text, Encoding encoding, std::size_t
         return size;
     }
     std::size_t size = 0;
-    ForEachEncodedPiece(text, encoding, [&size](std::string_view bytes) { size += bytes.size(); }, unmappable);
+    ForEachEncodedPiece(
+        text, encoding, [&size](std::string_view bytes) { size += bytes.size(); }, unmappable);
     return size;
 }
 

@@ -72,8 +72,7 @@ namespace detail {
 std::size_t EncodePieceEnd(std::u16string_view text, std::size_t start);
 }  // namespace detail
 
-template <class F>
-void ForEachEncodedPiece(std::u16string_view text, Encoding encoding, F&& f, std::size_t* unmappable)
+template <class F> void ForEachEncodedPiece(std::u16string_view text, Encoding encoding, F&& f, std::size_t* unmappable)
 {
     text = text.substr(0, text.find(u'\0'));
     std::string bytes;

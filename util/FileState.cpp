@@ -80,8 +80,8 @@ bool FileSnapshot::SameStat(const FileSnapshot& other) const
         return false;
     if (kind != Kind::Regular)
         return true;
-    return device == other.device && inode == other.inode && size == other.size &&
-           SameTime(modified, other.modified) && SameTime(changed, other.changed);
+    return device == other.device && inode == other.inode && size == other.size && SameTime(modified, other.modified) &&
+           SameTime(changed, other.changed);
 }
 
 std::string DescribeKind(mode_t mode)

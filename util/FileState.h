@@ -30,9 +30,9 @@ struct FileSnapshot {
 struct FileRead {
     enum class Status { Missing, Read, NotRegular, Unreadable };
     Status status = Status::Missing;
-    std::string bytes;        // Read: the whole content
-    std::string reason;       // NotRegular, Unreadable: what it is or why it failed
-    FileSnapshot snapshot;    // what the path held
+    std::string bytes;      // Read: the whole content
+    std::string reason;     // NotRegular, Unreadable: what it is or why it failed
+    FileSnapshot snapshot;  // what the path held
 };
 
 // Reads a regular file whole (through a symbolic link). A FIFO, a device, a socket or a folder is

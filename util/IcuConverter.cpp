@@ -20,7 +20,8 @@ using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
 
 // The thread's open converter for the encoding, or null when ICU knows no such encoding. A
 // converter is not thread-safe, hence one per thread; a program uses only one or two names.
-UConverter* CachedConverter(const char* encoding) {
+UConverter* CachedConverter(const char* encoding)
+{
     thread_local std::vector<std::pair<std::string, ConverterPtr>> cache;
     if (encoding == nullptr || *encoding == '\0') {
         return nullptr;  // ucnv_open would give the platform's default converter instead
@@ -42,7 +43,8 @@ UConverter* CachedConverter(const char* encoding) {
 // To-Unicode callback that writes U+FFFD for every invalid or unmappable sequence (ICU's own
 // substitute callback writes U+001A instead for some single-byte encodings).
 void U_CALLCONV WriteReplacementCharacter(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
-                                          UConverterCallbackReason reason, UErrorCode* status) {
+                                          UConverterCallbackReason reason, UErrorCode* status)
+{
     if (reason > UCNV_IRREGULAR) {
         return;  // reset, close or clone: nothing to write
     }
@@ -56,7 +58,8 @@ void U_CALLCONV WriteReplacementCharacter(const void*, UConverterToUnicodeArgs* 
 // U+00AD, U+FEFF, ...), which would make such characters vanish from the bytes, and its
 // substitute in UTF-16 is U+FFFD. The context, when not null, counts them.
 void U_CALLCONV WriteSubstitute(const void* context, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
-                                UConverterCallbackReason reason, UErrorCode* status) {
+                                UConverterCallbackReason reason, UErrorCode* status)
+{
     if (reason > UCNV_IRREGULAR) {
         return;  // reset, close or clone: nothing to write
     }
@@ -71,7 +74,8 @@ void U_CALLCONV WriteSubstitute(const void* context, UConverterFromUnicodeArgs* 
 
 }  // namespace
 
-std::optional<std::string> IcuEncode(const char* encoding, std::u16string_view text, std::size_t* unmappable) {
+std::optional<std::string> IcuEncode(const char* encoding, std::u16string_view text, std::size_t* unmappable)
+{
     UConverter* converter = CachedConverter(encoding);
     if (converter == nullptr) {
         return std::nullopt;
@@ -102,7 +106,8 @@ std::optional<std::string> IcuEncode(const char* encoding, std::u16string_view t
     return out;
 }
 
-std::optional<std::u16string> IcuDecode(const char* encoding, std::string_view bytes, InvalidBytes onInvalid) {
+std::optional<std::u16string> IcuDecode(const char* encoding, std::string_view bytes, InvalidBytes onInvalid)
+{
     UConverter* converter = CachedConverter(encoding);
     if (converter == nullptr) {
         return std::nullopt;

@@ -13,8 +13,7 @@ namespace util {
 // Encodes text; a character the encoding cannot represent (or a lone surrogate) becomes "?", and
 // *unmappable, when given, is increased by their number. nullopt when no converter of that name
 // exists.
-std::optional<std::string> IcuEncode(const char* encoding, std::u16string_view text,
-                                     std::size_t* unmappable = nullptr);
+std::optional<std::string> IcuEncode(const char* encoding, std::u16string_view text, std::size_t* unmappable = nullptr);
 
 enum class InvalidBytes { Fail, Replace };
 

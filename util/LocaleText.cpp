@@ -15,7 +15,8 @@
 namespace util {
 namespace {
 
-std::string FindUserCodeset() {
+std::string FindUserCodeset()
+{
     // A private locale object built from the environment, as setlocale(LC_ALL, "") would
     // choose it, without touching the process-wide locale.
     const locale_t userLocale = ::newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
@@ -33,7 +34,8 @@ std::string FindUserCodeset() {
     return codeset == "ANSI_X3.4-1968" ? "UTF-8" : codeset;
 }
 
-bool IsUtf8(const std::string& codeset) {
+bool IsUtf8(const std::string& codeset)
+{
     return ::strcasecmp(codeset.c_str(), "UTF-8") == 0 || ::strcasecmp(codeset.c_str(), "UTF8") == 0;
 }
 
@@ -41,11 +43,13 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 
-bool StartsWith(std::string_view bytes, std::string_view prefix) {
+bool StartsWith(std::string_view bytes, std::string_view prefix)
+{
     return bytes.substr(0, prefix.size()) == prefix;
 }
 
-std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
+std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian)
+{
     std::u16string text(bytes.size() / 2, u'\0');
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto first = static_cast<unsigned char>(bytes[2 * i]);
@@ -55,7 +59,8 @@ std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
     return text;
 }
 
-std::string EncodeUtf16(std::u16string_view text, bool bigEndian) {
+std::string EncodeUtf16(std::u16string_view text, bool bigEndian)
+{
     std::string bytes(bigEndian ? kUtf16BeBom : kUtf16LeBom);
     bytes.reserve(2 + 2 * text.size());
     for (const char16_t c : text) {
@@ -68,7 +73,8 @@ std::string EncodeUtf16(std::u16string_view text, bool bigEndian) {
 }
 
 // The UTF-8 text of bytes, strictly; unfaithful with the offset of the first bad byte.
-DecodedFile DecodeUtf8(std::string_view bytes, std::size_t offsetBase) {
+DecodedFile DecodeUtf8(std::string_view bytes, std::size_t offsetBase)
+{
     DecodedFile result;
     std::size_t badOffset = 0;
     if (auto decoded = FromUtf8(bytes, &badOffset)) {
@@ -83,7 +89,8 @@ DecodedFile DecodeUtf8(std::string_view bytes, std::size_t offsetBase) {
 
 }  // namespace
 
-DecodedFile DecodeTextFile(std::string_view bytes) {
+DecodedFile DecodeTextFile(std::string_view bytes)
+{
     if (StartsWith(bytes, kUtf8Bom)) {
         DecodedFile result = DecodeUtf8(bytes.substr(kUtf8Bom.size()), kUtf8Bom.size());
         result.encoding = FileEncoding::Utf8Bom;
@@ -116,7 +123,8 @@ DecodedFile DecodeTextFile(std::string_view bytes) {
     return result;
 }
 
-std::string EncodeTextFile(std::u16string_view text, FileEncoding encoding, FileEncoding* used) {
+std::string EncodeTextFile(std::u16string_view text, FileEncoding encoding, FileEncoding* used)
+{
     if (encoding == FileEncoding::UserCodeset) {
         static const std::string codeset = UserCodeset();
         const bool leadingMark = !text.empty() && text.front() == u'\uFEFF';
@@ -144,26 +152,26 @@ std::string EncodeTextFile(std::u16string_view text, FileEncoding encoding, File
         *used = encoding;
     }
     switch (encoding) {
-    case FileEncoding::Utf16LeBom:
-        return EncodeUtf16(text, false);
-    case FileEncoding::Utf16BeBom:
-        return EncodeUtf16(text, true);
-    default:
-        return std::string(kUtf8Bom) + ToUtf8(text);
+    case FileEncoding::Utf16LeBom: return EncodeUtf16(text, false);
+    case FileEncoding::Utf16BeBom: return EncodeUtf16(text, true);
+    default: return std::string(kUtf8Bom) + ToUtf8(text);
     }
 }
 
-std::string UserCodeset() {
+std::string UserCodeset()
+{
     static const std::string codeset = FindUserCodeset();
     return codeset;
 }
 
-bool UserCodesetIsUtf8() {
+bool UserCodesetIsUtf8()
+{
     static const bool utf8 = IsUtf8(UserCodeset());
     return utf8;
 }
 
-std::string EncodeForUser(std::u16string_view text) {
+std::string EncodeForUser(std::u16string_view text)
+{
     static const std::string codeset = UserCodeset();
     if (!IsUtf8(codeset)) {
         if (auto encoded = IcuEncode(codeset.c_str(), text)) {
@@ -173,7 +181,8 @@ std::string EncodeForUser(std::u16string_view text) {
     return ToUtf8(text);  // UTF-8, or a codeset that ICU does not know
 }
 
-std::u16string DecodeFromUser(std::string_view bytes) {
+std::u16string DecodeFromUser(std::string_view bytes)
+{
     static const std::string codeset = UserCodeset();
     if (!IsUtf8(codeset)) {
         if (auto decoded = IcuDecode(codeset.c_str(), bytes, InvalidBytes::Replace)) {

@@ -41,5 +41,4 @@ DecodedFile DecodeTextFile(std::string_view bytes);
 // UTF-16LE, so that it loads back unchanged; *used tells which form was written.
 std::string EncodeTextFile(std::u16string_view text, FileEncoding encoding, FileEncoding* used = nullptr);
 
-
 }  // namespace util

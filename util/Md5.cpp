@@ -16,34 +16,50 @@
 namespace util {
 namespace {
 
-constexpr std::uint32_t RotateLeft(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+constexpr std::uint32_t RotateLeft(std::uint32_t x, int n)
+{
+    return (x << n) | (x >> (32 - n));
+}
 
 // RFC 1321's four functions, written so that the word computed last (x, the step's b) enters
 // as late as possible: each step depends on the one before only through x, so the shorter the
 // path from x to the sum, the faster a block goes. F selects y or z by x; G's two halves have
 // no bit in common, so they are added one at a time and the half without x is ready early.
-constexpr std::uint32_t F(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return z ^ (x & (y ^ z)); }
-constexpr std::uint32_t H(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return x ^ y ^ z; }
-constexpr std::uint32_t I(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (x | ~z); }
+constexpr std::uint32_t F(std::uint32_t x, std::uint32_t y, std::uint32_t z)
+{
+    return z ^ (x & (y ^ z));
+}
+constexpr std::uint32_t H(std::uint32_t x, std::uint32_t y, std::uint32_t z)
+{
+    return x ^ y ^ z;
+}
+constexpr std::uint32_t I(std::uint32_t x, std::uint32_t y, std::uint32_t z)
+{
+    return y ^ (x | ~z);
+}
 
 // a = b + ((a + fn(b, c, d) + x + t) <<< s), with a + x + t summed before b is known.
 template <std::uint32_t (*Fn)(std::uint32_t, std::uint32_t, std::uint32_t)>
 inline void Step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x, int s,
-                 std::uint32_t t) {
+                 std::uint32_t t)
+{
     a = b + RotateLeft((a + x + t) + Fn(b, c, d), s);
 }
 
 // The step with G(b, c, d) = (b & d) | (c & ~d), added as its two disjoint halves.
 inline void StepG(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x, int s,
-                  std::uint32_t t) {
+                  std::uint32_t t)
+{
     a = b + RotateLeft((a + x + t + (c & ~d)) + (b & d), s);
 }
 
-inline std::uint32_t LoadLittleEndian(const std::uint8_t* p) {
+inline std::uint32_t LoadLittleEndian(const std::uint8_t* p)
+{
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 
-inline void StoreLittleEndian(std::uint32_t value, std::uint8_t* p) {
+inline void StoreLittleEndian(std::uint32_t value, std::uint8_t* p)
+{
     for (int i = 0; i < 4; ++i) {
         p[i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
@@ -53,9 +69,11 @@ constexpr std::size_t kReadChunk = 1 << 20;
 
 }  // namespace
 
-Md5::Md5() : m_state{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
+Md5::Md5() : m_state{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476}
+{}
 
-void Md5::Update(const std::uint8_t* bytes, std::size_t count) {
+void Md5::Update(const std::uint8_t* bytes, std::size_t count)
+{
     std::size_t used = (m_count[0] >> 3) & 0x3F;
     // The bit count is 64 bits wide, kept in two words: the low word's overflow carries.
     const auto lowBits = static_cast<std::uint32_t>(count << 3);
@@ -84,7 +102,8 @@ void Md5::Update(const std::uint8_t* bytes, std::size_t count) {
     }
 }
 
-std::array<std::uint8_t, 16> Md5::Finish() {
+std::array<std::uint8_t, 16> Md5::Finish()
+{
     std::uint8_t length[8];
     StoreLittleEndian(m_count[0], length);
     StoreLittleEndian(m_count[1], length + 4);
@@ -99,7 +118,8 @@ std::array<std::uint8_t, 16> Md5::Finish() {
     return m_digest;
 }
 
-void Md5::Transform(const std::uint8_t* block) {
+void Md5::Transform(const std::uint8_t* block)
+{
     std::uint32_t x[16];
     for (int i = 0; i < 16; ++i) {
         x[i] = LoadLittleEndian(block + 4 * i);
@@ -180,9 +200,11 @@ void Md5::Transform(const std::uint8_t* block) {
     m_state[3] += d;
 }
 
-std::u16string FileMD5(const std::u16string& path, std::string* error) {
+std::u16string FileMD5(const std::u16string& path, std::string* error)
+{
     const auto fail = [error](const char* reason) {
-        if (error) *error = reason;
+        if (error)
+            *error = reason;
         return std::u16string();
     };
     const std::string fileName = ToUtf8(std::u16string_view(path).substr(0, path.find(u'\0')));

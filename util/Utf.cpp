@@ -7,22 +7,24 @@ namespace util {
 namespace {
 
 // True when all eight bytes at p are ASCII; the word-wide test keeps the plain-text path fast.
-inline bool EightAsciiBytes(const unsigned char* p) {
+inline bool EightAsciiBytes(const unsigned char* p)
+{
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
     return (word & 0x8080808080808080ULL) == 0;
 }
 
 // True when all four UTF-16 units at p are ASCII.
-inline bool FourAsciiUnits(const char16_t* p) {
+inline bool FourAsciiUnits(const char16_t* p)
+{
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
     return (word & 0xFF80FF80FF80FF80ULL) == 0;
 }
 
-
 // The exact UTF-8 length, so that the result is allocated (and its pages touched) only once.
-std::size_t Utf8Length(std::u16string_view text) {
+std::size_t Utf8Length(std::u16string_view text)
+{
     std::size_t length = 0;
     const char16_t* p = text.data();
     const char16_t* const end = p + text.size();
@@ -48,7 +50,8 @@ std::size_t Utf8Length(std::u16string_view text) {
 }
 
 // Encodes [p, end) at o and returns the end of what it wrote: at most three bytes per unit.
-char* EncodeUtf8(const char16_t* p, const char16_t* const end, char* o) {
+char* EncodeUtf8(const char16_t* p, const char16_t* const end, char* o)
+{
     while (p < end) {
         if (end - p >= 4 && FourAsciiUnits(p)) {
             for (int k = 0; k < 4; ++k) {
@@ -70,20 +73,23 @@ char* EncodeUtf8(const char16_t* p, const char16_t* const end, char* o) {
 
 }  // namespace
 
-std::string ToUtf8(std::u16string_view text) {
+std::string ToUtf8(std::u16string_view text)
+{
     std::string out(Utf8Length(text), '\0');
     EncodeUtf8(text.data(), text.data() + text.size(), out.data());
     return out;
 }
 
-void AppendUtf8(std::u16string_view text, std::string& out) {
+void AppendUtf8(std::u16string_view text, std::string& out)
+{
     const std::size_t old = out.size();
     out.resize(old + 3 * text.size());
     char* const written = EncodeUtf8(text.data(), text.data() + text.size(), out.data() + old);
     out.resize(static_cast<std::size_t>(written - out.data()));
 }
 
-std::optional<std::u16string> FromUtf8(std::string_view bytes, std::size_t* errorOffset) {
+std::optional<std::u16string> FromUtf8(std::string_view bytes, std::size_t* errorOffset)
+{
     // Never more units than bytes: a four-byte sequence gives two units.
     std::u16string out(bytes.size(), u'\0');
     char16_t* o = out.data();
@@ -147,7 +153,8 @@ std::optional<std::u16string> FromUtf8(std::string_view bytes, std::size_t* erro
     return out;
 }
 
-bool HasLoneSurrogate(std::u16string_view text) {
+bool HasLoneSurrogate(std::u16string_view text)
+{
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
             ++i;

@@ -21,7 +21,8 @@ namespace {
 // marker (with some other text after it) to the program's image.
 [[gnu::used]] const char kVersionMarker[] = "\x01ORVITOOLS-FILE-VERSION:" ORVITOOLS_VERSION_STRING;
 
-std::string_view MarkerPrefix() {
+std::string_view MarkerPrefix()
+{
     const std::string_view marker(kVersionMarker);
     return marker.substr(0, marker.find(':') + 1);
 }
@@ -32,7 +33,8 @@ constexpr std::size_t kLongestVersion = 4 * 5 + 3 + 1;
 
 // The four dot-joined numbers at the start of text, each 0 to 65535 as in a Windows file
 // version, ended by a NUL; the empty string otherwise.
-std::u16string ParseVersion(std::string_view text) {
+std::u16string ParseVersion(std::string_view text)
+{
     std::u16string version;
     std::size_t pos = 0;
     for (int part = 0; part < 4; ++part) {
@@ -59,7 +61,8 @@ std::u16string ParseVersion(std::string_view text) {
 
 }  // namespace
 
-std::u16string GetModulePath() {
+std::u16string GetModulePath()
+{
     std::string path(256, '\0');
     for (;;) {
         const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
@@ -78,7 +81,8 @@ std::u16string GetModulePath() {
     return IcuDecode("UTF-8", path, InvalidBytes::Replace).value_or(std::u16string());
 }
 
-std::u16string GetFileVersionString(const std::u16string& path) {
+std::u16string GetFileVersionString(const std::u16string& path)
+{
     const std::string fileName = ToUtf8(std::u16string_view(path).substr(0, path.find(u'\0')));
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info {};

@@ -14,7 +14,6 @@ using workspace::Outcome;
 using workspace::RunCommand;
 using workspace::Variant;
 
-
 namespace {
 
 const std::u16string kEmptyText = u"the text is empty";
@@ -37,23 +36,21 @@ CommandResult Reported(Outcome outcome, const std::u16string& stopReason = kEmpt
 }
 
 // A computing step that cannot fail, from a pure operation of ops/.
-template <class Operation>
-workspace::Compute Always(Operation operation)
+template <class Operation> workspace::Compute Always(Operation operation)
 {
     return [operation](std::u16string_view text) -> std::optional<std::u16string> { return operation(text); };
 }
 
 CommandResult RunLiteral(IMainWindow& window, ops::LiteralKind kind)
 {
-    return Reported(RunCommand(window, Variant::Full,
-                               [kind](std::u16string_view text) -> std::optional<std::u16string> {
-                                   return ops::MakeStringLiteral(text, kind);
-                               }));
+    return Reported(
+        RunCommand(window, Variant::Full, [kind](std::u16string_view text) -> std::optional<std::u16string> {
+            return ops::MakeStringLiteral(text, kind);
+        }));
 }
 
 // Steps 1 to 7 for an operation that cannot fail.
-template <class Operation>
-CommandResult RunAlways(IMainWindow& window, Variant variant, Operation operation)
+template <class Operation> CommandResult RunAlways(IMainWindow& window, Variant variant, Operation operation)
 {
     return Reported(RunCommand(window, variant, Always(operation)),
                     variant == Variant::DeleteSpacesFirst ? kNoHex : kEmptyText);
@@ -72,7 +69,10 @@ CommandResult ShowLengthStatistics(IMainWindow& window)
     return {};
 }
 
-CommandResult ReverseLines(IMainWindow& window) { return RunAlways(window, Variant::Full, ops::ReverseLines); }
+CommandResult ReverseLines(IMainWindow& window)
+{
+    return RunAlways(window, Variant::Full, ops::ReverseLines);
+}
 
 CommandResult RemoveBlanks(IMainWindow& window)
 {
@@ -86,13 +86,16 @@ CommandResult RemoveLineBreaks(IMainWindow& window)
 
 CommandResult SplitIntoGroups(IMainWindow& window, std::uint32_t groupSize)
 {
-    return Reported(RunCommand(window, Variant::EndIfEmpty,
-                               [groupSize](std::u16string_view text) -> std::optional<std::u16string> {
-                                   return ops::SplitIntoGroups(text, groupSize);
-                               }));
+    return Reported(
+        RunCommand(window, Variant::EndIfEmpty, [groupSize](std::u16string_view text) -> std::optional<std::u16string> {
+            return ops::SplitIntoGroups(text, groupSize);
+        }));
 }
 
-CommandResult HexLineXor(IMainWindow& window) { return RunAlways(window, Variant::DeleteSpacesFirst, ops::HexLineXor); }
+CommandResult HexLineXor(IMainWindow& window)
+{
+    return RunAlways(window, Variant::DeleteSpacesFirst, ops::HexLineXor);
+}
 
 CommandResult HexLinesToColumns(IMainWindow& window)
 {
@@ -105,18 +108,24 @@ CommandResult ShowFileMD5(IMainWindow& window)
     if (path.empty())
         return {Outcome::Stopped, kCancelled};
     std::string error;
-    const Outcome outcome = RunCommand(window, Variant::Full,
-                                       [&path, &error](std::u16string_view) -> std::optional<std::u16string> {
-                                           return ops::FileMD5Text(path, &error);
-                                       });
+    const Outcome outcome =
+        RunCommand(window, Variant::Full, [&path, &error](std::u16string_view) -> std::optional<std::u16string> {
+            return ops::FileMD5Text(path, &error);
+        });
     if (outcome == Outcome::Done && !error.empty())
         return {Outcome::Failed, u"cannot hash " + path + u": " + std::u16string(error.begin(), error.end())};
     return Reported(outcome);
 }
 
-CommandResult FloatBytes(IMainWindow& window) { return RunAlways(window, Variant::Full, ops::FloatBytes); }
+CommandResult FloatBytes(IMainWindow& window)
+{
+    return RunAlways(window, Variant::Full, ops::FloatBytes);
+}
 
-CommandResult BinToHex(IMainWindow& window) { return RunAlways(window, Variant::EndIfEmpty, ops::BinToHex); }
+CommandResult BinToHex(IMainWindow& window)
+{
+    return RunAlways(window, Variant::EndIfEmpty, ops::BinToHex);
+}
 
 CommandResult AsciiToHex(IMainWindow& window)
 {
@@ -138,18 +147,26 @@ CommandResult HexToChar(IMainWindow& window)
                     kNoHex);
 }
 
-CommandResult UpperCase(IMainWindow& window) { return RunAlways(window, Variant::Full, ops::UpperCase); }
+CommandResult UpperCase(IMainWindow& window)
+{
+    return RunAlways(window, Variant::Full, ops::UpperCase);
+}
 
-CommandResult LowerCase(IMainWindow& window) { return RunAlways(window, Variant::Full, ops::LowerCase); }
+CommandResult LowerCase(IMainWindow& window)
+{
+    return RunAlways(window, Variant::Full, ops::LowerCase);
+}
 
-CommandResult SwapCase(IMainWindow& window) { return RunAlways(window, Variant::Full, ops::SwapCase); }
+CommandResult SwapCase(IMainWindow& window)
+{
+    return RunAlways(window, Variant::Full, ops::SwapCase);
+}
 
 CommandResult MakeHeaderGuid(IMainWindow& window)
 {
-    return Reported(RunCommand(window, Variant::Full,
-                               [](std::u16string_view) -> std::optional<std::u16string> {
-                                   return ops::MakeHeaderGuid();
-                               }));
+    return Reported(RunCommand(window, Variant::Full, [](std::u16string_view) -> std::optional<std::u16string> {
+        return ops::MakeHeaderGuid();
+    }));
 }
 
 CommandResult BinToCHeader(IMainWindow& window)
@@ -172,26 +189,39 @@ CommandResult BinToCHeader(IMainWindow& window)
         window.Dialogs().ShowMessage(message);
         return {Outcome::Failed, message};
     }
-    return Reported(RunCommand(window, Variant::Full,
-                               [&path](std::u16string_view) -> std::optional<std::u16string> {
-                                   return ops::CHeaderSuccessText(path);
-                               }));
+    return Reported(RunCommand(window, Variant::Full, [&path](std::u16string_view) -> std::optional<std::u16string> {
+        return ops::CHeaderSuccessText(path);
+    }));
 }
 
-CommandResult ToCharArray(IMainWindow& window) { return RunLiteral(window, ops::LiteralKind::CharArray); }
-CommandResult ToTcharArray(IMainWindow& window) { return RunLiteral(window, ops::LiteralKind::TcharArray); }
-CommandResult ToJavaString(IMainWindow& window) { return RunLiteral(window, ops::LiteralKind::JavaString); }
-CommandResult ToJavaStringBuffer(IMainWindow& window) { return RunLiteral(window, ops::LiteralKind::JavaStringBuffer); }
-CommandResult ToJavaSingleLine(IMainWindow& window) { return RunLiteral(window, ops::LiteralKind::JavaSingleLine); }
+CommandResult ToCharArray(IMainWindow& window)
+{
+    return RunLiteral(window, ops::LiteralKind::CharArray);
+}
+CommandResult ToTcharArray(IMainWindow& window)
+{
+    return RunLiteral(window, ops::LiteralKind::TcharArray);
+}
+CommandResult ToJavaString(IMainWindow& window)
+{
+    return RunLiteral(window, ops::LiteralKind::JavaString);
+}
+CommandResult ToJavaStringBuffer(IMainWindow& window)
+{
+    return RunLiteral(window, ops::LiteralKind::JavaStringBuffer);
+}
+CommandResult ToJavaSingleLine(IMainWindow& window)
+{
+    return RunLiteral(window, ops::LiteralKind::JavaSingleLine);
+}
 
 CommandResult ExcelSplit(IMainWindow& window)
 {
     // ops::ExcelSplit gives what RegexReplace gives with the page's fixed pattern and format, in
     // one pass; only memory can fail, and the protocol reports that.
-    return Reported(RunCommand(window, Variant::RecordAfterCompute,
-                               [](std::u16string_view text) -> std::optional<std::u16string> {
-                                   return ops::ExcelSplit(text);
-                               }));
+    return Reported(
+        RunCommand(window, Variant::RecordAfterCompute,
+                   [](std::u16string_view text) -> std::optional<std::u16string> { return ops::ExcelSplit(text); }));
 }
 
 CommandResult RegexFind(IMainWindow& window, const std::u16string& pattern)

@@ -14,7 +14,11 @@ class HeadlessEdit : public IEditControl {
 public:
     std::size_t SelectionStart() const override { return m_start; }
     std::size_t SelectionEnd() const override { return m_end; }
-    void SetSelection(std::size_t s, std::size_t e) override { m_start = s; m_end = e; }
+    void SetSelection(std::size_t s, std::size_t e) override
+    {
+        m_start = s;
+        m_end = e;
+    }
     void SetFocus() override { m_focused = true; }
     void SelectAll() override;  // needs the length of the control's text
 

@@ -52,8 +52,8 @@ void MainWindowCore::PushUndoStep()
     m_workspace.PushUndoStep();
 }
 
-bool MainWindowCore::RegexReplace(std::u16string_view text, std::u16string_view pattern,
-                                  std::u16string_view format, std::u16string& result)
+bool MainWindowCore::RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u16string_view format,
+                                  std::u16string& result)
 {
     return ops::RegexReplace(text, pattern, format, result);
 }
@@ -121,10 +121,11 @@ bool MainWindowCore::DecideAndSave(CloseMode mode)
     const bool exists = ::stat(path.c_str(), &info) == 0;
     if (exists && !S_ISREG(info.st_mode)) {
         canOverwrite = false;
-        why = Quoted(kTextFileName) + u" 现在是" + Wide(util::DescribeKind(info.st_mode)) + u"，不是普通文件，无法写入。";
+        why =
+            Quoted(kTextFileName) + u" 现在是" + Wide(util::DescribeKind(info.st_mode)) + u"，不是普通文件，无法写入。";
     } else if (!m_textUnreadable.empty()) {
-        why = u"启动时无法读取文件 " + Quoted(kTextFileName) + u"（" + Wide(m_textUnreadable) +
-              u"），本窗口没有载入它。";
+        why =
+            u"启动时无法读取文件 " + Quoted(kTextFileName) + u"（" + Wide(m_textUnreadable) + u"），本窗口没有载入它。";
     } else if (util::ChangedSince(path, m_textOnDisk)) {
         why = u"文件 " + Quoted(kTextFileName) + u" 在本窗口载入或保存之后，已被另一个窗口或程序改动。";
     }
@@ -203,9 +204,15 @@ void MainWindowCore::ClearAfterAsking(const std::vector<std::u16string>& list, c
     }
 }
 
-void MainWindowCore::OnUndo() { ChangeHistory(&Workspace::Undo); }
+void MainWindowCore::OnUndo()
+{
+    ChangeHistory(&Workspace::Undo);
+}
 
-void MainWindowCore::OnRedo() { ChangeHistory(&Workspace::Redo); }
+void MainWindowCore::OnRedo()
+{
+    ChangeHistory(&Workspace::Redo);
+}
 
 void MainWindowCore::OnClearUndo()
 {
@@ -309,8 +316,8 @@ void MainWindowCore::LoadWorkspaceText()
         }
     } else if (file.status != util::FileRead::Status::Missing) {
         m_textUnreadable = file.problem;
-        m_startupNotices.push_back(UnreadableNotice(
-            kTextFileName, file.problem, u"工作区以空白开始；关闭窗口时，不经您同意不会覆盖这个文件。"));
+        m_startupNotices.push_back(UnreadableNotice(kTextFileName, file.problem,
+                                                    u"工作区以空白开始；关闭窗口时，不经您同意不会覆盖这个文件。"));
     }
     PushUndoStep();
     UpdateData(false);

@@ -108,10 +108,10 @@ private:
 
     std::vector<std::u16string> m_startupNotices;
     std::unique_ptr<util::FolderClaim> m_folderClaim;
-    util::FileSnapshot m_textOnDisk;     // what the saved-text file held when loaded or last saved
+    util::FileSnapshot m_textOnDisk;  // what the saved-text file held when loaded or last saved
     util::FileEncoding m_textEncoding = util::FileEncoding::UserCodeset;
-    std::string m_textUnreadable;        // why the saved text could not be read at start-up
-    bool m_configWritable = true;        // false: the file could not be read, and is left alone
+    std::string m_textUnreadable;  // why the saved text could not be read at start-up
+    bool m_configWritable = true;  // false: the file could not be read, and is left alone
 };
 
 }  // namespace workspace

@@ -19,8 +19,7 @@ void ReportOutOfMemory(IMainWindow& window, bool restoreControls) noexcept
     } catch (...) {
         try {
             window.Dialogs().Beep();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 

@@ -13,10 +13,10 @@
 namespace workspace {
 
 enum class Variant {
-    Full,               // 1 to 7; an empty text is processed like any other
-    EndIfEmpty,         // 1; ends when the active text is empty; 2 to 7
-    DeleteSpacesFirst,  // 1; deletes every space from the active buffer; ends if then empty; 2 to 7
-    RecordAfterCompute, // 1, 3, 4 (which may stop with nothing recorded), 2, 5, 6, 7
+    Full,                // 1 to 7; an empty text is processed like any other
+    EndIfEmpty,          // 1; ends when the active text is empty; 2 to 7
+    DeleteSpacesFirst,   // 1; deletes every space from the active buffer; ends if then empty; 2 to 7
+    RecordAfterCompute,  // 1, 3, 4 (which may stop with nothing recorded), 2, 5, 6, 7
 };
 
 // How a command ended.
@@ -43,7 +43,8 @@ using Compute = std::function<std::optional<std::u16string>(std::u16string_view 
 // the controls and says so with kOutOfMemoryMessage; std::bad_alloc never leaves them.
 
 // The message of a click that ran out of memory.
-inline constexpr std::u16string_view kOutOfMemoryMessage = u"内存不足，操作未能完成\r\n\r\n文本和 [撤销缓冲区]、[恢复缓冲区] 均保持不变";
+inline constexpr std::u16string_view kOutOfMemoryMessage =
+    u"内存不足，操作未能完成\r\n\r\n文本和 [撤销缓冲区]、[恢复缓冲区] 均保持不变";
 
 // Shows kOutOfMemoryMessage, after showing the fields in the controls again when restoreControls
 // (a failure after the pull: the fields are back as they were pulled). If even the message box

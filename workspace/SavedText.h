@@ -32,8 +32,7 @@ std::optional<std::u16string> LoadSavedText(const std::u16string& fileName);
 
 // The file's bytes for a workspace text: CR LF stays CR LF, in encoding (see
 // util::EncodeTextFile for the cases where the user's encoding cannot hold the text).
-std::string SavedTextBytes(std::u16string_view text,
-                           util::FileEncoding encoding = util::FileEncoding::UserCodeset);
+std::string SavedTextBytes(std::u16string_view text, util::FileEncoding encoding = util::FileEncoding::UserCodeset);
 
 // Writes the text through a temporary file renamed into place; false with the reason in *error.
 bool SaveSavedText(const std::u16string& fileName, std::u16string_view text, std::string* error);

@@ -82,11 +82,11 @@ std::map<QString, Row>& Results()
 }
 
 // Times the action once (QBENCHMARK_ONCE reports it too) including the paint that follows it.
-template <class Action>
-double TimeOnce(QWidget* top, Action action)
+template <class Action> double TimeOnce(QWidget* top, Action action)
 {
     double ms = 0;
-    QBENCHMARK_ONCE {
+    QBENCHMARK_ONCE
+    {
         QElapsedTimer timer;
         timer.start();
         action();
@@ -178,7 +178,10 @@ private:
         QTest::addRow("10 MB") << qulonglong{kTenMb};
     }
 
-    static QString Key(const char* action) { return QString::fromLatin1(action) + QLatin1Char(' ') + QString::fromLatin1(QTest::currentDataTag()); }
+    static QString Key(const char* action)
+    {
+        return QString::fromLatin1(action) + QLatin1Char(' ') + QString::fromLatin1(QTest::currentDataTag());
+    }
 
     void ClickOnce(const char* action, const char16_t* caption, const std::u16string& result)
     {
@@ -223,7 +226,8 @@ private Q_SLOTS:
         QWidget* shown = nullptr;
         const double window = [&] {
             double ms = 0;
-            QBENCHMARK_ONCE {
+            QBENCHMARK_ONCE
+            {
                 QElapsedTimer timer;
                 timer.start();
                 m_window = std::make_unique<COrviToolsDlg>(m_dialogs);
@@ -262,7 +266,8 @@ private Q_SLOTS:
         StartWindow(text);
         QTest::mouseClick(Button(m_window.get(), u"大 写"), Qt::LeftButton);
         Settle(m_window.get());
-        const double window = TimeOnce(m_window.get(), [&] { QTest::mouseClick(m_window->UndoButton(), Qt::LeftButton); });
+        const double window =
+            TimeOnce(m_window.get(), [&] { QTest::mouseClick(m_window->UndoButton(), Qt::LeftButton); });
         QVERIFY(m_window->m_workspace.ActiveText() == text);
         Record(Key("undo"), window, TimeBare(text, false));
     }
@@ -273,7 +278,8 @@ private Q_SLOTS:
         QFETCH(qulonglong, units);
         const std::u16string& text = Text(units);
         StartWindow(text);
-        const double window = TimeOnce(m_window.get(), [&] { QTest::mouseClick(m_window->WordWrapCheck(), Qt::LeftButton); });
+        const double window =
+            TimeOnce(m_window.get(), [&] { QTest::mouseClick(m_window->WordWrapCheck(), Qt::LeftButton); });
         QVERIFY(m_window->m_workspace.m_wordWrap);
         Record(Key("word wrap on"), window, TimeBare(text, true));
     }
@@ -286,7 +292,8 @@ private Q_SLOTS:
         StartWindow(text);
         QTest::mouseClick(m_window->WordWrapCheck(), Qt::LeftButton);
         Settle(m_window.get());
-        const double window = TimeOnce(m_window.get(), [&] { QTest::mouseClick(m_window->WordWrapCheck(), Qt::LeftButton); });
+        const double window =
+            TimeOnce(m_window.get(), [&] { QTest::mouseClick(m_window->WordWrapCheck(), Qt::LeftButton); });
         QVERIFY(!m_window->m_workspace.m_wordWrap);
         Record(Key("word wrap off"), window, TimeBare(text, false));
     }
@@ -311,7 +318,8 @@ private Q_SLOTS:
         Settle(m_window.get());
         app::WorkspaceEdit* edit = m_window->Edit();
         edit->setFocus();
-        const double window = TimeOnce(m_window.get(), [&] { QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier); });
+        const double window =
+            TimeOnce(m_window.get(), [&] { QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier); });
         QCOMPARE(edit->Caret(), edit->Text().size());
         Record(QStringLiteral("long line: to its end"), window);
     }

@@ -166,7 +166,8 @@ private Q_SLOTS:
         Dialogs().m_yesNoAnswers.push_back(answer);
         Click(clearUndo ? Window().ClearUndoButton() : Window().ClearRedoButton());
         QCOMPARE(Dialogs().m_questions.size(), std::size_t{1});
-        QCOMPARE(Q(Dialogs().m_questions[0]), clearUndo ? Q(u"确定要清空 [撤销缓冲区] 吗 ？") : Q(u"确定要清空 [恢复缓冲区] 吗 ？"));
+        QCOMPARE(Q(Dialogs().m_questions[0]),
+                 clearUndo ? Q(u"确定要清空 [撤销缓冲区] 吗 ？") : Q(u"确定要清空 [恢复缓冲区] 吗 ？"));
         QCOMPARE(Counters(Window()), counters);
         QCOMPARE(Shown(Edit()), QStringLiteral("a"));
     }
@@ -471,24 +472,23 @@ private Q_SLOTS:
         QTest::addRow("the same with word wrap")
             << Q(u"ab\r\nxab\r\nab") << QStringLiteral("ab") << true << threeLines << threeMatches;
         QTest::addRow("no match after the last: beep, caret at 0, then the top")
-            << Q(u"ab\r\nab\r\nz") << QStringLiteral("ab") << false
-            << QList<QPoint>{{0, 2}, {4, 6}, {0, 0}, {0, 2}} << QStringList{"ab", "ab", beep, "ab"};
+            << Q(u"ab\r\nab\r\nz") << QStringLiteral("ab") << false << QList<QPoint>{{0, 2}, {4, 6}, {0, 0}, {0, 2}}
+            << QStringList{"ab", "ab", beep, "ab"};
         QTest::addRow("a match across a line break")
-            << Q(u"ab\r\nxb\r\nxy") << QStringLiteral("b\\r\\nx") << false
-            << QList<QPoint>{{1, 5}, {5, 9}, {0, 0}} << QStringList{Q(u"b\r\nx"), Q(u"b\r\nx"), beep};
+            << Q(u"ab\r\nxb\r\nxy") << QStringLiteral("b\\r\\nx") << false << QList<QPoint>{{1, 5}, {5, 9}, {0, 0}}
+            << QStringList{Q(u"b\r\nx"), Q(u"b\r\nx"), beep};
         // A match that ends between CR and LF shows the whole line break selected; the
         // selection reads back as the match, and the next Find goes on from its end.
         QTest::addRow("x before each line break, the match ending inside CR LF")
-            << Q(u"x\r\nx\r\nx") << QStringLiteral("x\\r$") << false
-            << QList<QPoint>{{0, 2}, {3, 5}, {0, 0}} << QStringList{Q(u"x\r"), Q(u"x\r"), beep};
-        QTest::addRow("a match of the LF alone")
-            << Q(u"a\r\nb") << QStringLiteral("\\n") << false
-            << QList<QPoint>{{2, 3}, {0, 0}} << QStringList{Q(u"\n"), beep};
+            << Q(u"x\r\nx\r\nx") << QStringLiteral("x\\r$") << false << QList<QPoint>{{0, 2}, {3, 5}, {0, 0}}
+            << QStringList{Q(u"x\r"), Q(u"x\r"), beep};
+        QTest::addRow("a match of the LF alone") << Q(u"a\r\nb") << QStringLiteral("\\n") << false
+                                                 << QList<QPoint>{{2, 3}, {0, 0}} << QStringList{Q(u"\n"), beep};
         // The empty match of $ lies between CR and LF: the caret stands at the end of the line,
         // and the next Find finds the same empty match again.
         QTest::addRow("an empty match inside CR LF")
-            << Q(u"a\r\nb") << QStringLiteral("$") << false
-            << QList<QPoint>{{2, 2}, {2, 2}} << QStringList{QString(), QString()};
+            << Q(u"a\r\nb") << QStringLiteral("$") << false << QList<QPoint>{{2, 2}, {2, 2}}
+            << QStringList{QString(), QString()};
         QTest::addRow("a bad pattern beeps")
             << Q(u"abc") << QStringLiteral("(") << false << QList<QPoint>{{0, 0}} << QStringList{beep};
     }
@@ -693,7 +693,7 @@ private Q_SLOTS:
         choose(u"ISO-8859-1");
         Click(Button(u"长 度"));
         QVERIFY(Dialogs().m_messages.back().ends_with(u"十进制：2\t\n\t十六进制：0x2\t\n\t\u3000八进制：02\t\n"
-                                                    u"\n无法表示、已记为 \"?\" 的字符：2\n"));
+                                                      u"\n无法表示、已记为 \"?\" 的字符：2\n"));
         QCOMPARE(Window().windowTitle(), plainTitle + QStringLiteral(" [ISO-8859-1]"));
 
         // Back to code page 936: the title and the message are as they always were.
@@ -703,7 +703,7 @@ private Q_SLOTS:
         QVERIFY(guitest::ReadFile(config).endsWith("workspace_byte_encoding=windows-936\r\n"));
         Click(Button(u"长 度"));  // 中 two bytes, 😀 one "?" and nothing said of it
         QVERIFY(Dialogs().m_messages.back().ends_with(u"\n字节长度（换行符为 \\r\\n 2字节）：\n\t\u3000十进制：3\t\n"
-                                                    u"\t十六进制：0x3\t\n\t\u3000八进制：03\t\n"));
+                                                      u"\t十六进制：0x3\t\n\t\u3000八进制：03\t\n"));
     }
 };
 

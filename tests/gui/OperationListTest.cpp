@@ -65,8 +65,7 @@ private Q_SLOTS:
         guitest::StartedWindow started;
         QVERIFY(started.m_active);
         guitest::TypeOver(guitest::ActiveEdit(started.m_window), Q(text));
-        QPushButton* button =
-            started.m_window.findChild<QPushButton*>(QString::fromLatin1(cli::ButtonOf(*info)));
+        QPushButton* button = started.m_window.findChild<QPushButton*>(QString::fromLatin1(cli::ButtonOf(*info)));
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
 

@@ -55,49 +55,48 @@ private Q_SLOTS:
         const QString none;
 
         // General page: the typed text and the result each become an undo step.
-        QTest::addRow("去空格") << 0 << Q(u"去空格") << Q(u"a b\tc\u3000d") << none << none << false
-                             << Q(u"abc\u3000d") << "2,0" << none;
-        QTest::addRow("去换行") << 0 << Q(u"去换行") << Q(u"a\r\nb\r\nc") << none << none << false << Q(u"abc")
-                             << "2,0" << none;
-        QTest::addRow("2分组打散") << 0 << Q(u"2分组打散") << Q(u"0A1B2C3") << none << none << false
-                                << Q(u"0A 1B 2C 3") << "2,0" << none;
+        QTest::addRow("去空格") << 0 << Q(u"去空格") << Q(u"a b\tc\u3000d") << none << none << false << Q(u"abc\u3000d")
+                                << "2,0" << none;
+        QTest::addRow("去换行") << 0 << Q(u"去换行") << Q(u"a\r\nb\r\nc") << none << none << false << Q(u"abc") << "2,0"
+                                << none;
+        QTest::addRow("2分组打散") << 0 << Q(u"2分组打散") << Q(u"0A1B2C3") << none << none << false << Q(u"0A 1B 2C 3")
+                                   << "2,0" << none;
         QTest::addRow("8分组打散") << 0 << Q(u"8分组打散") << Q(u"12345678901234567890") << none << none << false
-                                << Q(u"12345678 90123456 7890") << "2,0" << none;
+                                   << Q(u"12345678 90123456 7890") << "2,0" << none;
         QTest::addRow("Hex行XOR") << 0 << Q(u"Hex行XOR") << Q(u"01 02 03\r\nA5 5A") << none << none << false
-                                << Q(u"00\r\nFF") << "2,0" << none;
+                                  << Q(u"00\r\nFF") << "2,0" << none;
         QTest::addRow("Hex行转列") << 0 << Q(u"Hex行转列") << Q(u"0102\r\nAABBCC") << none << none << false
-                                << Q(u"01 AA \r\n02 BB \r\n   CC ") << "2,0" << none;
+                                   << Q(u"01 AA \r\n02 BB \r\n   CC ") << "2,0" << none;
         QTest::addRow("文件MD5") << 0 << Q(u"文件MD5") << Q(u"before") << none << none << true
-                               << Q(u"MD5：50a73d7013e9803e3b20888f8fcafb15\r\n\r\n文件名：{file}") << "2,0" << none;
-        QTest::addRow("文件MD5, cancelled") << 0 << Q(u"文件MD5") << Q(u"before") << none << none << false
-                                          << Q(u"before") << "0,0" << none;
+                                 << Q(u"MD5：50a73d7013e9803e3b20888f8fcafb15\r\n\r\n文件名：{file}") << "2,0" << none;
+        QTest::addRow("文件MD5, cancelled")
+            << 0 << Q(u"文件MD5") << Q(u"before") << none << none << false << Q(u"before") << "0,0" << none;
         QTest::addRow("Float字节") << 0 << Q(u"Float字节") << Q(u"1") << none << none << false << Q(u"0000803F")
-                                 << "2,0" << none;
-        QTest::addRow("长 度 reports and records nothing")
-            << 0 << Q(u"长 度") << Q(u"中a\r\n") << none << none << false << Q(u"中a\r\n") << "0,0"
-            << Q(kLengthOfChineseA);
+                                   << "2,0" << none;
+        QTest::addRow("长 度 reports and records nothing") << 0 << Q(u"长 度") << Q(u"中a\r\n") << none << none << false
+                                                           << Q(u"中a\r\n") << "0,0" << Q(kLengthOfChineseA);
         QTest::addRow("翻 转") << 0 << Q(u"翻 转") << Q(u"  abc  \r\n\r\nxyz\r\n") << none << none << false
-                            << Q(u"cba\r\nzyx") << "2,0" << none;
+                               << Q(u"cba\r\nzyx") << "2,0" << none;
         QTest::addRow("BinToHex") << 0 << Q(u"BinToHex") << Q(u"01000001 01000010") << none << none << false
                                   << Q(u"41 42") << "2,0" << none;
         QTest::addRow("ASCII(Hex)") << 0 << Q(u"ASCII(Hex)") << Q(u"AB\r\n中") << none << none << false
                                     << Q(u"41 42 0D 0A D6 D0") << "2,0" << none;
         QTest::addRow("HexToChar") << 0 << Q(u"HexToChar") << Q(u"41 42\r\n\r\nD6D0") << none << none << false
                                    << Q(u"AB\r\n中") << "2,0" << none;
-        QTest::addRow("大 写") << 0 << Q(u"大 写") << Q(u"straße Ä b") << none << none << false
-                            << Q(u"STRAßE Ä B") << "2,0" << none;
-        QTest::addRow("小 写") << 0 << Q(u"小 写") << Q(u"ÄB") << none << none << false << Q(u"Äb") << "2,0"
-                            << none;
-        QTest::addRow("大小互换") << 0 << Q(u"大小互换") << Q(u"aÀé Z") << none << none << false << Q(u"Aàé z")
+        QTest::addRow("大 写") << 0 << Q(u"大 写") << Q(u"straße Ä b") << none << none << false << Q(u"STRAßE Ä B")
                                << "2,0" << none;
+        QTest::addRow("小 写") << 0 << Q(u"小 写") << Q(u"ÄB") << none << none << false << Q(u"Äb") << "2,0" << none;
+        QTest::addRow("大小互换") << 0 << Q(u"大小互换") << Q(u"aÀé Z") << none << none << false << Q(u"Aàé z") << "2,0"
+                                  << none;
 
         // Programmer page.
-        QTest::addRow("头文件GUID") << 1 << Q(u"头文件GUID") << Q(u"x") << none << none << false
-                                  << Q(u"{guid}") << "2,0" << none;
+        QTest::addRow("头文件GUID") << 1 << Q(u"头文件GUID") << Q(u"x") << none << none << false << Q(u"{guid}")
+                                    << "2,0" << none;
         QTest::addRow("Bin数据C头文件") << 1 << Q(u"Bin数据C头文件") << Q(u"before") << none << none << true
-                                     << Q(u"生成C语言数组头文件 - 成功\r\n\r\n文件名：{file}.h") << "2,0" << none;
+                                        << Q(u"生成C语言数组头文件 - 成功\r\n\r\n文件名：{file}.h") << "2,0" << none;
         QTest::addRow("To char[]") << 1 << Q(u"To char[]") << Q(u"ab\r\ncd") << none << none << false
-                                   << Q(u"char __str_Array_Varnolite[] = \"ab\\r\\n\"\r\n\t\"cd\"\r\n;") << "2,0" << none;
+                                   << Q(u"char __str_Array_Varnolite[] = \"ab\\r\\n\"\r\n\t\"cd\"\r\n;") << "2,0"
+                                   << none;
         QTest::addRow("To TCHAR[]") << 1 << Q(u"To TCHAR[]") << Q(u"ab\r\ncd") << none << none << false
                                     << Q(u"TCHAR __str_Array_Varnolite[] = TEXT(\"ab\\r\\n\")\r\n\tTEXT(\"cd\")\r\n;")
                                     << "2,0" << none;
@@ -116,16 +115,15 @@ private Q_SLOTS:
 
         // Excel page.
         QTest::addRow("数值 | 文本") << 2 << Q(u"数值 | 文本") << Q(u"12 kg\r\n3 g") << none << none << false
-                                 << Q(u"12| kg\r\n3| g") << "2,0" << none;
+                                     << Q(u"12| kg\r\n3| g") << "2,0" << none;
 
         // Regular expression page.
         QTest::addRow("正则查找 selects and records nothing")
             << 3 << Q(u"正则查找") << Q(u"one two") << Q(u"two") << none << false << Q(u"one two") << "0,0" << none;
-        QTest::addRow("正则替换") << 3 << Q(u"正则替换") << Q(u"ab12") << Q(u"([a-z]+)([0-9]+)") << Q(u"$2-$1")
-                               << false << Q(u"12-ab") << "2,0" << none;
-        QTest::addRow("正则替换, bad pattern")
-            << 3 << Q(u"正则替换") << Q(u"ab12") << Q(u"(") << none << false << Q(u"ab12") << "0,0"
-            << Q(commands::kBadPatternMessage);
+        QTest::addRow("正则替换") << 3 << Q(u"正则替换") << Q(u"ab12") << Q(u"([a-z]+)([0-9]+)") << Q(u"$2-$1") << false
+                                  << Q(u"12-ab") << "2,0" << none;
+        QTest::addRow("正则替换, bad pattern") << 3 << Q(u"正则替换") << Q(u"ab12") << Q(u"(") << none << false
+                                               << Q(u"ab12") << "0,0" << Q(commands::kBadPatternMessage);
     }
 
     void button()
@@ -162,8 +160,8 @@ private Q_SLOTS:
         QTest::mouseClick(button, Qt::LeftButton);
 
         if (shown == QLatin1String("{guid}")) {
-            static const QRegularExpression guid(QStringLiteral(
-                "^_[0-9A-F]{8}_[0-9A-F]{4}_[0-9A-F]{4}_[0-9A-F]{4}_[0-9A-F]{12}_$"));
+            static const QRegularExpression guid(
+                QStringLiteral("^_[0-9A-F]{8}_[0-9A-F]{4}_[0-9A-F]{4}_[0-9A-F]{4}_[0-9A-F]{12}_$"));
             QVERIFY2(guid.match(Shown(window.Edit())).hasMatch(), Shown(window.Edit()).toUtf8());
         } else {
             QCOMPARE(Shown(window.Edit()), shown);

@@ -117,8 +117,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("counters");
         QTest::addRow("Excel page stored, text in the old CR CR LF form")
-            << QByteArray("current_tab_index=2\r\nversion=0.9.0.0\r\n") << QByteArray("a\r\r\nb") << 2
-            << Q(u"a\r\nb") << "1,0";
+            << QByteArray("current_tab_index=2\r\nversion=0.9.0.0\r\n") << QByteArray("a\r\r\nb") << 2 << Q(u"a\r\nb")
+            << "1,0";
         QTest::addRow("bare LF with a final line end")
             << QByteArray("current_tab_index=3\r\n") << QByteArray("a\nb\n") << 3 << Q(u"a\r\nb\r\n") << "1,0";
         QTest::addRow("CR LF, Chinese, empty lines kept")
@@ -163,7 +163,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");  // empty: a FIFO
         QTest::addColumn<QString>("said");
         QTest::addRow("GBK text in a UTF-8 locale")
-            << QStringLiteral("OrviTools_Text.txt") << QByteArray("\xD6\xD0\xCE\xC4\n") << QStringLiteral("not valid UTF-8");
+            << QStringLiteral("OrviTools_Text.txt") << QByteArray("\xD6\xD0\xCE\xC4\n")
+            << QStringLiteral("not valid UTF-8");
         QTest::addRow("one invalid byte") << QStringLiteral("OrviTools_Text.txt") << QByteArray("ok \xFF ok")
                                           << QStringLiteral("byte 4 is not valid UTF-8");
         QTest::addRow("a FIFO as the saved text")

@@ -68,11 +68,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stateHome");  // "-" unsets it
         QTest::addColumn<QString>("home");
         QTest::addColumn<QString>("expected");  // "" when there is none
-        QTest::addRow("XDG_STATE_HOME set") << "%1/state" << "%1/home" << "%1/state/orvitools";
-        QTest::addRow("XDG_STATE_HOME unset") << "-" << "%1/home" << "%1/home/.local/state/orvitools";
-        QTest::addRow("XDG_STATE_HOME empty") << "" << "%1/home" << "%1/home/.local/state/orvitools";
-        QTest::addRow("XDG_STATE_HOME relative is ignored") << "state" << "%1/home" << "%1/home/.local/state/orvitools";
-        QTest::addRow("no absolute folder at all") << "-" << "home" << "";
+        QTest::addRow("XDG_STATE_HOME set") << "%1/state"
+                                            << "%1/home"
+                                            << "%1/state/orvitools";
+        QTest::addRow("XDG_STATE_HOME unset") << "-"
+                                              << "%1/home"
+                                              << "%1/home/.local/state/orvitools";
+        QTest::addRow("XDG_STATE_HOME empty") << ""
+                                              << "%1/home"
+                                              << "%1/home/.local/state/orvitools";
+        QTest::addRow("XDG_STATE_HOME relative is ignored") << "state"
+                                                            << "%1/home"
+                                                            << "%1/home/.local/state/orvitools";
+        QTest::addRow("no absolute folder at all") << "-"
+                                                   << "home"
+                                                   << "";
     }
 
     void stateFolder()
@@ -82,9 +92,8 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QTemporaryDir dir;
         const auto filled = [&dir](const QString& text) { return text.arg(dir.path()).toStdString(); };
-        ScopedEnvironment stateHomeVariable("XDG_STATE_HOME",
-                                            stateHome == QStringLiteral("-") ? std::nullopt
-                                                                             : std::optional(filled(stateHome)));
+        ScopedEnvironment stateHomeVariable(
+            "XDG_STATE_HOME", stateHome == QStringLiteral("-") ? std::nullopt : std::optional(filled(stateHome)));
         ScopedEnvironment homeVariable("HOME", filled(home));
         QCOMPARE(QString::fromStdString(app::StateFolder().string()), QString::fromStdString(filled(expected)));
     }

@@ -18,8 +18,14 @@ struct Stroke {
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     QString text;
 };
-Stroke Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { return {key, modifiers, {}}; }
-Stroke Type(const QString& text) { return {Qt::Key_unknown, Qt::NoModifier, text}; }
+Stroke Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    return {key, modifiers, {}};
+}
+Stroke Type(const QString& text)
+{
+    return {Qt::Key_unknown, Qt::NoModifier, text};
+}
 
 void Play(app::WorkspaceEdit& edit, const QList<Stroke>& strokes)
 {
@@ -84,8 +90,12 @@ private Q_SLOTS:
         QTest::addRow("final line break and empty lines") << Q(u"\r\na\r\n\r\n\r\nb\r\n") << 6;
         QTest::addRow("tabs") << Q(u"\ta\t\tb\t") << 1;
         QTest::addRow("outside the BMP") << Q(u"x\U0001F600y\U00020000") << 1;
-        QTest::addRow("a lone surrogate") << Q(u"a\xD800" u"b") << 1;
-        QTest::addRow("vertical tab, form feed, escape") << Q(u"a\vb\fc\x1b" u"d") << 1;
+        QTest::addRow("a lone surrogate") << Q(u"a\xD800"
+                                               u"b")
+                                          << 1;
+        QTest::addRow("vertical tab, form feed, escape") << Q(u"a\vb\fc\x1b"
+                                                              u"d")
+                                                         << 1;
         QTest::addRow("NUL") << Q(std::u16string_view(u"a\0b\r\n\0", 6)) << 2;
         QTest::addRow("lone CR") << Q(u"a\rb") << 2;
         QTest::addRow("lone LF") << Q(u"a\nb") << 2;
@@ -125,8 +135,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("anchorAfter");
         const auto ctrl = Qt::ControlModifier;
         const auto shift = Qt::ShiftModifier;
-        QTest::addRow("typing and Enter") << Q(u"") << 0 << QList{Type("ab"), Key(Qt::Key_Return), Type("cd")}
-                                          << Q(u"ab\r\ncd") << 6 << 6;
+        QTest::addRow("typing and Enter")
+            << Q(u"") << 0 << QList{Type("ab"), Key(Qt::Key_Return), Type("cd")} << Q(u"ab\r\ncd") << 6 << 6;
         QTest::addRow("Shift+Enter is an ordinary line break")
             << Q(u"ab") << 1 << QList{Key(Qt::Key_Return, shift)} << Q(u"a\r\nb") << 3 << 3;
         QTest::addRow("Tab types a tab") << Q(u"ab") << 1 << QList{Key(Qt::Key_Tab)} << Q(u"a\tb") << 2 << 2;
@@ -138,27 +148,27 @@ private Q_SLOTS:
             << Q(u"a\U0001F600b") << 3 << QList{Key(Qt::Key_Backspace)} << Q(u"ab") << 1 << 1;
         QTest::addRow("Backspace takes CR LF, then the character before it")
             << Q(u"a\r\nb") << 3 << QList{Key(Qt::Key_Backspace), Key(Qt::Key_Backspace)} << Q(u"b") << 0 << 0;
-        QTest::addRow("Left steps over CR LF in one") << Q(u"ab\r\ncd") << 4 << QList{Key(Qt::Key_Left)}
-                                                       << Q(u"ab\r\ncd") << 2 << 2;
+        QTest::addRow("Left steps over CR LF in one")
+            << Q(u"ab\r\ncd") << 4 << QList{Key(Qt::Key_Left)} << Q(u"ab\r\ncd") << 2 << 2;
         QTest::addRow("Shift+Right selects a surrogate pair whole")
             << Q(u"\U0001F600x") << 0 << QList{Key(Qt::Key_Right, shift)} << Q(u"\U0001F600x") << 2 << 0;
         QTest::addRow("typing replaces the selection")
-            << Q(u"hello") << 0 << QList{Key(Qt::Key_Right, shift), Key(Qt::Key_Right, shift), Type("J")}
-            << Q(u"Jllo") << 1 << 1;
+            << Q(u"hello") << 0 << QList{Key(Qt::Key_Right, shift), Key(Qt::Key_Right, shift), Type("J")} << Q(u"Jllo")
+            << 1 << 1;
         QTest::addRow("Ctrl+Backspace deletes a word")
             << Q(u"one two") << 7 << QList{Key(Qt::Key_Backspace, ctrl)} << Q(u"one ") << 4 << 4;
         QTest::addRow("Ctrl+Right goes to the next word")
             << Q(u"one two") << 0 << QList{Key(Qt::Key_Right, ctrl)} << Q(u"one two") << 4 << 4;
         QTest::addRow("Down and Down keep the column over a short line")
-            << Q(u"abcd\r\nx\r\nabcd") << 3 << QList{Key(Qt::Key_Down), Key(Qt::Key_Down)}
-            << Q(u"abcd\r\nx\r\nabcd") << 12 << 12;
+            << Q(u"abcd\r\nx\r\nabcd") << 3 << QList{Key(Qt::Key_Down), Key(Qt::Key_Down)} << Q(u"abcd\r\nx\r\nabcd")
+            << 12 << 12;
         QTest::addRow("Down counts wide characters as two columns")
             << Q(u"中文ab\r\nabcdefgh") << 3 << QList{Key(Qt::Key_Down)} << Q(u"中文ab\r\nabcdefgh") << 11 << 11;
         QTest::addRow("Up on the first line goes to the start")
             << Q(u"abc\r\nd") << 2 << QList{Key(Qt::Key_Up)} << Q(u"abc\r\nd") << 0 << 0;
         QTest::addRow("Home and Shift+End select the line")
-            << Q(u"ab\r\ncde\r\nf") << 5 << QList{Key(Qt::Key_Home), Key(Qt::Key_End, shift)}
-            << Q(u"ab\r\ncde\r\nf") << 7 << 4;
+            << Q(u"ab\r\ncde\r\nf") << 5 << QList{Key(Qt::Key_Home), Key(Qt::Key_End, shift)} << Q(u"ab\r\ncde\r\nf")
+            << 7 << 4;
         QTest::addRow("Ctrl+Shift+Home selects to the start")
             << Q(u"ab\r\ncd") << 5 << QList{Key(Qt::Key_Home, ctrl | shift)} << Q(u"ab\r\ncd") << 0 << 5;
         QTest::addRow("Ctrl+Z undoes the typing, Ctrl+Y redoes it")
@@ -189,7 +199,8 @@ private Q_SLOTS:
             const QByteArray where = wrap ? "with wrap" : "without wrap";
             QVERIFY2(Q(edit->Text()) == after, where + ": " + Q(edit->Text()).toUtf8());
             QVERIFY2(edit->Caret() == static_cast<std::size_t>(caretAfter), where);
-            const std::size_t anchor = edit->Caret() == edit->SelectionEnd() ? edit->SelectionStart() : edit->SelectionEnd();
+            const std::size_t anchor =
+                edit->Caret() == edit->SelectionEnd() ? edit->SelectionStart() : edit->SelectionEnd();
             QVERIFY2(anchor == static_cast<std::size_t>(anchorAfter), where);
         }
     }
@@ -210,20 +221,21 @@ private Q_SLOTS:
             << Q(u"ab") << 1 << 1 << QList<Composition>{{Q(u"z"), {}}, {Q(u"zh"), {}}, {{}, Q(u"中")}} << Q(u"a中b")
             << 2 << Q(u"") << Q(u"ab");
         QTest::addRow("commits in a row are one undo step")
-            << Q(u"x") << 1 << 1 << QList<Composition>{{{}, Q(u"中")}, {{}, Q(u"文")}, {{}, Q(u"字")}}
-            << Q(u"x中文字") << 4 << Q(u"") << Q(u"x");
+            << Q(u"x") << 1 << 1 << QList<Composition>{{{}, Q(u"中")}, {{}, Q(u"文")}, {{}, Q(u"字")}} << Q(u"x中文字")
+            << 4 << Q(u"") << Q(u"x");
         QTest::addRow("a commit and the next pre-edit in one event")
             << Q(u"") << 0 << 0 << QList<Composition>{{Q(u"wen"), Q(u"中")}} << Q(u"中") << 1 << Q(u"wen") << Q(u"");
         QTest::addRow("a commit replaces the selection, undo brings it back")
-            << Q(u"hello world") << 11 << 6 << QList<Composition>{{Q(u"shi"), {}}, {{}, Q(u"世界")}}
-            << Q(u"hello 世界") << 8 << Q(u"") << Q(u"hello world");
+            << Q(u"hello world") << 11 << 6 << QList<Composition>{{Q(u"shi"), {}}, {{}, Q(u"世界")}} << Q(u"hello 世界")
+            << 8 << Q(u"") << Q(u"hello world");
         QTest::addRow("a commit's line breaks become CR LF")
-            << Q(u"") << 0 << 0 << QList<Composition>{{{}, Q(u"a\nb\rc")}} << Q(u"a\r\nb\r\nc") << 7 << Q(u"") << Q(u"");
-        QTest::addRow("a commit beyond the BMP")
-            << Q(u"x") << 1 << 1 << QList<Composition>{{{}, Q(u"\U00020000")}} << Q(u"x\U00020000") << 3 << Q(u"")
-            << Q(u"x");
+            << Q(u"") << 0 << 0 << QList<Composition>{{{}, Q(u"a\nb\rc")}} << Q(u"a\r\nb\r\nc") << 7 << Q(u"")
+            << Q(u"");
+        QTest::addRow("a commit beyond the BMP") << Q(u"x") << 1 << 1 << QList<Composition>{{{}, Q(u"\U00020000")}}
+                                                 << Q(u"x\U00020000") << 3 << Q(u"") << Q(u"x");
         QTest::addRow("a cancelled pre-edit leaves nothing")
-            << Q(u"ab") << 2 << 2 << QList<Composition>{{Q(u"zh"), {}}, {{}, {}}} << Q(u"ab") << 2 << Q(u"") << Q(u"ab");
+            << Q(u"ab") << 2 << 2 << QList<Composition>{{Q(u"zh"), {}}, {{}, {}}} << Q(u"ab") << 2 << Q(u"")
+            << Q(u"ab");
     }
 
     // Input methods are how most of our users type Chinese: the text being composed shows at the

@@ -13,8 +13,8 @@ namespace workspace {
 class ScriptedDialogs : public IDialogServices {
 public:
     void ShowMessage(const std::u16string& text) override { m_messages.push_back(text); }
-    bool AskYesNo(const std::u16string& text) override;         // pops m_yesNoAnswers (No when empty)
-    std::u16string AskOpenFile() override;                      // pops m_openFileAnswers ("" when empty)
+    bool AskYesNo(const std::u16string& text) override;  // pops m_yesNoAnswers (No when empty)
+    std::u16string AskOpenFile() override;               // pops m_openFileAnswers ("" when empty)
     int AskChoice(const std::u16string& text,
                   const std::vector<std::u16string>& choices) override;  // pops m_choiceAnswers (-1 when empty)
     void Beep() override { ++m_beeps; }
