@@ -9,6 +9,9 @@ cd "$(dirname "$0")"
 
 scripts/install-deps.sh
 
+# Every C++ file keeps the style of .clang-format.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+
 build_dir=${BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build_dir"
