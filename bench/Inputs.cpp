@@ -5,6 +5,8 @@
 #include <random>
 #include <utility>
 
+#include "util/Digits.h"
+
 namespace bench {
 
 namespace {
@@ -26,9 +28,8 @@ void AppendAscii(std::u16string& text, const std::string& ascii)
 
 void AppendHexByte(std::u16string& text, std::uint32_t byte)
 {
-    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 15];
+    text += util::kUpperHexDigits16[byte >> 4];
+    text += util::kUpperHexDigits16[byte & 15];
 }
 
 void AppendMixedLine(std::u16string& text, Random& random)

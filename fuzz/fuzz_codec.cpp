@@ -13,6 +13,7 @@
 
 namespace {
 
+// The reference decoder's digit values, written apart from the one under test on purpose.
 int DigitValue(char c)
 {
     if (c >= '0' && c <= '9')

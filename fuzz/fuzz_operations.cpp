@@ -14,6 +14,7 @@
 #include "util/CodePage.h"
 #include "util/Md5.h"
 #include "workspace/Commands.h"
+#include "util/Digits.h"
 
 namespace {
 
@@ -112,8 +113,8 @@ std::u16string LowerHexDigest(std::string_view bytes)
     md5.Update(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     std::u16string hex;
     for (const std::uint8_t byte : md5.Finish()) {
-        hex += u"0123456789abcdef"[byte >> 4];
-        hex += u"0123456789abcdef"[byte & 0xF];
+        hex += util::kLowerHexDigits16[byte >> 4];
+        hex += util::kLowerHexDigits16[byte & 0xF];
     }
     return hex;
 }
