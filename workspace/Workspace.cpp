@@ -193,7 +193,7 @@ Workspace::Change::Change(Workspace& workspace) noexcept : m_workspace(workspace
 {
     if (!m_workspace)
         return;
-    Journal& journal = workspace.m_journal.emplace();
+    Journal& journal = workspace.m_journal.emplace(Journal{});
     journal.undoSize = workspace.m_undoList.size();
     journal.undoCount = workspace.m_undoCount;
     journal.redoCount = workspace.m_redoCount;
