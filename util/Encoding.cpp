@@ -175,7 +175,10 @@ public:
     bool AsciiSame() const { return m_asciiSame; }
 
     std::uint32_t Single(unsigned char byte) const { return m_single[byte]; }
-    std::uint32_t Pair(unsigned char lead, unsigned char trail) const { return m_pairs[(std::size_t{lead} << 8) | trail]; }
+    std::uint32_t Pair(unsigned char lead, unsigned char trail) const
+    {
+        return m_pairs[(std::size_t{lead} << 8) | trail];
+    }
 
 private:
     static std::uint32_t Ask(UConverter* converter, const char* bytes, std::size_t size)
