@@ -138,7 +138,7 @@ complete -F _orvitools_cli orvitools-cli
 }
 
 // zsh's descriptions: a colon ends the name in _describe's entries and a bracket the text in
-// _arguments' specifications.
+// the option lines of _arguments.
 std::string ZshEscaped(std::string_view text, std::string_view special)
 {
     std::string escaped;

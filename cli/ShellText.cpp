@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/UnitwiseStream.h"
+#include "ops/HexOps.h"
 #include "util/FileDescriptor.h"
 #include "util/Utf.h"
 
@@ -143,6 +144,32 @@ std::u16string FromArgument(const char* argument)
     for (const char* p = argument; *p; ++p)
         text += static_cast<char16_t>(static_cast<unsigned char>(*p));
     return text;
+}
+
+bool WriteUtf8InputAsHex(int fd, std::string_view input, bool raw)
+{
+    input = input.substr(0, input.find('\0'));
+    std::string bytes;
+    std::string digits;
+    for (std::size_t start = 0; start < input.size(); start += kPieceSize) {
+        const std::string_view piece = input.substr(start, kPieceSize);
+        bytes.clear();
+        for (std::size_t i = 0; i < piece.size();) {
+            const std::size_t lf = std::min(piece.find('\n', i), piece.size());
+            bytes.append(piece.substr(i, lf - i));
+            if (lf == piece.size())
+                break;
+            if (!raw && (start + lf == 0 || input[start + lf - 1] != '\r'))
+                bytes += '\r';
+            bytes += '\n';
+            i = lf + 1;
+        }
+        digits.clear();
+        ops::AppendHexDigits(bytes, start == 0, digits);
+        if (!util::WriteAll(fd, digits))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace cli

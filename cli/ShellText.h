@@ -18,6 +18,11 @@ std::optional<std::u16string> DecodeInput(std::string_view bytes, bool raw, std:
 // Writes the text as UTF-8 to fd (CR LF as LF unless raw); false with errno set when a write fails.
 bool WriteText(int fd, std::u16string_view text, bool raw);
 
+// ascii-hex in UTF-8 of input that is UTF-8: the text's bytes are the input's own (LF as CR LF
+// unless raw, up to the first NUL), so their hex digits are written to fd a piece at a time
+// without decoding them. False with errno set when a write fails.
+bool WriteUtf8InputAsHex(int fd, std::string_view input, bool raw);
+
 // For the short messages on standard error: CR LF becomes LF.
 std::u16string ToShellLineBreaks(std::u16string_view text);
 

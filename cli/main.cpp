@@ -27,9 +27,9 @@
 #include "cli/Dispatcher.h"
 #include "cli/ShellText.h"
 #include "cli/UnitwiseStream.h"
-#include "util/FileDescriptor.h"
 #include "ops/HexOps.h"
 #include "util/Encoding.h"
+#include "util/FileDescriptor.h"
 #include "util/Utf.h"
 
 namespace {
@@ -177,37 +177,6 @@ int WriteAsciiHex(std::u16string_view text, util::Encoding encoding)
     return 0;
 }
 
-// The input is turned into hex digits a piece at a time, so that the digits are never whole.
-constexpr std::size_t kHexPieceBytes = 1 << 15;
-
-// ascii-hex in UTF-8 of input that is UTF-8: the text's bytes are the input's own (LF as CR LF
-// unless raw, up to the first NUL), so they are written without being decoded and encoded again.
-int WriteUtf8InputAsHex(std::string_view input, bool raw)
-{
-    input = input.substr(0, input.find('\0'));
-    std::string bytes;
-    std::string digits;
-    for (std::size_t start = 0; start < input.size(); start += kHexPieceBytes) {
-        const std::string_view piece = input.substr(start, kHexPieceBytes);
-        bytes.clear();
-        for (std::size_t i = 0; i < piece.size();) {
-            const std::size_t lf = std::min(piece.find('\n', i), piece.size());
-            bytes.append(piece.substr(i, lf - i));
-            if (lf == piece.size())
-                break;
-            if (!raw && (start + lf == 0 || input[start + lf - 1] != '\r'))
-                bytes += '\r';
-            bytes += '\n';
-            i = lf + 1;
-        }
-        digits.clear();
-        ops::AppendHexDigits(bytes, start == 0, digits);
-        if (!util::WriteAll(STDOUT_FILENO, digits))
-            return WriteFailure(errno);
-    }
-    return 0;
-}
-
 // Memory that ran out outside the operation (reading, converting, writing): the operation's own
 // shortage is reported by its command with the same first line.
 int OutOfMemory()
@@ -308,7 +277,7 @@ int RunMain(int argc, char** argv)
         if (!input)
             return ReadFailure(errno);
         if (operation->streamsHex && encoding == util::Encoding::Utf8 && !WholeTextForced() && cli::IsUtf8(*input))
-            return WriteUtf8InputAsHex(*input, raw);
+            return cli::WriteUtf8InputAsHex(STDOUT_FILENO, *input, raw) ? 0 : WriteFailure(errno);
         std::size_t badOffset = 0;
         std::optional<std::u16string> decoded = cli::DecodeInput(*input, raw, badOffset);
         if (!decoded)

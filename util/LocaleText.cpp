@@ -125,32 +125,32 @@ DecodedFile DecodeTextFile(std::string_view bytes)
 
 std::string EncodeTextFile(std::u16string_view text, FileEncoding encoding, FileEncoding* used)
 {
+    const bool loneSurrogate = HasLoneSurrogate(text);
     if (encoding == FileEncoding::UserCodeset) {
-        static const std::string codeset = UserCodeset();
         const bool leadingMark = !text.empty() && text.front() == u'\uFEFF';
-        if (!leadingMark && !HasLoneSurrogate(text)) {
-            if (IsUtf8(codeset)) {
-                if (used) {
-                    *used = encoding;
-                }
-                return ToUtf8(text);
+        if (!leadingMark && !loneSurrogate) {
+            std::optional<std::string> encoded;
+            if (UserCodesetIsUtf8()) {
+                encoded = ToUtf8(text);
+            } else {
+                // Exact only if it decodes back to the same text.
+                encoded = EncodeForUser(text);
+                const auto back = IcuDecode(UserCodeset().c_str(), *encoded, InvalidBytes::Fail);
+                if (!back || *back != text)
+                    encoded.reset();
             }
-            std::string encoded = EncodeForUser(text);
-            const auto back = IcuDecode(codeset.c_str(), encoded, InvalidBytes::Fail);
-            if (back && *back == text) {
-                if (used) {
+            if (encoded) {
+                if (used)
                     *used = encoding;
-                }
-                return encoded;
+                return std::move(*encoded);
             }
         }
-        encoding = HasLoneSurrogate(text) ? FileEncoding::Utf16LeBom : FileEncoding::Utf8Bom;
-    } else if (encoding == FileEncoding::Utf8Bom && HasLoneSurrogate(text)) {
+        encoding = FileEncoding::Utf8Bom;
+    }
+    if (encoding == FileEncoding::Utf8Bom && loneSurrogate)
         encoding = FileEncoding::Utf16LeBom;
-    }
-    if (used) {
+    if (used)
         *used = encoding;
-    }
     switch (encoding) {
     case FileEncoding::Utf16LeBom: return EncodeUtf16(text, false);
     case FileEncoding::Utf16BeBom: return EncodeUtf16(text, true);
