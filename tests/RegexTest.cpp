@@ -449,7 +449,7 @@ TEST(ExcelSplit, Examples)
 
 TEST(ExcelSplit, SameAsTheFixedPatternOnRandomTexts)
 {
-    // The splitter searches with a guarded form of kExcelSplitPattern; both must agree.
+    // The one-pass splitter and the replace with kExcelSplitPattern must agree.
     std::mt19937 random(4);
     const std::u16string alphabet = u"0123456789..ab \r\n元";
     for (int round = 0; round < 2000; ++round) {
