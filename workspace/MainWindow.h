@@ -5,6 +5,7 @@
 // widgets.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,14 @@ public:
     virtual Workspace& GetWorkspace() = 0;
     // Shows only the two counters, as a push does: for the clears, which touch no text.
     virtual void ShowCounters() = 0;
+    // Runs work that may take long (a page operation, the history commands, loading). The Qt
+    // window runs it on a worker thread while it keeps painting, shows progress with Cancel after
+    // a moment and keeps the pages and the history buttons disabled until it ends; it returns
+    // when the work has ended. Other windows run it at once.
+    virtual void RunLongWork(const std::function<void()>& work) { work(); }
+    // Whether long work is running now.
+    virtual bool IsBusy() const { return false; }
+
     // After a click that ran out of memory: shows the fields (as they were before the click) in
     // the controls. A window whose controls may already show them leaves those untouched.
     virtual void RestoreControls() { UpdateData(false); }

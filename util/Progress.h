@@ -1,0 +1,65 @@
+#pragma once
+// Progress and cancellation of long work (an operation on a big text, loading or saving it, the
+// digest of a big file). The thread that does the work binds a WorkProgress for its duration;
+// long loops anywhere below call CheckProgress now and then, which records how far they are and
+// throws Cancelled once another thread (the window's Cancel) asked the work to stop. Where no
+// WorkProgress is bound (the command line, the tests), CheckProgress costs a thread-local load
+// and does nothing.
+//
+// Work that is cancelled unwinds like any other exception: whatever it changed must be put back
+// by the same guards that put it back when memory runs out.
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+
+namespace util {
+
+// Thrown by CheckProgress when the work was asked to stop.
+class Cancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "cancelled"; }
+};
+
+// Shared by the thread doing the work and the thread showing it: all members are atomic.
+class WorkProgress {
+public:
+    // Asks the work to stop at its next check.
+    void Cancel() noexcept { m_cancel.store(true, std::memory_order_relaxed); }
+    bool CancelRequested() const noexcept { return m_cancel.load(std::memory_order_relaxed); }
+
+    // How far the current stage is, in [0, 1], or -1 when no stage told its size yet.
+    double Fraction() const noexcept;
+    void Report(std::uint64_t done, std::uint64_t total) noexcept;
+
+private:
+    std::atomic<bool> m_cancel{false};
+    std::atomic<std::uint64_t> m_done{0};
+    std::atomic<std::uint64_t> m_total{0};
+};
+
+// Binds work to the current thread for the scope (an outer binding comes back after it).
+class ScopedProgress {
+public:
+    explicit ScopedProgress(WorkProgress& work) noexcept;
+    ~ScopedProgress();
+    ScopedProgress(const ScopedProgress&) = delete;
+    ScopedProgress& operator=(const ScopedProgress&) = delete;
+
+private:
+    WorkProgress* m_outer;
+};
+
+// The work bound to this thread, or null.
+WorkProgress* CurrentProgress() noexcept;
+
+// Records that done of total units of the current stage are finished and throws Cancelled if the
+// bound work was asked to stop. Call it every few hundred kilobytes of work, not per unit.
+void CheckProgress(std::uint64_t done, std::uint64_t total);
+// Only the cancel check, for work whose size is not known.
+void CheckCancelled();
+
+// How many units a loop may go between two checks: about a millisecond of simple work.
+inline constexpr std::uint64_t kProgressStride = std::uint64_t{1} << 18;
+
+}  // namespace util
