@@ -41,10 +41,13 @@ CDialogGroupRegexpFindReplace::CDialogGroupRegexpFindReplace(workspace::IMainWin
 
 void CDialogGroupRegexpFindReplace::OnFind()
 {
-    commands::RegexFind(m_window, app::ToU16String(m_pattern->text()));
+    const std::u16string pattern = app::ToU16String(m_pattern->text());
+    m_window.RunLongWork([this, &pattern] { commands::RegexFind(m_window, pattern); });
 }
 
 void CDialogGroupRegexpFindReplace::OnReplace()
 {
-    commands::RegexReplaceAll(m_window, app::ToU16String(m_pattern->text()), app::ToU16String(m_format->text()));
+    const std::u16string pattern = app::ToU16String(m_pattern->text());
+    const std::u16string format = app::ToU16String(m_format->text());
+    m_window.RunLongWork([this, &pattern, &format] { commands::RegexReplaceAll(m_window, pattern, format); });
 }

@@ -11,10 +11,13 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QCoreApplication>
+#include <QEventLoop>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <new>
+#include <thread>
 
 #include "app/AboutDlg.h"
 #include "app/AppIcon.h"
@@ -23,9 +26,12 @@
 #include "app/DialogGroupProgramer.h"
 #include "app/DialogGroupRegexpFindReplace.h"
 #include "app/DialogUnits.h"
+#include "app/GuiThread.h"
 #include "app/TabControl.h"
 #include "app/TextBinding.h"
+#include "app/WorkProgressPanel.h"
 #include "app/WorkspaceEdit.h"
+#include "util/Progress.h"
 #include "util/Version.h"
 #include "workspace/Protocol.h"
 
@@ -125,8 +131,14 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
     okButton->hide();
     okButton->setDefault(true);
 
-    connect(m_undoButton, &QPushButton::clicked, this, [this] { OnUndo(); });
-    connect(m_redoButton, &QPushButton::clicked, this, [this] { OnRedo(); });
+    m_progress = new app::WorkProgressPanel(this);
+    m_workerDialogs = std::make_unique<app::GuiThreadDialogs>(this, m_dialogs, m_ending);
+    m_workerEdit = std::make_unique<app::GuiThreadEdit>(this, *m_edit);
+    m_workerWrapEdit = std::make_unique<app::GuiThreadEdit>(this, *m_wrapEdit);
+
+    // The history commands copy and show whole texts: long work on a big one.
+    connect(m_undoButton, &QPushButton::clicked, this, [this] { RunLongWork([this] { OnUndo(); }); });
+    connect(m_redoButton, &QPushButton::clicked, this, [this] { RunLongWork([this] { OnRedo(); }); });
     connect(m_clearUndoButton, &QPushButton::clicked, this, [this] { OnClearUndo(); });
     connect(m_clearRedoButton, &QPushButton::clicked, this, [this] { OnClearRedo(); });
     connect(m_wordWrapCheck, &QCheckBox::clicked, this, &COrviToolsDlg::OnWordWrap);
@@ -134,7 +146,7 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
 
 COrviToolsDlg::~COrviToolsDlg() = default;
 
-void COrviToolsDlg::OnInitDialog()
+void COrviToolsDlg::OnInitDialog(bool loadText)
 {
     UpdateData(false);
 
@@ -151,15 +163,25 @@ void COrviToolsDlg::OnInitDialog()
     SetWordWrap(m_workspace.m_wordWrap);
     m_version = version;
     ShowTitle();
-    LoadWorkspaceText();
     m_edit->setFocus();
+    if (!loadText)
+        return;
+    LoadWorkspaceText();
+    m_textLoaded = true;
     // What start-up found wrong is said once the window is on screen.
     QTimer::singleShot(0, this, [this] { ShowStartupNotices(); });
 }
 
 int COrviToolsDlg::DoModal()
 {
-    OnInitDialog();
+    // The window appears at once; a big saved text arrives when it is loaded, with progress on
+    // the way. What start-up found wrong is said after that.
+    OnInitDialog(false);
+    QTimer::singleShot(0, this, [this] {
+        RunLongWork([this] { LoadWorkspaceText(); });
+        m_textLoaded = true;
+        ShowStartupNotices();
+    });
     return exec();
 }
 
@@ -181,6 +203,10 @@ void COrviToolsDlg::CreatePages()
 
 void COrviToolsDlg::UpdateData(bool pull)
 {
+    if (!app::OnGuiThread(this)) {
+        UpdateDataFromWorker(pull);
+        return;
+    }
     if (pull) {
         m_edit->Pull(m_workspace.m_text);
         m_wrapEdit->Pull(m_workspace.m_wrapText);
@@ -200,14 +226,52 @@ void COrviToolsDlg::UpdateData(bool pull)
     }
 }
 
+void COrviToolsDlg::UpdateDataFromWorker(bool pull)
+{
+    if (pull) {
+        m_edit->Pull(m_workspace.m_text);
+        m_wrapEdit->Pull(m_workspace.m_wrapText);
+        app::RunOnGuiThread(this, [this] {
+            m_workspace.m_undoCount = m_undoCounter->text().toInt();
+            m_workspace.m_redoCount = m_redoCounter->text().toInt();
+            m_workspace.m_wordWrap = m_wordWrapCheck->isChecked();
+        });
+        return;
+    }
+    // In the order of the GUI thread's push: the small fields, then the active text, then the
+    // inactive one.
+    const bool wrap = m_workspace.m_wordWrap;
+    app::RunOnGuiThread(this, [this, wrap] {
+        m_undoCounter->setText(QString::number(m_workspace.m_undoCount));
+        m_redoCounter->setText(QString::number(m_workspace.m_redoCount));
+        m_wordWrapCheck->setChecked(wrap);
+    });
+    const auto push = [this](app::WorkspaceEdit* edit, const std::u16string& text) {
+        const std::size_t cells = app::RunOnGuiThread(this, [edit] { return edit->LayoutCells(); });
+        app::WorkspaceEdit::PreparedText prepared = edit->Prepare(text, cells);
+        app::RunOnGuiThread(this, [edit, &prepared] { edit->Adopt(prepared); });
+        // prepared now holds what the control showed before: freed here, not on the GUI thread.
+    };
+    push(wrap ? m_wrapEdit : m_edit, wrap ? m_workspace.m_wrapText : m_workspace.m_text);
+    push(wrap ? m_edit : m_wrapEdit, wrap ? m_workspace.m_text : m_workspace.m_wrapText);
+}
+
 void COrviToolsDlg::ShowCounters()
 {
+    if (!app::OnGuiThread(this)) {
+        app::RunOnGuiThread(this, [this] { ShowCounters(); });
+        return;
+    }
     m_undoCounter->setText(QString::number(m_workspace.m_undoCount));
     m_redoCounter->setText(QString::number(m_workspace.m_redoCount));
 }
 
 void COrviToolsDlg::RestoreControls()
 {
+    if (!app::OnGuiThread(this)) {
+        app::RunOnGuiThread(this, [this] { RestoreControls(); });
+        return;
+    }
     ShowCounters();
     m_wordWrapCheck->setChecked(m_workspace.m_wordWrap);
     // An edit control that already shows its field is left alone: pushing it again would copy
@@ -220,44 +284,171 @@ void COrviToolsDlg::RestoreControls()
 
 workspace::IEditControl& COrviToolsDlg::GetActiveEdit()
 {
+    if (!app::OnGuiThread(this))
+        return m_workspace.m_wordWrap ? *m_workerWrapEdit : *m_workerEdit;
     if (m_workspace.m_wordWrap)
         return *m_wrapEdit;
     return *m_edit;
 }
 
+workspace::IDialogServices& COrviToolsDlg::Dialogs()
+{
+    if (!app::OnGuiThread(this))
+        return *m_workerDialogs;
+    return m_dialogs;
+}
+
+void COrviToolsDlg::RunLongWork(const std::function<void()>& work)
+{
+    if (!app::OnGuiThread(this)) {
+        work();
+        return;
+    }
+    if (m_work) {
+        m_dialogs.Beep();  // one piece of work at a time; the controls that start work are disabled
+        return;
+    }
+    util::WorkProgress progress;
+    std::exception_ptr failure;
+    std::atomic<bool> finished{false};
+    QEventLoop loop;
+    m_work = &progress;
+    SetBusyControls(true);
+    PlaceProgressPanel();
+    m_progress->Start(progress);
+    std::thread worker([&] {
+        {
+            util::ScopedProgress bound(progress);
+            try {
+                work();
+            } catch (const util::Cancelled&) {
+                // The command unwound and put back what it had changed.
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        finished = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // Another exit of every event loop (a signal ending the run) may end this loop early: the
+    // work is waited for all the same, and the window keeps painting meanwhile.
+    while (!finished) {
+        loop.exec();
+        // After QCoreApplication::exit no event loop starts any more: events are processed by
+        // hand until the work has ended.
+        if (!finished)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    worker.join();
+    m_progress->Stop();
+    m_work = nullptr;
+    SetBusyControls(false);
+    if (m_endAfterWork) {
+        m_endAfterWork = false;
+        m_ending = false;
+        EndRunWithoutQuestions();
+    } else if (m_saveAfterWork) {
+        m_saveAfterWork = false;
+        SaveForSessionEnd();
+    }
+    if (m_closeAfterWork) {
+        m_closeAfterWork = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void COrviToolsDlg::CancelWork()
+{
+    if (m_work)
+        m_progress->CancelButton()->click();
+}
+
+void COrviToolsDlg::SetBusyControls(bool busy)
+{
+    for (const auto& [index, entry] : m_pages)
+        entry.pageWindow->setEnabled(!busy);
+    for (QWidget* control : {static_cast<QWidget*>(m_undoButton), static_cast<QWidget*>(m_redoButton),
+                             static_cast<QWidget*>(m_clearUndoButton), static_cast<QWidget*>(m_clearRedoButton),
+                             static_cast<QWidget*>(m_wordWrapCheck)})
+        control->setEnabled(!busy);
+    m_edit->SetLocked(busy);
+    m_wrapEdit->SetLocked(busy);
+}
+
+void COrviToolsDlg::PlaceProgressPanel()
+{
+    const QRect edit = m_edit->geometry();
+    const int height = m_progress->sizeHint().height();
+    m_progress->setGeometry(edit.left(), edit.bottom() + 1 - height, edit.width(), height);
+}
+
+void COrviToolsDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    PlaceProgressPanel();
+}
+
+bool COrviToolsDlg::ClosingWhileBusy()
+{
+    if (!m_work)
+        return false;
+    if (!m_closeAfterWork && m_dialogs.AskYesNo(u"正在处理中。要取消处理并关闭窗口吗？\r\n\r\n"
+                                                u"取消后文本和缓冲区保持处理前的样子，然后照常保存并关闭。")) {
+        m_closeAfterWork = true;
+        CancelWork();
+    }
+    return true;
+}
+
 void COrviToolsDlg::ShowPage(int index)
 {
+    if (!app::OnGuiThread(this)) {
+        app::RunOnGuiThread(this, [this, index] { ShowPage(index); });
+        return;
+    }
     for (const auto& [pageIndex, entry] : m_pages)
         entry.pageWindow->setVisible(pageIndex == index);
 }
 
 void COrviToolsDlg::ShowEditControl(bool wrap)
 {
+    if (!app::OnGuiThread(this)) {
+        app::RunOnGuiThread(this, [this, wrap] { ShowEditControl(wrap); });
+        return;
+    }
     m_edit->setVisible(!wrap);
     m_wrapEdit->setVisible(wrap);
 }
 
 void COrviToolsDlg::OnWordWrap()
 {
-    if (!workspace::PullControls(*this)) {
-        m_wordWrapCheck->setChecked(!m_wordWrapCheck->isChecked());  // the click did not happen
-        return;
-    }
-    const bool wrap = m_workspace.m_wordWrap;
-    try {
-        SetWordWrap(wrap);
-    } catch (const std::bad_alloc&) {
-        // The text goes back to the buffer it came from (a move, no new memory) and its control,
-        // which still shows it, is shown again.
-        m_workspace.MoveTextForWrap(!wrap);
-        m_workspace.m_wordWrap = !wrap;
-        ShowEditControl(!wrap);
-        workspace::ReportOutOfMemory(*this, true);
-    }
+    // Laying a big text out again takes long: it runs as long work.
+    RunLongWork([this] {
+        if (!workspace::PullControls(*this)) {
+            // The click did not happen.
+            app::RunOnGuiThread(this, [this] { m_wordWrapCheck->setChecked(!m_wordWrapCheck->isChecked()); });
+            return;
+        }
+        const bool wrap = m_workspace.m_wordWrap;
+        try {
+            SetWordWrap(wrap);
+        } catch (const std::bad_alloc&) {
+            // The text goes back to the buffer it came from (a move, no new memory) and its
+            // control, which still shows it, is shown again.
+            m_workspace.MoveTextForWrap(!wrap);
+            m_workspace.m_wordWrap = !wrap;
+            ShowEditControl(!wrap);
+            workspace::ReportOutOfMemory(*this, true);
+        }
+    });
 }
 
 void COrviToolsDlg::OnOK()
 {
+    if (ClosingWhileBusy())
+        return;
     if (!m_ending && !SaveForClosing(workspace::CloseMode::AskUser))
         return;
     UpdateData(true);
@@ -266,6 +457,8 @@ void COrviToolsDlg::OnOK()
 
 void COrviToolsDlg::OnCancel()
 {
+    if (ClosingWhileBusy())
+        return;
     if (!m_ending && !SaveForClosing(workspace::CloseMode::AskUser))
         return;
     QDialog::reject();
@@ -276,6 +469,14 @@ void COrviToolsDlg::EndRunWithoutQuestions()
     if (m_ending)
         return;
     m_ending = true;
+    if (m_work) {
+        // The work is cancelled and unwinds first (a box it opened closes with every event
+        // loop); the text is saved once it has put everything back.
+        m_endAfterWork = true;
+        CancelWork();
+        QCoreApplication::exit(0);
+        return;
+    }
     SaveForClosing(workspace::CloseMode::NoQuestions);
     // Ends every event loop, a message box's included, so the run ends wherever it stood.
     QCoreApplication::exit(0);
@@ -283,6 +484,11 @@ void COrviToolsDlg::EndRunWithoutQuestions()
 
 void COrviToolsDlg::SaveForSessionEnd()
 {
+    if (m_work) {
+        m_saveAfterWork = true;
+        CancelWork();
+        return;
+    }
     if (!m_ending)
         SaveForClosing(workspace::CloseMode::NoQuestions);
 }
@@ -302,6 +508,7 @@ QMenu* COrviToolsDlg::CreateWindowMenu()
     menu->addSeparator();
     QMenu* encodings = menu->addMenu(ToQString(u"编码(&E)"));
     encodings->setObjectName(QStringLiteral("encodingMenu"));
+    encodings->setEnabled(!m_work);  // running work reads the encoding
     auto* group = new QActionGroup(encodings);
     for (const util::EncodingInfo& info : util::Encodings()) {
         QAction* action = encodings->addAction(ToQString(info.label));
@@ -346,7 +553,8 @@ void COrviToolsDlg::SelectAllWorkspace()
 void COrviToolsDlg::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        event->accept();  // swallowed: Escape never closes the window
+        CancelWork();
+        event->accept();  // otherwise swallowed: Escape never closes the window
         return;
     }
     if (IsSelectAll(event)) {

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "workspace/MainWindowCore.h"
@@ -16,9 +17,16 @@ class QMenu;
 class QPushButton;
 
 namespace app {
+class GuiThreadDialogs;
+class GuiThreadEdit;
 class TabControl;
+class WorkProgressPanel;
 class WorkspaceEdit;
 }  // namespace app
+
+namespace util {
+class WorkProgress;
+}
 
 class COrviToolsDlg : public QDialog, public workspace::MainWindowCore {
 public:
@@ -37,8 +45,8 @@ public:
     ~COrviToolsDlg() override;
 
     // Start-up before the window is first shown: configuration and version, pages, stored page,
-    // title, saved text.
-    void OnInitDialog();
+    // title and, when loadText, the saved text (DoModal loads it once the window is on screen).
+    void OnInitDialog(bool loadText = true);
     // Start-up, then the window until it closes.
     int DoModal();
 
@@ -46,9 +54,19 @@ public:
     void UpdateData(bool pull) override;
     workspace::IEditControl& GetActiveEdit() override;
     void ShowPage(int index) override;
-    workspace::IDialogServices& Dialogs() override { return m_dialogs; }
+    workspace::IDialogServices& Dialogs() override;
     void RestoreControls() override;
     void ShowCounters() override;
+    // Long work runs on a worker thread while this thread goes on painting in a nested event
+    // loop; the pages, the history buttons and the word-wrap box are disabled and the edit
+    // controls locked until it ends. A cancelled work (util::Cancelled) ends here: the command
+    // it ran has put everything back. Called from the worker, the work runs at once.
+    void RunLongWork(const std::function<void()>& work) override;
+    bool IsBusy() const override { return m_work != nullptr; }
+    // Whether start-up has loaded the saved text (DoModal loads it once the window is shown).
+    bool TextLoaded() const { return m_textLoaded; }
+    // Asks the running work to stop (Cancel, Escape); nothing when none runs.
+    void CancelWork();
 
     // The two ways of closing; both save the text first. A text that cannot be saved is
     // reported, and the user may keep the window open.
@@ -80,6 +98,7 @@ public:
     QLineEdit* RedoCounter() const { return m_redoCounter; }
     QCheckBox* WordWrapCheck() const { return m_wordWrapCheck; }
     app::TabControl* Tab() const { return m_tab; }
+    app::WorkProgressPanel* ProgressPanel() const { return m_progress; }
     const std::map<int, PageEntry>& Pages() const { return m_pages; }
 
     void accept() override { OnOK(); }
@@ -87,12 +106,21 @@ public:
 
 protected:
     void ShowEditControl(bool wrap) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreatePages();
+    // UpdateData from the worker: the locked edit controls' texts are read and prepared there,
+    // the small controls are read and set on the GUI thread.
+    void UpdateDataFromWorker(bool pull);
+    // Disables what must wait while work runs, and enables it again.
+    void SetBusyControls(bool busy);
+    void PlaceProgressPanel();
+    // Closing while work runs: asks whether to cancel it and close once it has ended.
+    bool ClosingWhileBusy();
     void SelectAllWorkspace();
     void ShowWindowMenu(const QPoint& globalPos);
     // The caption with the version, and the encoding unless it is code page 936.
@@ -112,4 +140,15 @@ private:
     std::map<int, PageEntry> m_pages;
     std::u16string m_version;  // shown in the title
     bool m_ending = false;     // the run is ending on a signal: nothing more is asked or saved
+    app::WorkProgressPanel* m_progress;
+    std::unique_ptr<app::GuiThreadDialogs> m_workerDialogs;
+    std::unique_ptr<app::GuiThreadEdit> m_workerEdit;
+    std::unique_ptr<app::GuiThreadEdit> m_workerWrapEdit;
+    util::WorkProgress* m_work = nullptr;  // the long work running now
+    // What waits for the running work to end: closing the window, ending the run on a signal,
+    // the save at the end of the session.
+    bool m_closeAfterWork = false;
+    bool m_endAfterWork = false;
+    bool m_saveAfterWork = false;
+    bool m_textLoaded = false;
 };

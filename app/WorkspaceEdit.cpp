@@ -67,22 +67,47 @@ WorkspaceEdit::WorkspaceEdit(bool wrap, QWidget* parent) : QAbstractScrollArea(p
 
 void WorkspaceEdit::Push(const std::u16string& text)
 {
-    if (!m_typed && text == m_buffer.Text())
+    PreparedText prepared = Prepare(text, WrapCells());
+    Adopt(prepared);
+}
+
+WorkspaceEdit::PreparedText WorkspaceEdit::Prepare(const std::u16string& text, std::size_t layoutCells) const
+{
+    PreparedText prepared;
+    if (!m_typed && text == m_buffer.Text()) {
+        prepared.unchanged = true;
+        return prepared;
+    }
+    // Everything that needs memory happens here; if it runs out, the control still shows its
+    // text as it was.
+    prepared.buffer.SetText(text);
+    prepared.layoutCells = layoutCells;
+    prepared.lineSizes.resize(prepared.buffer.LineCount());
+    for (std::size_t line = 0; line < prepared.lineSizes.size(); ++line)
+        prepared.lineSizes[line] = MeasureLine(prepared.buffer, line, m_wrap, layoutCells);
+    return prepared;
+}
+
+void WorkspaceEdit::Adopt(PreparedText& prepared)
+{
+    if (prepared.unchanged)
         return;
-    // What needs memory comes first (the line index, room for the layout, the copy of the
-    // text); if it runs out, the control still shows its text as it was.
-    std::vector<std::size_t> lineStarts = EditBuffer::LineStartsOf(text);
-    m_lineSizes.reserve(lineStarts.size());
     if (m_wrap)
-        m_rowPrefix.reserve(lineStarts.size() + 1);
-    m_buffer.SetText(text, std::move(lineStarts));
+        m_rowPrefix.reserve(prepared.lineSizes.size() + 1);
+    std::swap(m_buffer, prepared.buffer);
+    m_lineSizes.swap(prepared.lineSizes);
+    m_layoutCells = prepared.layoutCells;
     m_typed = false;
     m_anchor = m_caret = 0;
     m_goalColumn = -1;
     m_history.Clear();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
-    Relayout();
+    // The window may have changed its width while the text was measured.
+    if (m_wrap && WrapCells() != m_layoutCells)
+        Relayout();
+    else
+        SumLines();
 }
 
 void WorkspaceEdit::Pull(std::u16string& field) const
@@ -149,10 +174,15 @@ std::size_t WorkspaceEdit::WrapCells() const
 
 std::size_t WorkspaceEdit::LineSize(std::size_t line) const
 {
-    const std::u16string_view text = m_buffer.Text();
-    const std::size_t begin = m_buffer.LineStart(line);
-    const std::size_t end = m_buffer.LineEnd(line);
-    return m_wrap ? WrapRowCount(text, begin, end, m_layoutCells) : RowCells(text, begin, end);
+    return MeasureLine(m_buffer, line, m_wrap, m_layoutCells);
+}
+
+std::size_t WorkspaceEdit::MeasureLine(const EditBuffer& buffer, std::size_t line, bool wrap, std::size_t cells)
+{
+    const std::u16string_view text = buffer.Text();
+    const std::size_t begin = buffer.LineStart(line);
+    const std::size_t end = buffer.LineEnd(line);
+    return wrap ? WrapRowCount(text, begin, end, cells) : RowCells(text, begin, end);
 }
 
 void WorkspaceEdit::Relayout()
@@ -468,6 +498,10 @@ void WorkspaceEdit::ReplaceRange(std::size_t from, std::size_t to, std::u16strin
 {
     if (from == to && with.empty())
         return;
+    if (m_locked) {
+        QApplication::beep();
+        return;
+    }
     UpdateLines(m_history.Replace(m_buffer, from, to, with, m_anchor, m_caret, kind));
     m_typed = true;
     m_anchor = m_caret = from + with.size();
@@ -491,11 +525,19 @@ void WorkspaceEdit::DeleteOrSelection(std::size_t otherEnd)
 
 void WorkspaceEdit::Undo()
 {
+    if (m_locked) {
+        QApplication::beep();
+        return;
+    }
     ShowUndoneOrRedone(m_history.Undo(m_buffer));
 }
 
 void WorkspaceEdit::Redo()
 {
+    if (m_locked) {
+        QApplication::beep();
+        return;
+    }
     ShowUndoneOrRedone(m_history.Redo(m_buffer));
 }
 

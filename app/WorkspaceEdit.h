@@ -43,6 +43,27 @@ public:
     // The text shown, exactly (the control keeps every character, lone CR and LF included).
     void Pull(std::u16string& field) const;
 
+    // Push in two halves, for a big text: Prepare does everything that takes time (the copy, the
+    // line index, the measure of every line) on any thread, while the control's text does not
+    // change (the window locks it while long work runs); Adopt then shows the result on the GUI
+    // thread in a time that does not grow with the text. What the control showed before ends up
+    // in the prepared text, to be freed where it was made.
+    struct PreparedText {
+        bool unchanged = false;  // the control shows this text already, untyped: Adopt keeps all
+        editor::EditBuffer buffer;
+        std::vector<std::size_t> lineSizes;
+        std::size_t layoutCells = 0;
+    };
+    PreparedText Prepare(const std::u16string& text, std::size_t layoutCells) const;
+    void Adopt(PreparedText& prepared);
+    // The row width in cells that a wrapped layout uses now (GUI thread).
+    std::size_t LayoutCells() const { return WrapCells(); }
+
+    // While long work reads the text, nothing may change it: typing, pasting, the control's own
+    // undo and drops are refused (with a beep); moving the caret and selecting still work.
+    void SetLocked(bool locked) { m_locked = locked; }
+    bool Locked() const { return m_locked; }
+
     // IEditControl, in workspace positions.
     std::size_t SelectionStart() const override;
     std::size_t SelectionEnd() const override;
@@ -100,6 +121,7 @@ private:
     void UpdateLines(const editor::EditBuffer::LineChange& change);
     void SumLines();
     std::size_t LineSize(std::size_t line) const;  // cells, or wrapped rows
+    static std::size_t MeasureLine(const editor::EditBuffer& buffer, std::size_t line, bool wrap, std::size_t cells);
     void UpdateScrollBars();
     std::size_t WrapCells() const;
     const std::vector<std::size_t>& RowsOfLine(std::size_t line) const;
@@ -136,6 +158,7 @@ private:
     editor::EditBuffer m_buffer;
     bool m_wrap;
     bool m_typed = false;
+    bool m_locked = false;
     std::size_t m_anchor = 0;
     std::size_t m_caret = 0;
     double m_goalColumn = -1;  // kept while moving up and down

@@ -8,6 +8,7 @@
 #include "ops/Regex.h"
 #include "util/AtomicFile.h"
 #include "util/CodePage.h"
+#include "util/Progress.h"
 #include "util/Utf.h"
 #include "workspace/Protocol.h"
 #include "workspace/SavedText.h"
@@ -301,7 +302,16 @@ void MainWindowCore::LoadWorkspaceText()
 
     std::u16string& active = GetActiveText();
     active.clear();
-    SavedTextFile file = ReadSavedText(util::ToUtf8(kTextFileName));
+    SavedTextFile file;
+    try {
+        file = ReadSavedText(util::ToUtf8(kTextFileName));
+    } catch (const util::Cancelled&) {
+        // The user stopped the loading: the workspace starts empty, and the file is treated as
+        // one that could not be read, never replaced without the user's yes.
+        m_textUnreadable = "载入时被取消";
+        UpdateData(false);
+        return;
+    }
     m_textOnDisk = file.snapshot;
     m_textEncoding = file.encoding;
     if (file.status == util::FileRead::Status::Read) {

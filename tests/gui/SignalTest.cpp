@@ -27,13 +27,20 @@ constexpr char16_t kTyped[] = u"typed in the run 中文";
 int RunChild(int argc, char** argv)
 {
     COrviToolsApp app(argc, argv);
-    QTimer::singleShot(0, &app, [&app] {
+    // Typed once the window has loaded the saved text.
+    QTimer typing;
+    typing.setInterval(10);
+    QObject::connect(&typing, &QTimer::timeout, &app, [&app, &typing] {
+        if (!app.MainWindow().TextLoaded() || app.MainWindow().IsBusy())
+            return;
+        typing.stop();
         app::WorkspaceEdit* edit = app.MainWindow().Edit();
         edit->SelectAll();
         edit->InsertText(kTyped);
         std::fputs("ready\n", stdout);
         std::fflush(stdout);
     });
+    typing.start();
     return app.InitInstance() ? COrviToolsApp::exec() : 0;
 }
 
