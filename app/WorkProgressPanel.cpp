@@ -69,6 +69,8 @@ void WorkProgressPanel::Poll()
         raise();
         show();
     }
+    if (!m_work->Cancellable())
+        m_cancel->setEnabled(false);  // the result is being written: it can no longer stop
     const double fraction = m_work->Fraction();
     if (fraction < 0) {
         m_bar->setRange(0, 0);  // size unknown: a moving bar

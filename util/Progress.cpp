@@ -55,4 +55,14 @@ void CheckCancelled()
         throw Cancelled();
 }
 
+void PassPointOfNoReturn()
+{
+    WorkProgress* work = t_current;
+    if (!work)
+        return;
+    if (work->CancelRequested())
+        throw Cancelled();
+    work->EndCancellable();
+}
+
 }  // namespace util

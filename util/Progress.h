@@ -27,6 +27,10 @@ public:
     // Asks the work to stop at its next check.
     void Cancel() noexcept { m_cancel.store(true, std::memory_order_relaxed); }
     bool CancelRequested() const noexcept { return m_cancel.load(std::memory_order_relaxed); }
+    // False once the work has passed the point where it could still stop (it is writing its
+    // result): Cancel is then no longer offered.
+    bool Cancellable() const noexcept { return m_cancellable.load(std::memory_order_relaxed); }
+    void EndCancellable() noexcept { m_cancellable.store(false, std::memory_order_relaxed); }
 
     // How far the current stage is, in [0, 1], or -1 when no stage told its size yet.
     double Fraction() const noexcept;
@@ -34,6 +38,7 @@ public:
 
 private:
     std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_cancellable{true};
     std::atomic<std::uint64_t> m_done{0};
     std::atomic<std::uint64_t> m_total{0};
 };
@@ -58,6 +63,10 @@ WorkProgress* CurrentProgress() noexcept;
 void CheckProgress(std::uint64_t done, std::uint64_t total);
 // Only the cancel check, for work whose size is not known.
 void CheckCancelled();
+
+// The last chance to stop: throws Cancelled if the bound work was asked to stop, and otherwise
+// tells it that it will finish (Cancel is no longer offered).
+void PassPointOfNoReturn();
 
 // How many units a loop may go between two checks: about a millisecond of simple work.
 inline constexpr std::uint64_t kProgressStride = std::uint64_t{1} << 18;

@@ -174,6 +174,7 @@ void MainWindowCore::SetWordWrap(bool wrap)
 
 void MainWindowCore::ChangeHistory(void (Workspace::*change)())
 {
+    util::PassPointOfNoReturn();  // a history step is not cancelled once started
     if (!PullControls(*this))
         return;
     try {

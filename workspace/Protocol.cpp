@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ops/TextOps.h"
+#include "util/Progress.h"
 
 namespace workspace {
 
@@ -68,7 +69,8 @@ Outcome RunChange(IMainWindow& window, Variant variant, const Compute& compute)
         window.PushUndoStep();
 
     // Steps 5 to 7: write the new text, record it, push the controls; the counters show the
-    // lists as the commit leaves them.
+    // lists as the commit leaves them. A cancel stops the command only before it writes.
+    util::PassPointOfNoReturn();
     workspace.ReplaceActiveText(std::move(*result));
     window.PushUndoStep();
     workspace.SettleCounters();
