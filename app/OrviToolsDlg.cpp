@@ -246,7 +246,7 @@ void COrviToolsDlg::UpdateDataFromWorker(bool pull)
         m_redoCounter->setText(QString::number(m_workspace.m_redoCount));
         m_wordWrapCheck->setChecked(wrap);
     });
-    const auto push = [this](app::WorkspaceEdit* edit, const std::u16string& text) {
+    const auto push = [this](app::WorkspaceEdit* edit, const util::SharedText& text) {
         const std::size_t cells = app::RunOnGuiThread(this, [edit] { return edit->LayoutCells(); });
         app::WorkspaceEdit::PreparedText prepared = edit->Prepare(text, cells);
         app::RunOnGuiThread(this, [edit, &prepared] { edit->Adopt(prepared); });

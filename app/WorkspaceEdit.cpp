@@ -65,22 +65,22 @@ WorkspaceEdit::WorkspaceEdit(bool wrap, QWidget* parent) : QAbstractScrollArea(p
 
 // ---- the text in and out ----------------------------------------------------------------------
 
-void WorkspaceEdit::Push(const std::u16string& text)
+void WorkspaceEdit::Push(const util::SharedText& text)
 {
     PreparedText prepared = Prepare(text, WrapCells());
     Adopt(prepared);
 }
 
-WorkspaceEdit::PreparedText WorkspaceEdit::Prepare(const std::u16string& text, std::size_t layoutCells) const
+WorkspaceEdit::PreparedText WorkspaceEdit::Prepare(const util::SharedText& text, std::size_t layoutCells) const
 {
     PreparedText prepared;
-    if (!m_typed && text == m_buffer.Text()) {
+    if (!m_typed && text == m_buffer.Shared()) {
         prepared.unchanged = true;
         return prepared;
     }
-    // Everything that needs memory happens here; if it runs out, the control still shows its
-    // text as it was.
-    prepared.buffer.SetText(text);
+    // Everything that needs memory happens here (the text itself is shared, not copied); if it
+    // runs out, the control still shows its text as it was.
+    prepared.buffer.SetShared(text);
     prepared.layoutCells = layoutCells;
     prepared.lineSizes.resize(prepared.buffer.LineCount());
     for (std::size_t line = 0; line < prepared.lineSizes.size(); ++line)
@@ -110,9 +110,9 @@ void WorkspaceEdit::Adopt(PreparedText& prepared)
         SumLines();
 }
 
-void WorkspaceEdit::Pull(std::u16string& field) const
+void WorkspaceEdit::Pull(util::SharedText& field) const
 {
-    field = m_buffer.Text();
+    field = m_buffer.Shared();
 }
 
 std::size_t WorkspaceEdit::SelectionStart() const

@@ -39,9 +39,14 @@ public:
     // Shows text. A text equal to the one shown, with no typing since, is not set again: that
     // keeps the caret, the scroll position and the control's own undo. When memory runs out
     // (std::bad_alloc), the control keeps showing what it showed.
-    void Push(const std::u16string& text);
-    // The text shown, exactly (the control keeps every character, lone CR and LF included).
-    void Pull(std::u16string& field) const;
+    // The control shares the text with the workspace until the user changes it.
+    void Push(const util::SharedText& text);
+    // The text shown, exactly (the control keeps every character, lone CR and LF included),
+    // shared without a copy.
+    void Pull(util::SharedText& field) const;
+    // The same with a copy of the text, for callers that hold plain strings.
+    void Push(std::u16string_view text) { Push(util::SharedText(std::u16string(text))); }
+    void Pull(std::u16string& field) const { field = m_buffer.Text(); }
 
     // Push in two halves, for a big text: Prepare does everything that takes time (the copy, the
     // line index, the measure of every line) on any thread, while the control's text does not
@@ -54,7 +59,7 @@ public:
         std::vector<std::size_t> lineSizes;
         std::size_t layoutCells = 0;
     };
-    PreparedText Prepare(const std::u16string& text, std::size_t layoutCells) const;
+    PreparedText Prepare(const util::SharedText& text, std::size_t layoutCells) const;
     void Adopt(PreparedText& prepared);
     // The row width in cells that a wrapped layout uses now (GUI thread).
     std::size_t LayoutCells() const { return WrapCells(); }

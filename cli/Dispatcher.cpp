@@ -200,7 +200,7 @@ RunResult Run(const OperationInfo& operation, const std::vector<std::u16string>&
     const std::size_t shownSpaces = onlySpaces ? text.size() : 0;
 
     ShellWindow window;
-    window.GetActiveText() = std::move(text);
+    window.m_workspace.ReplaceActiveText(util::SharedText(std::move(text)));
     window.m_edit.m_start = window.m_edit.m_end = fromPosition;
     window.m_byteEncoding = encoding;
     const commands::CommandResult outcome = entry.action(window, arguments);
@@ -220,7 +220,7 @@ RunResult Run(const OperationInfo& operation, const std::vector<std::u16string>&
         result.error = outcome.reason;
         return result;
     case workspace::Outcome::Stopped:
-        result.output = onlySpaces ? std::u16string(shownSpaces, u' ') : std::move(window.GetActiveText());
+        result.output = onlySpaces ? std::u16string(shownSpaces, u' ') : std::move(window.m_workspace.EditActiveText());
         return result;
     case workspace::Outcome::Done: break;
     }
@@ -231,7 +231,7 @@ RunResult Run(const OperationInfo& operation, const std::vector<std::u16string>&
                         util::DecimalText(static_cast<std::int64_t>(window.m_edit.m_end));
         break;
     case Kind::Text:
-    case Kind::File: result.output = std::move(window.GetActiveText()); break;
+    case Kind::File: result.output = std::move(window.m_workspace.EditActiveText()); break;
     }
     return result;
 }

@@ -32,12 +32,16 @@ void EditBuffer::SetText(std::u16string_view text)
 
 void EditBuffer::SetText(std::u16string_view text, std::vector<std::size_t>&& lineStarts)
 {
-    // Both copies that need memory come before anything is replaced; a string's assign either
-    // completes or leaves the string as it was.
-    if (text.size() < m_text.capacity() / 2)
-        m_text = std::u16string(text);  // a much smaller text does not keep the big buffer
-    else
-        m_text.assign(text);
+    // The copy that needs memory comes before anything is replaced.
+    util::SharedText copy(std::u16string{text});
+    m_text = std::move(copy);
+    m_lineStarts = std::move(lineStarts);
+}
+
+void EditBuffer::SetShared(const util::SharedText& text)
+{
+    std::vector<std::size_t> lineStarts = LineStartsOf(text.Get());
+    m_text = text;
     m_lineStarts = std::move(lineStarts);
 }
 
@@ -68,8 +72,8 @@ std::size_t EditBuffer::LineEnd(std::size_t line) const
     if (line + 1 >= m_lineStarts.size())
         return m_text.size();
     const std::size_t next = m_lineStarts[line + 1];
-    const bool crLf =
-        next >= 2 && m_text[next - 1] == u'\n' && m_text[next - 2] == u'\r' && next - 2 >= m_lineStarts[line];
+    const bool crLf = next >= 2 && m_text.Get()[next - 1] == u'\n' && m_text.Get()[next - 2] == u'\r' &&
+                      next - 2 >= m_lineStarts[line];
     return next - (crLf ? 2 : 1);
 }
 
@@ -87,7 +91,7 @@ EditBuffer::LineChange EditBuffer::Replace(std::size_t from, std::size_t to, std
     // line earlier than the line of `from`.
     const std::size_t fromLine = LineOf(from);
     const std::size_t first = fromLine == 0 ? 0 : fromLine - 1;
-    m_text.replace(from, to - from, with);
+    m_text.Edit().replace(from, to - from, with);
     const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(with.size()) - static_cast<std::ptrdiff_t>(to - from);
 
     // Rescan from the first changed line until a line start found after the new text is an old
@@ -99,7 +103,7 @@ EditBuffer::LineChange EditBuffer::Replace(std::size_t from, std::size_t to, std
     while (scan < m_text.size()) {
         const std::size_t before = fresh.size();
         const std::size_t chunkEnd = std::min(m_text.size(), std::max(scan, insertedEnd) + 4096);
-        ScanLineStarts(m_text, scan, chunkEnd, fresh);
+        ScanLineStarts(m_text.Get(), scan, chunkEnd, fresh);
         scan = chunkEnd;
         bool matched = false;
         for (std::size_t i = before; i < fresh.size() && !matched; ++i) {
@@ -141,8 +145,8 @@ std::size_t EditBuffer::CaretPos(std::size_t pos) const
     if (pos >= m_text.size())
         return m_text.size();
     if (pos > 0) {
-        const char16_t before = m_text[pos - 1];
-        const char16_t at = m_text[pos];
+        const char16_t before = m_text.Get()[pos - 1];
+        const char16_t at = m_text.Get()[pos];
         if ((before == u'\r' && at == u'\n') || (IsHighSurrogate(before) && IsLowSurrogate(at)))
             return pos - 1;
     }
@@ -154,9 +158,9 @@ std::size_t EditBuffer::NextPos(std::size_t pos) const
     pos = CaretPos(pos);
     if (pos >= m_text.size())
         return m_text.size();
-    const char16_t c = m_text[pos];
-    if (pos + 1 < m_text.size() &&
-        ((c == u'\r' && m_text[pos + 1] == u'\n') || (IsHighSurrogate(c) && IsLowSurrogate(m_text[pos + 1]))))
+    const char16_t c = m_text.Get()[pos];
+    if (pos + 1 < m_text.size() && ((c == u'\r' && m_text.Get()[pos + 1] == u'\n') ||
+                                    (IsHighSurrogate(c) && IsLowSurrogate(m_text.Get()[pos + 1]))))
         return pos + 2;
     return pos + 1;
 }
@@ -171,7 +175,7 @@ std::size_t EditBuffer::PrevPos(std::size_t pos) const
 // ASCII that is not a blank), 3: other ASCII punctuation.
 int EditBuffer::CharClass(std::size_t pos) const
 {
-    const char16_t c = m_text[pos];
+    const char16_t c = m_text.Get()[pos];
     if (c == u' ' || c == u'\t' || c == u'\u3000' || c == u'\u00A0')
         return 0;
     if (c == u'\r' || c == u'\n')

@@ -12,21 +12,24 @@
 #include <string_view>
 #include <vector>
 
+#include "util/SharedText.h"
+
 namespace editor {
 
 class EditBuffer {
 public:
     EditBuffer();
 
-    // Copies text in. The buffer's memory is reused for a text of about its size, which spares
-    // the page faults of a fresh one when a big workspace is replaced by its result. If memory
-    // runs out (std::bad_alloc), the buffer keeps its text and index.
+    // Copies text in. If memory runs out (std::bad_alloc), the buffer keeps its text and index.
     void SetText(std::u16string_view text);
     // The same with the line index already built by LineStartsOf(text), for a caller that needs
     // the line count before the text changes.
     void SetText(std::u16string_view text, std::vector<std::size_t>&& lineStarts);
     static std::vector<std::size_t> LineStartsOf(std::u16string_view text);
-    const std::u16string& Text() const { return m_text; }
+    // Shares text without a copy (the first change copies it while others hold it too).
+    void SetShared(const util::SharedText& text);
+    const util::SharedText& Shared() const { return m_text; }
+    const std::u16string& Text() const { return m_text.Get(); }
     std::size_t Size() const { return m_text.size(); }
 
     std::size_t LineCount() const { return m_lineStarts.size(); }
@@ -65,7 +68,7 @@ private:
                                std::vector<std::size_t>& starts);
     int CharClass(std::size_t pos) const;
 
-    std::u16string m_text;
+    util::SharedText m_text;
     std::vector<std::size_t> m_lineStarts;  // never empty: line 0 starts at 0
 };
 

@@ -178,7 +178,7 @@ TEST(Commands, ExcelSplitButtonIsTheFixedPatternsReplace)
 TEST(Commands, UndoAfterOperationReturnsToTypedText)
 {
     HeadlessWindow window;
-    window.GetActiveText() = u"saved";
+    window.m_workspace.EditActiveText() = u"saved";
     window.PushUndoStep();
     window.UpdateData(false);
     window.m_controls.edit = u"typed";
@@ -413,8 +413,9 @@ struct Seen {
     std::size_t selectionEnd;
 
     explicit Seen(const FailingWindow& w)
-        : controls(w.m_controls), undo(w.m_workspace.m_undoList), redo(w.m_workspace.m_redoList),
-          selectionStart(w.m_edit.m_start), selectionEnd(w.m_edit.m_end)
+        : controls(w.m_controls), undo(w.m_workspace.m_undoList.begin(), w.m_workspace.m_undoList.end()),
+          redo(w.m_workspace.m_redoList.begin(), w.m_workspace.m_redoList.end()), selectionStart(w.m_edit.m_start),
+          selectionEnd(w.m_edit.m_end)
     {}
     void ExpectEqual(const Seen& other) const
     {

@@ -39,7 +39,7 @@ void Operation(HeadlessWindow& window, const std::u16string& result)
 {
     window.UpdateData(true);
     window.PushUndoStep();
-    window.GetActiveText() = result;
+    window.m_workspace.EditActiveText() = result;
     window.PushUndoStep();
     window.UpdateData(false);
 }
@@ -47,7 +47,7 @@ void Operation(HeadlessWindow& window, const std::u16string& result)
 TEST(Workspace, NineStepHistoryExample)
 {
     HeadlessWindow window;
-    window.GetActiveText() = u"X";
+    window.m_workspace.EditActiveText() = u"X";
     window.PushUndoStep();
     window.UpdateData(false);
     ExpectState(window, {{u"X"}, {}, u"X"});
@@ -77,7 +77,7 @@ TEST(Workspace, PushRuleSkipsEmptyAndRepeatedText)
     HeadlessWindow window;
     window.PushUndoStep();
     ExpectState(window, {{}, {}, u""});
-    window.GetActiveText() = u"a";
+    window.m_workspace.EditActiveText() = u"a";
     window.PushUndoStep();
     window.PushUndoStep();
     window.UpdateData(false);

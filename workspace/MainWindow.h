@@ -56,7 +56,8 @@ public:
 
     // The window's own operations.
     virtual IEditControl& GetActiveEdit() = 0;
-    virtual std::u16string& GetActiveText() = 0;
+    // The active text, read without a copy; commands change it through the workspace.
+    virtual const std::u16string& GetActiveText() = 0;
     virtual void PushUndoStep() = 0;
     virtual void ShowPage(int index) = 0;
     // The text is read in place: a copy of a big workspace would cost as much as the replace.

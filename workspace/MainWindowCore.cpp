@@ -189,7 +189,7 @@ void MainWindowCore::ChangeHistory(void (Workspace::*change)())
     }
 }
 
-void MainWindowCore::ClearAfterAsking(const std::vector<std::u16string>& list, const char16_t* question,
+void MainWindowCore::ClearAfterAsking(const std::vector<util::SharedText>& list, const char16_t* question,
                                       void (Workspace::*clear)())
 {
     // An empty list is cleared without a question; anything but Yes keeps it.
@@ -301,8 +301,7 @@ void MainWindowCore::LoadWorkspaceText()
                                    Quoted(kTextFileName) + u" 和 " + Quoted(kConfigFileName) +
                                    u"；关闭时如果文件已被另一个窗口改动，会先询问如何处理。");
 
-    std::u16string& active = GetActiveText();
-    active.clear();
+    m_workspace.ReplaceActiveText(util::SharedText());
     SavedTextFile file;
     try {
         file = ReadSavedText(util::ToUtf8(kTextFileName));
@@ -316,7 +315,7 @@ void MainWindowCore::LoadWorkspaceText()
     m_textOnDisk = file.snapshot;
     m_textEncoding = file.encoding;
     if (file.status == util::FileRead::Status::Read) {
-        active = std::move(file.text);
+        m_workspace.ReplaceActiveText(util::SharedText(std::move(file.text)));
         if (!file.faithful) {
             // The text shows U+FFFD where bytes did not decode; the bytes themselves are kept.
             m_textEncoding = util::FileEncoding::UserCodeset;

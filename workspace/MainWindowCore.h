@@ -30,7 +30,7 @@ public:
     MainWindowCore();
 
     // IMainWindow operations that need no widgets.
-    std::u16string& GetActiveText() override { return m_workspace.ActiveText(); }
+    const std::u16string& GetActiveText() override { return m_workspace.ActiveText(); }
     Workspace& GetWorkspace() override { return m_workspace; }
     void PushUndoStep() override;
     bool RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u16string_view format,
@@ -88,7 +88,7 @@ private:
     // Pulls the controls, changes the history, pushes the controls.
     void ChangeHistory(void (Workspace::*change)());
     // Asks before clearing a list that is not empty.
-    void ClearAfterAsking(const std::vector<std::u16string>& list, const char16_t* question,
+    void ClearAfterAsking(const std::vector<util::SharedText>& list, const char16_t* question,
                           void (Workspace::*clear)());
 
     // Merges what the configuration file holds now under this window's entries and saves it.

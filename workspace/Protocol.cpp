@@ -50,7 +50,7 @@ Outcome RunChange(IMainWindow& window, Variant variant, const Compute& compute)
         if (active.find(u' ') != std::u16string::npos) {
             std::u16string spaceFree(active);
             ops::DeleteSpaces(spaceFree);
-            workspace.ReplaceActiveText(std::move(spaceFree));
+            workspace.ReplaceActiveText(util::SharedText(std::move(spaceFree)));
         }
     }
     if ((variant == Variant::EndIfEmpty || variant == Variant::DeleteSpacesFirst) && window.GetActiveText().empty()) {
@@ -70,8 +70,9 @@ Outcome RunChange(IMainWindow& window, Variant variant, const Compute& compute)
 
     // Steps 5 to 7: write the new text, record it, push the controls; the counters show the
     // lists as the commit leaves them. A cancel stops the command only before it writes.
+    util::SharedText written(std::move(*result));
     util::PassPointOfNoReturn();
-    workspace.ReplaceActiveText(std::move(*result));
+    workspace.ReplaceActiveText(std::move(written));
     window.PushUndoStep();
     workspace.SettleCounters();
     window.UpdateData(false);

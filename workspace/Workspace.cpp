@@ -9,14 +9,14 @@ namespace workspace {
 
 namespace {
 
-std::size_t SnapshotBytes(const std::u16string& text)
+std::size_t SnapshotBytes(const util::SharedText& text)
 {
     return text.size() * sizeof(char16_t);
 }
 
 // Makes room for one more entry, growing geometrically, so that the push_back after it cannot
 // throw.
-void ReserveOneMore(std::vector<std::u16string>& list)
+void ReserveOneMore(std::vector<util::SharedText>& list)
 {
     if (list.size() == list.capacity())
         list.reserve(list.empty() ? 4 : list.size() * 2);
@@ -38,25 +38,25 @@ std::size_t Workspace::DefaultHistoryBudget()
     return memory / 4;
 }
 
-void Workspace::AppendCopy(std::vector<std::u16string>& list, const std::u16string& text)
+void Workspace::AppendShared(std::vector<util::SharedText>& list, const util::SharedText& text)
 {
-    std::u16string copy(text);
     ReserveOneMore(list);
-    list.push_back(std::move(copy));
+    list.push_back(text);
 }
 
 void Workspace::PushUndoStep()
 {
-    const std::u16string& text = ActiveText();
+    const util::SharedText& text = ActiveShared();
     if (text.empty() || (!m_undoList.empty() && m_undoList.back() == text))
         return;
-    AppendCopy(m_undoList, text);
+    AppendShared(m_undoList, text);
     m_undoCount = static_cast<std::int32_t>(m_undoList.size());
     if (!m_journal)
         TrimToBudget();
 }
 
-void Workspace::MoveNewest(std::vector<std::u16string>& from, std::vector<std::u16string>& to, int direction) noexcept
+void Workspace::MoveNewest(std::vector<util::SharedText>& from, std::vector<util::SharedText>& to,
+                           int direction) noexcept
 {
     to.push_back(std::move(from.back()));
     from.pop_back();
@@ -70,7 +70,7 @@ void Workspace::Undo()
     PushUndoStep();
     if (m_undoList.size() >= 2) {
         ReserveOneMore(m_redoList);
-        std::u16string shown = m_undoList[m_undoList.size() - 2];
+        util::SharedText shown = m_undoList[m_undoList.size() - 2];
         MoveNewest(m_undoList, m_redoList, +1);
         ReplaceActiveText(std::move(shown));
     }
@@ -85,7 +85,7 @@ void Workspace::Redo()
     if (!m_redoList.empty()) {
         // Moved back without the push rule: the undo list may end in two equal entries.
         ReserveOneMore(m_undoList);
-        std::u16string shown = m_redoList.back();
+        util::SharedText shown = m_redoList.back();
         MoveNewest(m_redoList, m_undoList, -1);
         ReplaceActiveText(std::move(shown));
     }
@@ -107,8 +107,8 @@ void Workspace::ClearRedo()
 
 void Workspace::MoveTextForWrap(bool wrap)
 {
-    std::u16string& from = wrap ? m_text : m_wrapText;
-    std::u16string& to = wrap ? m_wrapText : m_text;
+    util::SharedText& from = wrap ? m_text : m_wrapText;
+    util::SharedText& to = wrap ? m_wrapText : m_text;
     if (&from == &to)
         return;
     to = std::move(from);
@@ -121,9 +121,9 @@ void Workspace::UpdateCounters()
     m_redoCount = static_cast<std::int32_t>(m_redoList.size());
 }
 
-void Workspace::ReplaceActiveText(std::u16string&& text) noexcept
+void Workspace::ReplaceActiveText(util::SharedText&& text) noexcept
 {
-    std::u16string& active = ActiveText();
+    util::SharedText& active = m_wordWrap ? m_wrapText : m_text;
     if (m_journal && !m_journal->textReplaced) {
         m_journal->previousText = std::move(active);
         m_journal->textReplaced = true;
@@ -134,9 +134,9 @@ void Workspace::ReplaceActiveText(std::u16string&& text) noexcept
 std::size_t Workspace::HistoryBytes() const
 {
     std::size_t bytes = 0;
-    for (const std::u16string& entry : m_undoList)
+    for (const util::SharedText& entry : m_undoList)
         bytes += SnapshotBytes(entry);
-    for (const std::u16string& entry : m_redoList)
+    for (const util::SharedText& entry : m_redoList)
         bytes += SnapshotBytes(entry);
     return bytes;
 }
@@ -183,7 +183,7 @@ void Workspace::RollBack() noexcept
     while (m_undoList.size() > journal.undoSize)
         m_undoList.pop_back();
     if (journal.textReplaced)
-        ActiveText() = std::move(journal.previousText);
+        (m_wordWrap ? m_wrapText : m_text) = std::move(journal.previousText);
     m_undoCount = journal.undoCount;
     m_redoCount = journal.redoCount;
     m_journal.reset();

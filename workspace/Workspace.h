@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "util/SharedText.h"
+
 namespace workspace {
 
 class Workspace {
@@ -23,9 +25,12 @@ public:
     // leaving the rest to the text itself, the edit controls' copies and the result being computed.
     static std::size_t DefaultHistoryBudget();
 
-    // The text of the edit control in use: m_wrapText when word wrap is on, else m_text.
-    std::u16string& ActiveText() { return m_wordWrap ? m_wrapText : m_text; }
-    const std::u16string& ActiveText() const { return m_wordWrap ? m_wrapText : m_text; }
+    // The text of the edit control in use: m_wrapText when word wrap is on, else m_text. The
+    // texts, the history's snapshots and the edit controls share one copy of a text wherever
+    // they hold the same one; EditActiveText copies it first if it is shared.
+    const std::u16string& ActiveText() const { return ActiveShared().Get(); }
+    const util::SharedText& ActiveShared() const { return m_wordWrap ? m_wrapText : m_text; }
+    std::u16string& EditActiveText() { return (m_wordWrap ? m_wrapText : m_text).Edit(); }
 
     // Records the active text unless it is empty or equal to the newest undo entry. Outside a
     // change the history is trimmed to the budget at once.
@@ -48,7 +53,7 @@ public:
 
     // Replaces the active text with a moved-in one; inside a change the text it replaces is kept
     // until the change ends, so that a failure can put it back.
-    void ReplaceActiveText(std::u16string&& text) noexcept;
+    void ReplaceActiveText(util::SharedText&& text) noexcept;
 
     // The history's budget in bytes; a smaller one trims at the next recorded step.
     std::size_t HistoryBudget() const { return m_historyBudget; }
@@ -75,12 +80,12 @@ public:
         Workspace* m_workspace;  // null when an outer change is open or after Commit
     };
 
-    std::vector<std::u16string> m_undoList;  // oldest first, newest at the back
-    std::vector<std::u16string> m_redoList;  // most recently undone at the back
+    std::vector<util::SharedText> m_undoList;  // oldest first, newest at the back
+    std::vector<util::SharedText> m_redoList;  // most recently undone at the back
     std::int32_t m_undoCount = 0;
     std::int32_t m_redoCount = 0;
-    std::u16string m_text;      // the text while word wrap is off
-    std::u16string m_wrapText;  // the text while word wrap is on
+    util::SharedText m_text;      // the text while word wrap is off
+    util::SharedText m_wrapText;  // the text while word wrap is on
     bool m_wordWrap = false;
 
 private:
@@ -91,7 +96,7 @@ private:
         std::int32_t redoCount = 0;
         int moved = 0;  // +1: one entry went from the undo list to the redo list; -1: back
         bool textReplaced = false;
-        std::u16string previousText;  // the active text when the change opened, once replaced
+        util::SharedText previousText;  // the active text when the change opened, once replaced
     };
 
     // How many of the oldest undo and redo entries the budget drops.
@@ -102,10 +107,10 @@ private:
     Trim PlanTrim() const noexcept;
     void TrimToBudget() noexcept;
     void RollBack() noexcept;
-    // Copies text to the back of list; nothing changes if memory runs out.
-    static void AppendCopy(std::vector<std::u16string>& list, const std::u16string& text);
+    // Adds text to the back of list, shared; nothing changes if memory runs out.
+    static void AppendShared(std::vector<util::SharedText>& list, const util::SharedText& text);
     // Moves the newest entry of from to the back of to, with room in to already made.
-    void MoveNewest(std::vector<std::u16string>& from, std::vector<std::u16string>& to, int direction) noexcept;
+    void MoveNewest(std::vector<util::SharedText>& from, std::vector<util::SharedText>& to, int direction) noexcept;
 
     std::size_t m_historyBudget = DefaultHistoryBudget();
     std::optional<Journal> m_journal;
