@@ -352,6 +352,31 @@ private Q_SLOTS:
         QCOMPARE(Shown(window.Edit()), QStringLiteral("typed"));
         QVERIFY(started.m_dialogs.m_messages.empty());
     }
+
+    // While long work runs no drag is taken, a file's nor a text's; then both are again.
+    void nothingTakenWhileBusy()
+    {
+        bool busy = true;
+        QStringList dropped;
+        app::WorkspaceEdit edit(false, nullptr);
+        new app::FileDropTarget(edit.viewport(), {[&busy] { return busy; },
+                                                  [](const QString&) { return true; },
+                                                  [&dropped](const QString& path) { dropped.push_back(path); },
+                                                  {}});
+        QMimeData text;
+        text.setText(QStringLiteral("x"));
+        const std::unique_ptr<QMimeData> file(Files({kDropped + QStringLiteral("empty.txt")}));
+        QVERIFY(!DragAndDrop(edit.viewport(), text, QPoint(5, 5)));
+        QVERIFY(!DragAndDrop(edit.viewport(), *file, QPoint(5, 5)));
+        QCOMPARE(Shown(&edit), QString());
+        QVERIFY(dropped.isEmpty());
+
+        busy = false;
+        QVERIFY(DragAndDrop(edit.viewport(), text, QPoint(5, 5)));
+        QVERIFY(DragAndDrop(edit.viewport(), *file, QPoint(5, 5)));
+        QCOMPARE(Shown(&edit), QStringLiteral("x"));
+        QCOMPARE(dropped, QStringList{kDropped + QStringLiteral("empty.txt")});
+    }
 };
 
 QTEST_MAIN(DropTest)
