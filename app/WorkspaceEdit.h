@@ -152,8 +152,8 @@ private:
     bool MoveFromSelection(const QMouseEvent* event);
     bool ReleaseInSelection(const QMouseEvent* event);
     void StartDrag();
-    // Where a drag over the control would drop, shown as a second caret; false when the drop
-    // would do nothing (the selection onto itself).
+    // Scrolls when a drag nears an edge and shows where it would drop as a second caret, with
+    // the action it would take; false when the drop would do nothing (the selection onto itself).
     bool ShowDropPoint(QDropEvent* event);
     void PaintDropCaret(QPainter& painter) const;
 
