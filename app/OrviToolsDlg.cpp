@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -154,6 +155,7 @@ void COrviToolsDlg::OnInitDialog(bool loadText)
     LoadConfiguration(version);
 
     CreatePages();
+    AcceptFileDrops();
     const int index = StoredPageIndex();
     m_tab->TabBar()->setCurrentIndex(index);
     ShowPage(index);
@@ -537,6 +539,46 @@ void COrviToolsDlg::ShowTitle()
         title += u" [" + std::u16string(name.begin(), name.end()) + u"]";
     }
     setWindowTitle(ToQString(title));
+}
+
+void COrviToolsDlg::AcceptFileDrops()
+{
+    const auto busy = [this] { return IsBusy(); };
+    // The open-file dialog offers files, not folders.
+    const auto isFile = [](const QString& path) { return !QFileInfo(path).isDir(); };
+    for (const char* name : {"ShowFileMD5", "BinToCHeader"}) {
+        auto* button = m_tab->PageArea()->findChild<QPushButton*>(QString::fromLatin1(name));
+        new app::FileDropTarget(button, {busy, isFile,
+                                         [this, button](const QString& path) { OnFileDroppedOnButton(button, path); },
+                                         [button](bool hovering) { button->setDown(hovering); }});
+    }
+    // A folder, like any file that is not text, is refused with a message that says why.
+    const auto anyFile = [](const QString&) { return true; };
+    for (app::WorkspaceEdit* edit : {m_edit, m_wrapEdit})
+        new app::FileDropTarget(edit->viewport(),
+                                {busy, anyFile, [this](const QString& path) { OnFileDroppedOnEdit(path); }, {}});
+}
+
+void COrviToolsDlg::OnFileDroppedOnButton(QPushButton* button, const QString& path)
+{
+    if (IsBusy() || !button->isEnabled())
+        return;
+    // The button's own click asks for the file and finds the dropped one; the answer never
+    // outlives the click.
+    struct Forget {
+        app::DroppedFileDialogs& dialogs;
+        ~Forget() { dialogs.ForgetDroppedFile(); }
+    } forget{m_dialogs};
+    m_dialogs.AnswerNextOpenFile(app::ToU16String(path));
+    button->click();
+}
+
+void COrviToolsDlg::OnFileDroppedOnEdit(const QString& path)
+{
+    if (IsBusy())
+        return;
+    const std::u16string file = app::ToU16String(path);
+    RunLongWork([this, &file] { LoadDroppedFile(file); });
 }
 
 void COrviToolsDlg::ShowWindowMenu(const QPoint& globalPos)

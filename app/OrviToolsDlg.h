@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/FileDrop.h"
 #include "workspace/MainWindowCore.h"
 
 class QCheckBox;
@@ -125,8 +126,15 @@ private:
     void ShowWindowMenu(const QPoint& globalPos);
     // The caption with the version, and the encoding unless it is code page 936.
     void ShowTitle();
+    // A file dropped on 文件MD5 or on the C header button runs that button on it; one dropped on
+    // the workspace edit controls replaces the text with its own. No drop is taken while long
+    // work runs.
+    void AcceptFileDrops();
+    void OnFileDroppedOnButton(QPushButton* button, const QString& path);
+    void OnFileDroppedOnEdit(const QString& path);
 
-    workspace::IDialogServices& m_dialogs;
+    // The dialog services given, which answer the open-file question with a dropped file.
+    app::DroppedFileDialogs m_dialogs;
     app::WorkspaceEdit* m_edit;
     QPushButton* m_undoButton;
     QPushButton* m_redoButton;

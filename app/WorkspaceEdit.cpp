@@ -58,6 +58,7 @@ WorkspaceEdit::WorkspaceEdit(bool wrap, QWidget* parent) : QAbstractScrollArea(p
     setFocusPolicy(Qt::WheelFocus);
     setAttribute(Qt::WA_InputMethodEnabled, true);
     viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAcceptDrops(true);
     viewport()->setBackgroundRole(QPalette::Base);
     UpdateMetrics();
     Relayout();
@@ -317,10 +318,15 @@ std::size_t WorkspaceEdit::HitTest(QPointF point) const
 
 QRect WorkspaceEdit::CaretRect() const
 {
+    return CaretRectAt(m_caret);
+}
+
+QRect WorkspaceEdit::CaretRectAt(std::size_t pos) const
+{
     Row row;
-    const std::size_t index = RowIndexOf(m_caret, &row);
+    const std::size_t index = RowIndexOf(pos, &row);
     const auto top = (static_cast<long long>(index) - verticalScrollBar()->value()) * m_lineHeight;
-    const int x = static_cast<int>(std::floor(XOf(row, m_caret)));
+    const int x = static_cast<int>(std::floor(XOf(row, pos)));
     return QRect(x, static_cast<int>(std::clamp<long long>(top, -m_lineHeight, INT32_MAX / 2)), 1, m_lineHeight);
 }
 
@@ -360,6 +366,7 @@ void WorkspaceEdit::paintEvent(QPaintEvent* event)
         PaintText(painter, row, top + m_ascent);
     }
     PaintCaret(painter);
+    PaintDropCaret(painter);
 }
 
 // The selection behind the text of a row; a selected line break shows as one selected cell.
@@ -777,6 +784,8 @@ QVariant WorkspaceEdit::inputMethodQuery(Qt::InputMethodQuery query) const
 
 void WorkspaceEdit::mousePressEvent(QMouseEvent* event)
 {
+    if (PressInSelection(event))
+        return;
     if (event->button() == Qt::LeftButton) {
         MoveCaret(HitTest(event->position()), event->modifiers() & Qt::ShiftModifier);
         m_goalColumn = -1;
@@ -793,6 +802,8 @@ void WorkspaceEdit::mousePressEvent(QMouseEvent* event)
 
 void WorkspaceEdit::mouseMoveEvent(QMouseEvent* event)
 {
+    if (MoveFromSelection(event))
+        return;
     if (!m_dragging || !(event->buttons() & Qt::LeftButton))
         return;
     MoveCaret(HitTest(event->position()), true);
@@ -801,6 +812,8 @@ void WorkspaceEdit::mouseMoveEvent(QMouseEvent* event)
 
 void WorkspaceEdit::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (ReleaseInSelection(event))
+        return;
     if (event->button() == Qt::LeftButton && m_dragging) {
         m_dragging = false;
         UpdateSelectionClipboard();

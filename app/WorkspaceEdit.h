@@ -11,7 +11,9 @@
 // the platform (arrows, words, Home/End, pages, the document's ends, with Shift to select),
 // Backspace/Delete, cut/copy/paste, its own undo and redo of typing (Ctrl+Z, Ctrl+Y), the mouse
 // (click, drag, double-click for a word, Shift+click, middle-click paste of the X selection),
-// a context menu, and the two scroll modes: sideways without wrap, wrapped rows with wrap.
+// drag and drop of text (in from other programs, a selection moved or copied within the control,
+// out to other programs), a context menu, and the two scroll modes: sideways without wrap,
+// wrapped rows with wrap.
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -94,6 +96,12 @@ public:
     void Copy() const;
     void Paste();
 
+    // Drag and drop (WorkspaceEditDrag.cpp). Text dropped at pos is typed there as a paste types
+    // it, and selected; the selection dropped at pos moves there (or with copy is copied there),
+    // each as one step of the control's own undo.
+    void DropText(std::size_t pos, std::u16string_view text);
+    void DropSelection(std::size_t pos, bool copy);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -111,6 +119,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // A row on screen: the line it belongs to and its part [begin, end) of the text.
@@ -137,6 +149,7 @@ private:
     std::size_t PosAt(const Row& row, double x) const;
     std::size_t HitTest(QPointF point) const;
     QRect CaretRect() const;
+    QRect CaretRectAt(std::size_t pos) const;
 
     // Drawing, row by row.
     void PaintSelection(QPainter& painter, const Row& row, int top) const;
@@ -160,6 +173,17 @@ private:
     void RestartBlink();
     void UpdateSelectionClipboard() const;
 
+    // Dragging the selection: a press inside it waits to see whether the mouse moves (a drag) or
+    // is released (a click that places the caret). Each returns true when it handled the event.
+    bool PressInSelection(const QMouseEvent* event);
+    bool MoveFromSelection(const QMouseEvent* event);
+    bool ReleaseInSelection(const QMouseEvent* event);
+    void StartDrag();
+    // Scrolls when a drag nears an edge and shows where it would drop as a second caret, with
+    // the action it would take; false when the drop would do nothing (the selection onto itself).
+    bool ShowDropPoint(QDropEvent* event);
+    void PaintDropCaret(QPainter& painter) const;
+
     editor::EditBuffer m_buffer;
     bool m_wrap;
     bool m_typed = false;
@@ -169,6 +193,8 @@ private:
     double m_goalColumn = -1;  // kept while moving up and down
     bool m_dragging = false;
     QString m_preedit;
+    std::optional<QPoint> m_pressInSelection;  // where a press inside the selection was
+    std::optional<std::size_t> m_dropPos;      // where a drag over the control would drop
 
     double m_cellWidth = 8;
     int m_lineHeight = 16;

@@ -12,7 +12,9 @@
 #include "util/FileState.h"
 #include "util/FolderClaim.h"
 #include "util/LocaleText.h"
+#include "workspace/DroppedFile.h"
 #include "workspace/MainWindow.h"
+#include "workspace/Protocol.h"
 #include "workspace/Workspace.h"
 
 namespace workspace {
@@ -61,6 +63,12 @@ public:
 
     // The tab change: shows the page, stores its index and saves the configuration.
     void OnTabSelChange(int index);
+
+    // A file dropped on the workspace edit control (DroppedFile.cpp): its text replaces the
+    // workspace as one page operation does (the text before, then the new text, the counters),
+    // or, when it cannot be taken faithfully or is larger than sizeLimit, a message names it and
+    // says why and nothing changes.
+    CommandResult LoadDroppedFile(const std::u16string& path, std::size_t sizeLimit = DroppedFileSizeLimit());
 
     util::Encoding ByteEncoding() const override { return m_byteEncoding; }
     // The encoding stored in the configuration (code page 936 when there is none, or none that

@@ -1,0 +1,150 @@
+#include "workspace/DroppedFile.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <new>
+#include <sstream>
+
+#include "util/Utf.h"
+#include "workspace/MainWindowCore.h"
+#include "workspace/SavedText.h"
+
+namespace workspace {
+
+namespace {
+
+// The system's reasons are UTF-8 (or plain bytes, taken one by one).
+std::u16string Wide(const std::string& bytes)
+{
+    if (std::optional<std::u16string> text = util::FromUtf8(bytes))
+        return std::move(*text);
+    return std::u16string(bytes.begin(), bytes.end());
+}
+
+std::u16string Refusal(const std::u16string& path, const std::u16string& reason)
+{
+    return u"载入文件 - 失败\r\n\r\n文件名：" + path + u"\r\n原因：" + reason +
+           u"\r\n\r\n文本和 [撤销缓冲区]、[恢复缓冲区] 均保持不变";
+}
+
+// A size for the message: bytes below a megabyte, else whole megabytes, rounded up for a file
+// and down for a limit, so that the file never seems to fit.
+std::u16string SizeText(std::size_t bytes, bool roundUp)
+{
+    constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+    const std::string text = bytes < kMegabyte
+                                 ? std::to_string(bytes) + " 字节"
+                                 : std::to_string((bytes + (roundUp ? kMegabyte - 1 : 0)) / kMegabyte) + " MB";
+    return Wide(text);
+}
+
+// A number of kilobytes after name in /proc/meminfo, or nullopt.
+std::optional<std::size_t> MemInfoBytes(const std::string& name)
+{
+    std::ifstream meminfo("/proc/meminfo");
+    std::string line;
+    while (std::getline(meminfo, line)) {
+        if (line.compare(0, name.size(), name) != 0)
+            continue;
+        std::istringstream fields(line.substr(name.size()));
+        std::size_t kilobytes = 0;
+        if (fields >> kilobytes)
+            return kilobytes * 1024;
+    }
+    return std::nullopt;
+}
+
+// The address space the process takes now, from /proc/self/statm.
+std::optional<std::size_t> AddressSpaceInUse()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    if (!(statm >> pages))
+        return std::nullopt;
+    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGE_SIZE));
+}
+
+DroppedFile Refused(const std::u16string& path, const std::u16string& reason)
+{
+    return DroppedFile{std::nullopt, Refusal(path, reason)};
+}
+
+}  // namespace
+
+std::size_t AvailableMemory()
+{
+    std::size_t available = 0;
+    if (const std::optional<std::size_t> memAvailable = MemInfoBytes("MemAvailable:")) {
+        available = *memAvailable;
+    } else {
+        const long pages = ::sysconf(_SC_AVPHYS_PAGES);
+        const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+        if (pages > 0 && pageSize > 0)
+            available = static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize);
+    }
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const std::size_t inUse = AddressSpaceInUse().value_or(0);
+        const auto cap = static_cast<std::size_t>(limit.rlim_cur);
+        available = std::min(available, cap > inUse ? cap - inUse : 0);
+    }
+    return available;
+}
+
+std::size_t DroppedFileSizeLimit()
+{
+    return AvailableMemory() / kMemoryPerDroppedByte;
+}
+
+DroppedFile ReadDroppedFile(const std::u16string& path, std::size_t sizeLimit)
+{
+    const std::string name = util::ToUtf8(path);
+    // The size first, so that a file too big is never read.
+    struct stat info {};
+    if (::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > sizeLimit)
+        return Refused(path, u"文件太大（" + SizeText(static_cast<std::size_t>(info.st_size), true) +
+                                 u"）：现在可用的内存只够载入 " + SizeText(sizeLimit, false) + u"以内的文件");
+    try {
+        SavedTextFile file = ReadSavedText(name);
+        switch (file.status) {
+        case util::FileRead::Status::Missing: return Refused(path, u"文件不存在");
+        case util::FileRead::Status::NotRegular: return Refused(path, u"不是普通文件（" + Wide(file.problem) + u"）");
+        case util::FileRead::Status::Unreadable: return Refused(path, u"无法读取（" + Wide(file.problem) + u"）");
+        case util::FileRead::Status::Read: break;
+        }
+        // A NUL byte means data, not text; in UTF-16 it is half of many characters.
+        const bool utf16 =
+            file.encoding == util::FileEncoding::Utf16LeBom || file.encoding == util::FileEncoding::Utf16BeBom;
+        if (!utf16 && file.text.find(u'\0') != std::u16string::npos)
+            return Refused(path, u"不是文本文件（含有 NUL 字节）");
+        if (!file.faithful)
+            return Refused(path, u"内容无法按原样解码（" + Wide(file.problem) + u"）");
+        return DroppedFile{std::move(file.text), {}};
+    } catch (const std::bad_alloc&) {
+        return Refused(path, u"内存不足，无法载入这个文件");
+    }
+}
+
+CommandResult MainWindowCore::LoadDroppedFile(const std::u16string& path, std::size_t sizeLimit)
+{
+    std::u16string refusal;
+    // Read and decided before anything is recorded: a refused file leaves the history as it was.
+    const Outcome outcome =
+        RunCommand(*this, Variant::RecordAfterCompute, [&](std::u16string_view) -> std::optional<std::u16string> {
+            DroppedFile file = ReadDroppedFile(path, sizeLimit);
+            if (!file.text)
+                refusal = std::move(file.refusal);
+            return std::move(file.text);
+        });
+    if (outcome == Outcome::Failed && !refusal.empty()) {
+        Dialogs().ShowMessage(refusal);
+        return {Outcome::Failed, refusal};
+    }
+    return {outcome, outcome == Outcome::Failed ? std::u16string(kOutOfMemoryMessage) : std::u16string()};
+}
+
+}  // namespace workspace

@@ -1,0 +1,36 @@
+#pragma once
+// A file dropped on the workspace edit control: its text replaces the workspace, under the rules
+// by which the saved text loads (a byte-order mark decides UTF-8 or UTF-16, any other file must
+// decode exactly in the user's codeset). A file that cannot be taken faithfully is refused with
+// a message that names it and says why, and nothing changes.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace workspace {
+
+// Loading holds, at the most, the file's bytes, their decoded text and its lines (two bytes a
+// unit, a line feed growing into CR LF), and then the workspace text, its history snapshot and
+// the edit control's copy: about this many bytes of memory for each byte of the file.
+inline constexpr std::size_t kMemoryPerDroppedByte = 8;
+
+// The memory a new allocation can take now: what the kernel reports as available (MemAvailable),
+// and within an address-space limit what is left of it.
+std::size_t AvailableMemory();
+
+// The largest file a drop loads: the available memory over kMemoryPerDroppedByte.
+std::size_t DroppedFileSizeLimit();
+
+struct DroppedFile {
+    std::optional<std::u16string> text;  // the workspace text (CR LF line breaks), when it loads
+    std::u16string refusal;              // otherwise the message for the user
+};
+
+// Reads path as workspace text. Refused: a file larger than sizeLimit bytes, one that is missing,
+// not a regular file or cannot be read, one with NUL bytes that is not UTF-16 (not text), one
+// whose bytes do not decode exactly, and one that memory cannot hold (std::bad_alloc while it is
+// read and decoded).
+DroppedFile ReadDroppedFile(const std::u16string& path, std::size_t sizeLimit);
+
+}  // namespace workspace
