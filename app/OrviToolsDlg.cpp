@@ -396,8 +396,10 @@ bool COrviToolsDlg::ClosingWhileBusy()
 {
     if (!m_work)
         return false;
-    if (!m_closeAfterWork && m_dialogs.AskYesNo(u"正在处理中。要取消处理并关闭窗口吗？\r\n\r\n"
-                                                u"取消后文本和缓冲区保持处理前的样子，然后照常保存并关闭。")) {
+    // Closing again while the closing save runs changes nothing: the window closes after it.
+    if (!m_savingToClose && !m_closeAfterWork &&
+        m_dialogs.AskYesNo(u"正在处理中。要取消处理并关闭窗口吗？\r\n\r\n"
+                           u"取消后文本和缓冲区保持处理前的样子，然后照常保存并关闭。")) {
         m_closeAfterWork = true;
         CancelWork();
     }
@@ -449,9 +451,7 @@ void COrviToolsDlg::OnWordWrap()
 
 void COrviToolsDlg::OnOK()
 {
-    if (ClosingWhileBusy())
-        return;
-    if (!m_ending && !SaveForClosing(workspace::CloseMode::AskUser))
+    if (ClosingWhileBusy() || (!m_ending && !SaveBeforeClosing()))
         return;
     UpdateData(true);
     QDialog::accept();
@@ -459,11 +459,20 @@ void COrviToolsDlg::OnOK()
 
 void COrviToolsDlg::OnCancel()
 {
-    if (ClosingWhileBusy())
-        return;
-    if (!m_ending && !SaveForClosing(workspace::CloseMode::AskUser))
+    if (ClosingWhileBusy() || (!m_ending && !SaveBeforeClosing()))
         return;
     QDialog::reject();
+}
+
+bool COrviToolsDlg::SaveBeforeClosing()
+{
+    // Encoding and writing a big text takes long: the window keeps painting meanwhile. A save
+    // that is cancelled has written nothing, and the window stays open.
+    bool mayClose = false;
+    m_savingToClose = true;
+    RunLongWork([this, &mayClose] { mayClose = SaveForClosing(workspace::CloseMode::AskUser); });
+    m_savingToClose = false;
+    return mayClose;
 }
 
 void COrviToolsDlg::EndRunWithoutQuestions()

@@ -122,6 +122,8 @@ private:
     void PlaceProgressPanel();
     // Closing while work runs: asks whether to cancel it and close once it has ended.
     bool ClosingWhileBusy();
+    // Closing's save with questions, as long work; true when the window may close.
+    bool SaveBeforeClosing();
     void SelectAllWorkspace();
     void ShowWindowMenu(const QPoint& globalPos);
     // The caption with the version, and the encoding unless it is code page 936.
@@ -159,4 +161,5 @@ private:
     bool m_endAfterWork = false;
     bool m_saveAfterWork = false;
     bool m_textLoaded = false;
+    bool m_savingToClose = false;
 };
