@@ -19,9 +19,9 @@
 // to /dev/null, wall time), 0 where the command line has no such step. peak_mb: this process's
 // peak resident memory during the step, in MiB (the peak is reset before the step). stall_ms: the
 // longest time between two turns of the window's event loop during the step (a 1 ms timer notes
-// each turn). Lines starting with "# " say the rest: the inputs, per step the command line's peak
-// and exit status and what the window shows after it, and a summary against the goals (the window
-// within twice the command line's time, no stall of 100 ms or more).
+// each turn). Lines starting with "# " say the rest: the inputs, per step the system's load, the
+// command line's peak and exit status and what the window shows after the step, and a summary
+// against the goals (the window within twice the command line's time, no stall of 100 ms or more).
 //
 // A step that takes longer than the timeout (default 600 s) prints window_s=timeout (cli_s=timeout
 // for the command line). While the window's thread is held by the step, nothing else can run, so
@@ -142,6 +142,16 @@ double PeakMb()
         if (line.rfind("VmHWM:", 0) == 0)
             return std::strtod(line.c_str() + 6, nullptr) / 1024.0;  // in kB
     return 0;
+}
+
+// The system's load average over the last minute, as /proc/loadavg gives it: the steps' times
+// mean little when other work shares the processors.
+std::string LoadAverage()
+{
+    std::ifstream loadAverage("/proc/loadavg");
+    std::string lastMinute;
+    loadAverage >> lastMinute;
+    return lastMinute.empty() ? "?" : lastMinute;
 }
 
 // ---- the command line -------------------------------------------------------------------------
@@ -530,6 +540,7 @@ bool BigTextBenchmark::Prepare()
     const std::uint64_t bytes = std::uint64_t{m_options.sizeMb} * kMegabyte;
     std::printf("# orvitools_window_bench --big: a text of %u MB, step timeout %.0f s, %s\n", m_options.sizeMb,
                 m_options.stepTimeoutSeconds, m_cli.c_str());
+    std::printf("# %u processors, load average %s\n", std::thread::hardware_concurrency(), LoadAverage().c_str());
     std::fflush(stdout);
     std::optional<InputText> mixed = MakeInputText(InputKind::MixedText, m_folder + QStringLiteral("/text"), bytes);
     std::optional<InputText> hex = MakeInputText(InputKind::HexLines, m_folder + QStringLiteral("/hex"), bytes);
@@ -707,7 +718,7 @@ void BigTextBenchmark::Report(const std::string& name, const Measure& window, co
     else
         std::printf("step=%s window_s=%.3f cli_s=%s peak_mb=%.0f stall_ms=%.1f\n", name.c_str(), window.seconds,
                     CliField(cli).c_str(), window.peakMb, window.stallMs);
-    std::string comment = "# step=" + name;
+    std::string comment = "# step=" + name + " load=" + LoadAverage();
     if (cli.timedOut) {
         comment += " cli_killed_after_timeout";
     } else if (cli.ran) {
