@@ -91,7 +91,9 @@ void AppendBinLine(std::u16string& text, Random& random)
     }
 }
 
-std::u16string Make(InputKind kind, std::size_t bytes)
+}  // namespace
+
+std::u16string MakeInput(InputKind kind, std::size_t bytes)
 {
     const std::size_t units = bytes / sizeof(char16_t);
     Random random(static_cast<std::uint32_t>(kind) + 1);
@@ -108,14 +110,12 @@ std::u16string Make(InputKind kind, std::size_t bytes)
     return text;
 }
 
-}  // namespace
-
 const std::u16string& Input(InputKind kind, std::size_t bytes)
 {
     static std::map<std::pair<InputKind, std::size_t>, std::u16string> cache;
     auto [it, inserted] = cache.try_emplace({kind, bytes});
     if (inserted)
-        it->second = Make(kind, bytes);
+        it->second = MakeInput(kind, bytes);
     return it->second;
 }
 

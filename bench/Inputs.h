@@ -15,6 +15,8 @@ enum class InputKind {
 
 // A text of that kind of about bytes / 2 UTF-16 units, cut at a line end.
 const std::u16string& Input(InputKind kind, std::size_t bytes);
+// The same text, made afresh and not kept: for texts too big to keep for the whole run.
+std::u16string MakeInput(InputKind kind, std::size_t bytes);
 
 // The input sizes every operation runs at: 1 MiB and 16 MiB of UTF-16.
 inline constexpr std::size_t kSmall = std::size_t{1} << 20;

@@ -8,6 +8,10 @@
 // measure something else). The summary at the end puts each action beside its bare cost:
 // goal, at most 1.5 times. Run the Release build:
 //   QT_QPA_PLATFORM=offscreen orvitools_window_bench
+//
+// With --big it measures instead every step on one big text (200 MB by default) beside
+// orvitools-cli, one line per step (BigTextBenchmark.cpp says more):
+//   orvitools_window_bench --big [--size-mb N] [--step-timeout SECONDS] [--cli PATH] [--only NAME,...]
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,12 +28,14 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/OrviToolsDlg.h"
 #include "app/TextBinding.h"
 #include "app/WorkspaceEdit.h"
 #include "bench/Inputs.h"
+#include "bench/gui/BigTextBenchmark.h"
 #include "ops/HexOps.h"
 #include "ops/TextOps.h"
 #include "tests/support/HeadlessWindow.h"
@@ -379,12 +385,22 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
+    if (bench::IsMeasureChild(argc, argv))
+        return bench::MeasureChild(argc, argv);
     // Offscreen unless a platform is asked for; a UTF-8 locale for the saved text.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("LC_ALL"))
         qputenv("LC_ALL", "C.UTF-8");
+    std::string error;
+    const std::optional<bench::BigTextOptions> big = bench::ParseBigTextOptions(argc, argv, error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "orvitools_window_bench: %s\n", error.c_str());
+        return 2;
+    }
     QApplication application(argc, argv);
+    if (big)
+        return bench::RunBigTextBenchmark(*big);
     WindowBenchmark benchmark;
     return QTest::qExec(&benchmark, argc, argv);
 }
