@@ -10,8 +10,10 @@
 // What it offers the user: typing (input methods included), the caret and selection keys of
 // the platform (arrows, words, Home/End, pages, the document's ends, with Shift to select),
 // Backspace/Delete, cut/copy/paste, its own undo and redo of typing (Ctrl+Z, Ctrl+Y), the mouse
-// (click, drag, double-click for a word, Shift+click, middle-click paste of the X selection),
-// a context menu, and the two scroll modes: sideways without wrap, wrapped rows with wrap.
+// (click, drag, double-click for a word, triple-click for a line, Shift+click, middle-click paste
+// of the X selection), selections by mouse or keyboard as the X primary selection, a context
+// menu, the two scroll modes (sideways without wrap, wrapped rows with wrap) and its text, caret,
+// selection and changes for assistive technologies (app/WorkspaceEditAccessible).
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -21,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "editor/EditBuffer.h"
@@ -28,6 +31,7 @@
 #include "workspace/MainWindow.h"
 
 class QMenu;
+class QMouseEvent;
 class QPainter;
 
 namespace app {
@@ -67,6 +71,20 @@ public:
     void Cut();
     void Copy() const;
     void Paste();
+
+    // For assistive technologies (app/WorkspaceEditAccessible), in workspace positions.
+    const editor::EditBuffer& Buffer() const { return m_buffer; }
+    // The row on screen that holds pos, [begin, end), with the line break after it when the row
+    // ends its line: the rows of a text follow each other without a gap.
+    std::pair<std::size_t, std::size_t> RowSpanAt(std::size_t pos) const;
+    // The cells of the character at pos in the viewport, and the position nearest to a point in
+    // the viewport.
+    QRect CharacterRect(std::size_t pos) const;
+    std::size_t PosAtPoint(QPoint point) const;
+    // Replaces [from, to) with text from elsewhere as one undo step (line breaks become CR LF).
+    void ReplaceText(std::size_t from, std::size_t to, std::u16string_view text);
+    // Scrolls so that pos is on screen; the selection stays.
+    void ScrollTo(std::size_t pos);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -132,6 +150,11 @@ private:
     void EnsureCaretVisible();
     void RestartBlink();
     void UpdateSelectionClipboard() const;
+    // A press soon after a double click, near it: a triple click, which selects the line.
+    bool IsTripleClick(const QMouseEvent* event);
+    void SelectLine(std::size_t pos);
+    // Tells assistive technologies where the caret and the selection are, when they moved.
+    void NotifySelectionMoved();
 
     editor::EditBuffer m_buffer;
     bool m_wrap;
@@ -141,6 +164,13 @@ private:
     double m_goalColumn = -1;  // kept while moving up and down
     bool m_dragging = false;
     QString m_preedit;
+    struct Click {
+        quint64 timestamp = 0;
+        QPointF position;
+    };
+    std::optional<Click> m_doubleClick;  // the last double click, until the next press
+    std::size_t m_notifiedAnchor = 0;
+    std::size_t m_notifiedCaret = 0;
 
     double m_cellWidth = 8;
     int m_lineHeight = 16;
