@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/Inputs.h"
@@ -52,12 +53,28 @@ const std::u16string& ChineseLine()
     return text;
 }
 
-enum class Text { HexDump, Chinese, Mixed };
+// Base64 of a megabyte on one line, as a data URI or a key file holds it: ASCII that the rules
+// break after its slashes, and where ICU must be asked.
+const std::u16string& Base64Line()
+{
+    static const std::u16string text = [] {
+        const std::u16string_view digits = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::u16string line;
+        line.reserve(1400000);
+        for (std::uint32_t i = 0; line.size() < 1398104; ++i)
+            line += digits[(i * 2654435761u) >> 26];
+        return line;
+    }();
+    return text;
+}
+
+enum class Text { HexDump, Base64, Chinese, Mixed };
 
 const std::u16string& TextOf(Text which)
 {
     switch (which) {
     case Text::HexDump: return HexDumpLine();
+    case Text::Base64: return Base64Line();
     case Text::Chinese: return ChineseLine();
     case Text::Mixed: break;
     }
@@ -74,7 +91,6 @@ void SetBytes(benchmark::State& state, const std::u16string& text)
 void BM_WrapRowCount(benchmark::State& state, Text which)
 {
     const std::u16string& text = TextOf(which);
-    const std::vector<std::size_t> starts = editor::EditBuffer::LineStartsOf(text);
     editor::EditBuffer buffer;
     buffer.SetText(text);
     for (auto _ : state) {
@@ -118,6 +134,8 @@ void BM_IcuBoundaries(benchmark::State& state, Text which)
 
 BENCHMARK_CAPTURE(BM_WrapRowCount, HexDumpLine, Text::HexDump)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_IcuBoundaries, HexDumpLine, Text::HexDump)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WrapRowCount, Base64Line, Text::Base64)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IcuBoundaries, Base64Line, Text::Base64)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WrapRowCount, ChineseLine, Text::Chinese)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_IcuBoundaries, ChineseLine, Text::Chinese)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WrapRowCount, MixedText16MiB, Text::Mixed)->Unit(benchmark::kMillisecond);

@@ -125,7 +125,10 @@ icu::BreakIterator* ThreadLineIterator()
 
 // Where the line-breaking rules allow a row of one line to end. The line is the iterator's
 // whole text, so its start is the start of a text for the rules; it is given to the iterator
-// only when a row needs it, which most lines of a text never do (they fit in one row).
+// only when a row needs it, which most lines of a text never do (they fit in one row). The
+// iterator only ever steps forward through the line, as the rows go: asking it for the
+// boundary before a position instead (preceding) makes it search back for a safe place to
+// start from, to the line's start in base64 or Thai, which made a long line quadratic.
 class LineBreaks {
 public:
     LineBreaks(std::u16string_view text, std::size_t begin, std::size_t end) : m_text(text), m_begin(begin), m_end(end)
@@ -143,13 +146,13 @@ public:
         icu::BreakIterator* iterator = Bind();
         if (iterator == nullptr)
             return LastAfterBlanks(m_text, rowStart, pos);
-        // The boundaries before the end of the character at pos (ICU moves an offset inside a
-        // surrogate pair back to its start).
-        std::size_t units = 1;
-        CodePointAt(m_text, pos, &units);
-        const std::int32_t found = iterator->preceding(static_cast<std::int32_t>(pos + units - m_begin));
-        return found == icu::BreakIterator::DONE ? rowStart
-                                                 : std::max(rowStart, m_begin + static_cast<std::size_t>(found));
+        // Rows only go forward: each starts at or after the last boundary reached before it.
+        const std::size_t offset = pos - m_begin;
+        while (m_next <= offset) {
+            m_last = m_next;
+            m_next = Following(iterator);
+        }
+        return std::max(rowStart, m_begin + m_last);
     }
 
 private:
@@ -183,8 +186,8 @@ private:
         return afterIdeograph || afterSpaces;
     }
 
-    // The iterator set to this line; null when ICU failed or the line is longer than its
-    // offsets reach (2^31 units), where breaking after blanks stands in for the rules.
+    // The iterator set to this line at its start; null when ICU failed or the line is longer
+    // than its offsets reach (2^31 units), where breaking after blanks stands in for the rules.
     icu::BreakIterator* Bind()
     {
         if (m_state == State::Unbound) {
@@ -194,11 +197,21 @@ private:
             if (iterator != nullptr && m_end - m_begin < static_cast<std::size_t>(INT32_MAX)) {
                 utext_openUChars(&m_line, m_text.data() + m_begin, static_cast<std::int64_t>(m_end - m_begin), &status);
                 iterator->setText(&m_line, status);
-                if (U_SUCCESS(status))
+                if (U_SUCCESS(status)) {
                     m_state = State::Bound;
+                    m_last = static_cast<std::size_t>(iterator->first());
+                    m_next = Following(iterator);
+                }
             }
         }
         return m_state == State::Bound ? ThreadLineIterator() : nullptr;
+    }
+
+    // The boundary after the iterator's, in line offsets; past every offset at the line's end.
+    static std::size_t Following(icu::BreakIterator* iterator)
+    {
+        const std::int32_t next = iterator->next();
+        return next == icu::BreakIterator::DONE ? SIZE_MAX : static_cast<std::size_t>(next);
     }
 
     enum class State { Unbound, Bound, Failed };
@@ -207,6 +220,8 @@ private:
     std::size_t m_end;
     UText m_line = UTEXT_INITIALIZER;
     State m_state = State::Unbound;
+    std::size_t m_last = 0;  // the last boundary reached, in line offsets
+    std::size_t m_next = 0;  // the boundary after it
 };
 
 // Where the row that starts at rowStart ends when rows hold at most `cells` cells.
