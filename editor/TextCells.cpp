@@ -123,17 +123,19 @@ icu::BreakIterator* ThreadLineIterator()
     return iterator.get();
 }
 
-// Where the line-breaking rules allow a row of one line to end. The line is the iterator's
-// whole text, so its start is the start of a text for the rules; it is given to the iterator
-// only when a row needs it, which most lines of a text never do (they fit in one row). The
-// iterator only ever steps forward through the line, as the rows go: asking it for the
-// boundary before a position instead (preceding) makes it search back for a safe place to
-// start from, to the line's start in base64 or Thai, which made a long line quadratic.
+// Where the line-breaking rules allow a row of one line to end. The iterator is given the line
+// only when a row needs it, which most lines of a text never do (they fit in one row), and from a
+// little before that row: rules look back a few characters at most (an opening bracket before
+// spaces, a number), and the line's start is the start of a text for them. The iterator then only
+// steps forward through the line, as the rows go: asking it for the boundary before a position
+// instead (preceding) makes it search back for a safe place to start from, to the line's start
+// in base64 or Thai, which made a long line quadratic. Where the rows in between did without it
+// (Chinese, ASCII words) and it lags far behind, it starts afresh before the row.
 class LineBreaks {
 public:
     LineBreaks(std::u16string_view text, std::size_t begin, std::size_t end) : m_text(text), m_begin(begin), m_end(end)
     {}
-    ~LineBreaks() { utext_close(&m_line); }
+    ~LineBreaks() { utext_close(&m_window); }
     LineBreaks(const LineBreaks&) = delete;
     LineBreaks& operator=(const LineBreaks&) = delete;
 
@@ -143,16 +145,15 @@ public:
         std::size_t known = rowStart;
         if (KnownLastUpTo(rowStart, pos, &known))
             return known;
-        icu::BreakIterator* iterator = Bind();
+        icu::BreakIterator* iterator = Reach(rowStart, pos);
         if (iterator == nullptr)
             return LastAfterBlanks(m_text, rowStart, pos);
         // Rows only go forward: each starts at or after the last boundary reached before it.
-        const std::size_t offset = pos - m_begin;
-        while (m_next <= offset) {
+        while (m_next <= pos) {
             m_last = m_next;
             m_next = Following(iterator);
         }
-        return std::max(rowStart, m_begin + m_last);
+        return std::max(rowStart, m_last);
     }
 
 private:
@@ -186,41 +187,50 @@ private:
         return afterIdeograph || afterSpaces;
     }
 
-    // The iterator set to this line at its start; null when ICU failed or the line is longer
-    // than its offsets reach (2^31 units), where breaking after blanks stands in for the rules.
-    icu::BreakIterator* Bind()
+    // The iterator, set to [a little before rowStart, the line's end) unless it is already set
+    // and not far behind pos; null when ICU failed or the line is longer than its offsets reach
+    // (2^31 units), where breaking after blanks stands in for the rules.
+    icu::BreakIterator* Reach(std::size_t rowStart, std::size_t pos)
     {
-        if (m_state == State::Unbound) {
-            m_state = State::Failed;
-            icu::BreakIterator* iterator = ThreadLineIterator();
-            UErrorCode status = U_ZERO_ERROR;
-            if (iterator != nullptr && m_end - m_begin < static_cast<std::size_t>(INT32_MAX)) {
-                utext_openUChars(&m_line, m_text.data() + m_begin, static_cast<std::int64_t>(m_end - m_begin), &status);
-                iterator->setText(&m_line, status);
-                if (U_SUCCESS(status)) {
-                    m_state = State::Bound;
-                    m_last = static_cast<std::size_t>(iterator->first());
-                    m_next = Following(iterator);
-                }
-            }
+        icu::BreakIterator* iterator = ThreadLineIterator();
+        if (m_failed || iterator == nullptr)
+            return nullptr;
+        if (m_bound && (m_next > pos || pos - m_next <= kFarBehind))
+            return iterator;
+        const std::size_t from = rowStart - std::min(rowStart - m_begin, kContext);
+        UErrorCode status = U_ZERO_ERROR;
+        if (m_end - from < static_cast<std::size_t>(INT32_MAX)) {
+            utext_openUChars(&m_window, m_text.data() + from, static_cast<std::int64_t>(m_end - from), &status);
+            iterator->setText(&m_window, status);
         }
-        return m_state == State::Bound ? ThreadLineIterator() : nullptr;
+        m_bound = U_SUCCESS(status) && m_end - from < static_cast<std::size_t>(INT32_MAX);
+        m_failed = !m_bound;
+        if (m_failed)
+            return nullptr;
+        m_base = from;
+        m_last = m_base + static_cast<std::size_t>(iterator->first());  // the window's start, not after rowStart
+        m_next = Following(iterator);
+        return iterator;
     }
 
-    // The boundary after the iterator's, in line offsets; past every offset at the line's end.
-    static std::size_t Following(icu::BreakIterator* iterator)
+    // The boundary after the iterator's; past every position at the line's end.
+    std::size_t Following(icu::BreakIterator* iterator) const
     {
         const std::int32_t next = iterator->next();
-        return next == icu::BreakIterator::DONE ? SIZE_MAX : static_cast<std::size_t>(next);
+        return next == icu::BreakIterator::DONE ? SIZE_MAX : m_base + static_cast<std::size_t>(next);
     }
 
-    enum class State { Unbound, Bound, Failed };
+    static constexpr std::size_t kContext = 64;      // units before a row that the rules may look at
+    static constexpr std::size_t kFarBehind = 4096;  // units the iterator steps through rather than start afresh
+
     std::u16string_view m_text;
     std::size_t m_begin;
     std::size_t m_end;
-    UText m_line = UTEXT_INITIALIZER;
-    State m_state = State::Unbound;
-    std::size_t m_last = 0;  // the last boundary reached, in line offsets
+    UText m_window = UTEXT_INITIALIZER;
+    bool m_bound = false;
+    bool m_failed = false;
+    std::size_t m_base = 0;  // where the iterator's text starts
+    std::size_t m_last = 0;  // the last boundary reached
     std::size_t m_next = 0;  // the boundary after it
 };
 

@@ -144,8 +144,14 @@ TEST(TextCellsTest, WrapAgreesWithIcu)
     struct Alphabet {
         const char* what;
         std::vector<std::u16string> pieces;
+        int samples = 1000;
+        std::size_t shortest = 1;  // pieces in a line, and up to 39 more
     };
+    // Long lines of Chinese where now and then a row's edge needs ICU, far into the line.
+    std::vector<std::u16string> mostlyChinese(200, u"中文字中文字中文字中文字中文字中文字中文字中文字中文字中文字");
+    mostlyChinese.insert(mostlyChinese.end(), {u"，", u"a b", u"「"});
     const Alphabet alphabets[] = {
+        {"long lines of Chinese", mostlyChinese, 6, 1000},
         {"hex dumps and plain words", {u"4", u"F", u"a", u"Z", u"0", u" ", u" ", u"   "}},
         {"ASCII punctuation", {u"a", u"7", u" ", u"-", u".", u",", u"(", u")", u"/", u"'", u"\"", u"$", u"%", u"\t"}},
         {"Chinese and Latin",
@@ -159,12 +165,13 @@ TEST(TextCellsTest, WrapAgreesWithIcu)
     for (const Alphabet& alphabet : alphabets) {
         SCOPED_TRACE(alphabet.what);
         std::uniform_int_distribution<std::size_t> piece(0, alphabet.pieces.size() - 1);
-        for (int sample = 0; sample < 1000; ++sample) {
+        for (int sample = 0; sample < alphabet.samples; ++sample) {
             std::u16string line;
-            const std::size_t pieces = 1 + static_cast<std::size_t>(sample) % 40;
+            const std::size_t pieces = alphabet.shortest + static_cast<std::size_t>(sample) % 40;
             for (std::size_t i = 0; i < pieces; ++i)
                 line += alphabet.pieces[piece(random)];
-            const std::size_t cells = 1 + static_cast<std::size_t>(sample) % 13;
+            const std::size_t cells = alphabet.shortest == 1 ? 1 + static_cast<std::size_t>(sample) % 13
+                                                             : 7 + 13 * static_cast<std::size_t>(sample);
             const std::vector<std::size_t> expected = RowsFromIcu(line, cells);
             ASSERT_EQ(editor::WrapRows(line, 0, line.size(), cells), expected)
                 << "cells " << cells << " line " << testing::PrintToString(line);
