@@ -1,5 +1,6 @@
 #include "app/WorkspaceEdit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -17,6 +18,7 @@
 #include <numeric>
 
 #include "app/TextBinding.h"
+#include "app/WorkspaceEditAccessible.h"
 #include "editor/TextCells.h"
 #include "util/Utf.h"
 
@@ -62,6 +64,7 @@ WorkspaceEdit::WorkspaceEdit(bool wrap, QWidget* parent) : QAbstractScrollArea(p
     viewport()->setBackgroundRole(QPalette::Base);
     UpdateMetrics();
     Relayout();
+    InstallWorkspaceEditAccessibility();
 }
 
 // ---- the text in and out ----------------------------------------------------------------------
@@ -95,6 +98,8 @@ void WorkspaceEdit::Adopt(PreparedText& prepared)
         return;
     if (m_wrap)
         m_rowPrefix.reserve(prepared.lineSizes.size() + 1);
+    // Assistive technologies hear what changed; only they need the text before.
+    const std::u16string before = QAccessible::isActive() ? m_buffer.Text() : std::u16string();
     std::swap(m_buffer, prepared.buffer);
     m_lineSizes.swap(prepared.lineSizes);
     m_layoutCells = prepared.layoutCells;
@@ -109,6 +114,8 @@ void WorkspaceEdit::Adopt(PreparedText& prepared)
         Relayout();
     else
         SumLines();
+    NotifyAccessibleTextReplaced(this, before, m_buffer.Text());
+    NotifySelectionMoved();
 }
 
 void WorkspaceEdit::Pull(util::SharedText& field) const
@@ -134,6 +141,7 @@ void WorkspaceEdit::SetSelection(std::size_t start, std::size_t end)
     m_caret = std::min(end, m_buffer.Size());
     m_goalColumn = -1;
     EnsureCaretVisible();
+    NotifySelectionMoved();
     viewport()->update();
 }
 
@@ -145,6 +153,7 @@ void WorkspaceEdit::SetFocus()
 void WorkspaceEdit::SelectAll()
 {
     SetSelection(0, m_buffer.Size());
+    UpdateSelectionClipboard();
 }
 
 std::u16string WorkspaceEdit::SelectedText() const
@@ -155,6 +164,40 @@ std::u16string WorkspaceEdit::SelectedText() const
 void WorkspaceEdit::InsertText(std::u16string_view text)
 {
     ReplaceSelection(WithCrLfBreaks(text), EditKind::Other);
+}
+
+void WorkspaceEdit::ReplaceText(std::size_t from, std::size_t to, std::u16string_view text)
+{
+    to = std::min(to, m_buffer.Size());
+    ReplaceRange(std::min(from, to), to, WithCrLfBreaks(text), EditKind::Other);
+}
+
+std::pair<std::size_t, std::size_t> WorkspaceEdit::RowSpanAt(std::size_t pos) const
+{
+    Row row;
+    RowIndexOf(pos, &row);
+    const bool endsLine = row.end == m_buffer.LineEnd(row.line);
+    const std::size_t end =
+        endsLine && row.line + 1 < m_buffer.LineCount() ? m_buffer.LineStart(row.line + 1) : row.end;
+    return {row.begin, end};
+}
+
+QRect WorkspaceEdit::CharacterRect(std::size_t pos) const
+{
+    pos = std::min(pos, m_buffer.Size());
+    Row row;
+    const std::size_t index = RowIndexOf(pos, &row);
+    const double left = XOf(row, pos);
+    // A line break, the end of the text and a character past the row's end take one cell.
+    const double right = pos < row.end ? XOf(row, m_buffer.NextPos(pos)) : left + m_cellWidth;
+    const auto top = std::clamp<long long>(
+        (static_cast<long long>(index) - verticalScrollBar()->value()) * m_lineHeight, INT32_MIN / 2, INT32_MAX / 2);
+    return QRectF(left, static_cast<double>(top), std::max(right - left, 1.0), m_lineHeight).toAlignedRect();
+}
+
+std::size_t WorkspaceEdit::PosAtPoint(QPoint point) const
+{
+    return HitTest(point);
 }
 
 // ---- layout --------------------------------------------------------------------------------------
@@ -326,14 +369,22 @@ QRect WorkspaceEdit::CaretRectAt(std::size_t pos) const
     Row row;
     const std::size_t index = RowIndexOf(pos, &row);
     const auto top = (static_cast<long long>(index) - verticalScrollBar()->value()) * m_lineHeight;
-    const int x = static_cast<int>(std::floor(XOf(row, pos)));
+    int x = static_cast<int>(std::floor(XOf(row, pos)));
+    // With wrap, blanks at the end of a row hang past the edge; the caret among them stays at it.
+    if (m_wrap)
+        x = std::min(x, viewport()->width() - 1);
     return QRect(x, static_cast<int>(std::clamp<long long>(top, -m_lineHeight, INT32_MAX / 2)), 1, m_lineHeight);
 }
 
 void WorkspaceEdit::EnsureCaretVisible()
 {
+    ScrollTo(m_caret);
+}
+
+void WorkspaceEdit::ScrollTo(std::size_t pos)
+{
     Row row;
-    const auto index = static_cast<long long>(RowIndexOf(m_caret, &row));
+    const auto index = static_cast<long long>(RowIndexOf(pos, &row));
     QScrollBar* vertical = verticalScrollBar();
     if (index < vertical->value())
         vertical->setValue(static_cast<int>(index));
@@ -341,7 +392,7 @@ void WorkspaceEdit::EnsureCaretVisible()
         vertical->setValue(static_cast<int>(index - VisibleRows() + 1));
     if (!m_wrap) {
         QScrollBar* horizontal = horizontalScrollBar();
-        const double x = kMargin + static_cast<double>(ColumnOf(m_buffer.Text(), row.begin, m_caret)) * m_cellWidth;
+        const double x = kMargin + static_cast<double>(ColumnOf(m_buffer.Text(), row.begin, pos)) * m_cellWidth;
         const double width = viewport()->width();
         if (x < horizontal->value() + kMargin)
             horizontal->setValue(static_cast<int>(std::max(0.0, x - width / 3)));
@@ -509,12 +560,15 @@ void WorkspaceEdit::ReplaceRange(std::size_t from, std::size_t to, std::u16strin
         QApplication::beep();
         return;
     }
+    const std::u16string removed = QAccessible::isActive() ? m_buffer.Text().substr(from, to - from) : std::u16string();
     UpdateLines(m_history.Replace(m_buffer, from, to, with, m_anchor, m_caret, kind));
     m_typed = true;
     m_anchor = m_caret = from + with.size();
     m_goalColumn = -1;
     EnsureCaretVisible();
     RestartBlink();
+    NotifyAccessibleTextChanged(this, from, removed, with);
+    NotifySelectionMoved();
 }
 
 void WorkspaceEdit::ReplaceSelection(std::u16string_view with, EditKind kind)
@@ -557,6 +611,8 @@ void WorkspaceEdit::ShowUndoneOrRedone(const std::optional<editor::EditHistory::
     m_anchor = applied->anchor;
     m_caret = applied->caret;
     EnsureCaretVisible();
+    NotifyAccessibleTextChanged(this, applied->from, applied->removed, applied->inserted);
+    NotifySelectionMoved();
 }
 
 void WorkspaceEdit::Copy() const
@@ -596,6 +652,7 @@ void WorkspaceEdit::MoveCaret(std::size_t pos, bool keepAnchor)
         m_anchor = pos;
     EnsureCaretVisible();
     RestartBlink();
+    NotifySelectionMoved();
 }
 
 // Where moving the caret rows up or down lands: at the column it had when the vertical moves
@@ -662,6 +719,8 @@ bool WorkspaceEdit::MoveByKey(const QKeyEvent* event)
     for (const MotionKey& entry : kMotionKeys) {
         if (event->matches(entry.key)) {
             MoveCaret(MotionTarget(entry.motion, entry.select), entry.select);
+            if (entry.select)
+                UpdateSelectionClipboard();
             const bool vertical = entry.motion == Motion::Up || entry.motion == Motion::Down ||
                                   entry.motion == Motion::PageUp || entry.motion == Motion::PageDown;
             if (!vertical)
@@ -784,9 +843,12 @@ QVariant WorkspaceEdit::inputMethodQuery(Qt::InputMethodQuery query) const
 
 void WorkspaceEdit::mousePressEvent(QMouseEvent* event)
 {
-    if (PressInSelection(event))
+    // A third click selects the line even inside the selection the double click made.
+    if (event->button() == Qt::LeftButton && IsTripleClick(event)) {
+        SelectLine(HitTest(event->position()));
+    } else if (PressInSelection(event)) {
         return;
-    if (event->button() == Qt::LeftButton) {
+    } else if (event->button() == Qt::LeftButton) {
         MoveCaret(HitTest(event->position()), event->modifiers() & Qt::ShiftModifier);
         m_goalColumn = -1;
         m_dragging = true;
@@ -828,9 +890,44 @@ void WorkspaceEdit::mouseDoubleClickEvent(QMouseEvent* event)
     m_anchor = m_buffer.WordStart(pos);
     m_caret = m_buffer.WordEnd(pos);
     m_dragging = false;
+    m_doubleClick = Click{event->timestamp(), event->position()};
     EnsureCaretVisible();
     UpdateSelectionClipboard();
+    NotifySelectionMoved();
     viewport()->update();
+}
+
+bool WorkspaceEdit::IsTripleClick(const QMouseEvent* event)
+{
+    const std::optional<Click> doubleClick = std::exchange(m_doubleClick, std::nullopt);
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    return doubleClick && event->timestamp() >= doubleClick->timestamp &&
+           event->timestamp() - doubleClick->timestamp < static_cast<quint64>(hints->mouseDoubleClickInterval()) &&
+           (event->position() - doubleClick->position).manhattanLength() <= hints->mouseDoubleClickDistance();
+}
+
+// The whole line with its line break, as text boxes select it.
+void WorkspaceEdit::SelectLine(std::size_t pos)
+{
+    const std::size_t line = m_buffer.LineOf(pos);
+    m_anchor = m_buffer.LineStart(line);
+    m_caret = line + 1 < m_buffer.LineCount() ? m_buffer.LineStart(line + 1) : m_buffer.Size();
+    m_goalColumn = -1;
+    m_dragging = false;
+    UpdateSelectionClipboard();
+    NotifySelectionMoved();
+    RestartBlink();
+}
+
+void WorkspaceEdit::NotifySelectionMoved()
+{
+    if (m_anchor == m_notifiedAnchor && m_caret == m_notifiedCaret)
+        return;
+    const bool selectionChanged = std::minmax(m_anchor, m_caret) != std::minmax(m_notifiedAnchor, m_notifiedCaret) &&
+                                  (m_anchor != m_caret || m_notifiedAnchor != m_notifiedCaret);
+    m_notifiedAnchor = m_anchor;
+    m_notifiedCaret = m_caret;
+    NotifyAccessibleSelection(this, m_anchor, m_caret, selectionChanged);
 }
 
 void WorkspaceEdit::focusInEvent(QFocusEvent* event)

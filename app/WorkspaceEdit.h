@@ -10,10 +10,12 @@
 // What it offers the user: typing (input methods included), the caret and selection keys of
 // the platform (arrows, words, Home/End, pages, the document's ends, with Shift to select),
 // Backspace/Delete, cut/copy/paste, its own undo and redo of typing (Ctrl+Z, Ctrl+Y), the mouse
-// (click, drag, double-click for a word, Shift+click, middle-click paste of the X selection),
-// drag and drop of text (in from other programs, a selection moved or copied within the control,
-// out to other programs), a context menu, and the two scroll modes: sideways without wrap,
-// wrapped rows with wrap.
+// (click, drag, double-click for a word, triple-click for a line, Shift+click, middle-click paste
+// of the X selection), selections by mouse or keyboard as the X primary selection, drag and drop
+// of text (in from other programs, a selection moved or copied within the control, out to other
+// programs), a context menu, the two scroll modes (sideways without wrap, wrapped rows with wrap)
+// and its text, caret, selection and changes for assistive technologies
+// (app/WorkspaceEditAccessible).
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -23,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "editor/EditBuffer.h"
@@ -30,6 +33,7 @@
 #include "workspace/MainWindow.h"
 
 class QMenu;
+class QMouseEvent;
 class QPainter;
 
 namespace app {
@@ -101,6 +105,19 @@ public:
     // each as one step of the control's own undo.
     void DropText(std::size_t pos, std::u16string_view text);
     void DropSelection(std::size_t pos, bool copy);
+    // For assistive technologies (app/WorkspaceEditAccessible), in workspace positions.
+    const editor::EditBuffer& Buffer() const { return m_buffer; }
+    // The row on screen that holds pos, [begin, end), with the line break after it when the row
+    // ends its line: the rows of a text follow each other without a gap.
+    std::pair<std::size_t, std::size_t> RowSpanAt(std::size_t pos) const;
+    // The cells of the character at pos in the viewport, and the position nearest to a point in
+    // the viewport.
+    QRect CharacterRect(std::size_t pos) const;
+    std::size_t PosAtPoint(QPoint point) const;
+    // Replaces [from, to) with text from elsewhere as one undo step (line breaks become CR LF).
+    void ReplaceText(std::size_t from, std::size_t to, std::u16string_view text);
+    // Scrolls so that pos is on screen; the selection stays.
+    void ScrollTo(std::size_t pos);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -172,6 +189,11 @@ private:
     void EnsureCaretVisible();
     void RestartBlink();
     void UpdateSelectionClipboard() const;
+    // A press soon after a double click, near it: a triple click, which selects the line.
+    bool IsTripleClick(const QMouseEvent* event);
+    void SelectLine(std::size_t pos);
+    // Tells assistive technologies where the caret and the selection are, when they moved.
+    void NotifySelectionMoved();
 
     // Dragging the selection: a press inside it waits to see whether the mouse moves (a drag) or
     // is released (a click that places the caret). Each returns true when it handled the event.
@@ -195,6 +217,13 @@ private:
     QString m_preedit;
     std::optional<QPoint> m_pressInSelection;  // where a press inside the selection was
     std::optional<std::size_t> m_dropPos;      // where a drag over the control would drop
+    struct Click {
+        quint64 timestamp = 0;
+        QPointF position;
+    };
+    std::optional<Click> m_doubleClick;  // the last double click, until the next press
+    std::size_t m_notifiedAnchor = 0;
+    std::size_t m_notifiedCaret = 0;
 
     double m_cellWidth = 8;
     int m_lineHeight = 16;

@@ -57,6 +57,9 @@ std::optional<EditHistory::Applied> EditHistory::MoveStep(EditBuffer& buffer, st
     applied.caret = backwards ? step.caretBefore : applied.anchor;
     step.kind = EditKind::Other;  // a step moved back or forth never merges with typing after it
     to.push_back(std::move(step));
+    applied.from = to.back().from;
+    applied.removed = backwards ? to.back().inserted : to.back().removed;
+    applied.inserted = backwards ? to.back().removed : to.back().inserted;
     return applied;
 }
 

@@ -30,11 +30,16 @@ public:
     EditBuffer::LineChange Replace(EditBuffer& buffer, std::size_t from, std::size_t to, std::u16string_view with,
                                    std::size_t anchor, std::size_t caret, EditKind kind);
 
-    // What undoing or redoing a step did: the lines it changed and the selection to show.
+    // What undoing or redoing a step did: the lines it changed and the selection to show; and
+    // exactly what it replaced: at `from`, the text `removed` became `inserted` (views of the
+    // step that the history keeps, valid until the history changes).
     struct Applied {
         EditBuffer::LineChange lines;
         std::size_t anchor = 0;
         std::size_t caret = 0;
+        std::size_t from = 0;
+        std::u16string_view removed;
+        std::u16string_view inserted;
     };
     // Takes back the last step (restoring the selection from before it), or does again the last
     // step undone (the caret after its text); nothing when there is none.

@@ -1,8 +1,14 @@
 #include "editor/TextCells.h"
 #include "util/Utf.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <iterator>
+#include <memory>
 
 namespace editor {
 namespace {
@@ -51,16 +57,232 @@ std::size_t CellsAt(std::u16string_view text, std::size_t pos, std::size_t col, 
     return static_cast<std::size_t>(CellWidth(CodePointAt(text, pos, units)));
 }
 
-// Whether [begin, end) holds only characters of one cell that never start a tab stop or a
-// wrap opportunity: printable ASCII without blanks, or with them if blanks are allowed. Written
-// without an early exit so that the compiler vectorises it; hex dumps and logs are mostly this.
-bool AllPlainAscii(const char16_t* begin, const char16_t* end, bool blanksAllowed)
+// Whether [begin, end) holds only printable ASCII (blanks included): one cell each, no tab
+// stops. Written without an early exit so that the compiler vectorises it; hex dumps and logs
+// are mostly this.
+bool AllPlainAscii(const char16_t* begin, const char16_t* end)
 {
-    const char16_t lowest = blanksAllowed ? u' ' : u'!';
     unsigned outside = 0;
     for (const char16_t* p = begin; p != end; ++p)
-        outside |= static_cast<unsigned>(static_cast<char16_t>(*p - lowest) > static_cast<char16_t>(u'~' - lowest));
+        outside |= static_cast<unsigned>(static_cast<char16_t>(*p - u' ') > static_cast<char16_t>(u'~' - u' '));
     return outside == 0;
+}
+
+bool IsAsciiAlnum(char16_t c)
+{
+    return static_cast<char16_t>((c | 0x20) - u'a') < 26 || static_cast<char16_t>(c - u'0') < 10;
+}
+
+bool IsAsciiWordOrSpace(char16_t c)
+{
+    return c == u' ' || IsAsciiAlnum(c);
+}
+
+// Whether [begin, end) holds only ASCII letters, digits and spaces. Blocks of 16 without an
+// early exit inside, which the compiler vectorises; a text of other characters leaves early.
+bool AllAsciiWordsOrSpaces(const char16_t* begin, const char16_t* end)
+{
+    while (begin != end) {
+        const char16_t* blockEnd = begin + std::min<std::ptrdiff_t>(16, end - begin);
+        unsigned outside = 0;
+        for (; begin != blockEnd; ++begin)
+            outside |= static_cast<unsigned>(!IsAsciiWordOrSpace(*begin));
+        if (outside != 0)
+            return false;
+    }
+    return true;
+}
+
+// CJK ideographs (class ID of the line-breaking rules): between two of them a row may always
+// break, whatever stands around them.
+bool IsIdeograph(char16_t c)
+{
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF);
+}
+
+// The last position in (rowStart, pos] that follows a blank and holds none, or rowStart.
+std::size_t LastAfterBlanks(std::u16string_view text, std::size_t rowStart, std::size_t pos)
+{
+    for (std::size_t p = pos; p > rowStart; --p) {
+        if (IsBlank(text[p - 1]) && !IsBlank(text[p]))
+            return p;
+    }
+    return rowStart;
+}
+
+// The iterator of ICU's line-breaking rules, made once per thread: making one loads and
+// compiles its rules, pointing it at another line costs next to nothing. Null if ICU fails.
+icu::BreakIterator* ThreadLineIterator()
+{
+    thread_local const std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    return iterator.get();
+}
+
+// Where the line-breaking rules allow a row of one line to end. The iterator is given the line
+// only when a row needs it, which most lines of a text never do (they fit in one row), and from a
+// little before that row: rules look back a few characters at most (an opening bracket before
+// spaces, a number), and the line's start is the start of a text for them. The iterator then only
+// steps forward through the line, as the rows go: asking it for the boundary before a position
+// instead (preceding) makes it search back for a safe place to start from, to the line's start
+// in base64 or Thai, which made a long line quadratic. Where the rows in between did without it
+// (Chinese, ASCII words) and it lags far behind, it starts afresh before the row.
+class LineBreaks {
+public:
+    LineBreaks(std::u16string_view text, std::size_t begin, std::size_t end) : m_text(text), m_begin(begin), m_end(end)
+    {}
+    ~LineBreaks() { utext_close(&m_window); }
+    LineBreaks(const LineBreaks&) = delete;
+    LineBreaks& operator=(const LineBreaks&) = delete;
+
+    // The last break opportunity in (rowStart, pos], or rowStart when there is none.
+    std::size_t LastUpTo(std::size_t rowStart, std::size_t pos)
+    {
+        std::size_t known = rowStart;
+        if (KnownLastUpTo(rowStart, pos, &known))
+            return known;
+        icu::BreakIterator* iterator = Reach(rowStart, pos);
+        if (iterator == nullptr)
+            return LastAfterBlanks(m_text, rowStart, pos);
+        // Rows only go forward: each starts at or after the last boundary reached before it.
+        while (m_next <= pos) {
+            m_last = m_next;
+            m_next = Following(iterator);
+        }
+        return std::max(rowStart, m_last);
+    }
+
+private:
+    // The rules' answer where the neighbours of pos decide it, which is where most rows of
+    // Chinese and mixed text end: between two ideographs, between an ideograph and an ASCII
+    // letter or digit, and before an ASCII word that follows an ideograph, or spaces after an
+    // ideograph, a letter or a digit. False when ICU must decide.
+    bool KnownLastUpTo(std::size_t rowStart, std::size_t pos, std::size_t* found) const
+    {
+        const char16_t c = m_text[pos];
+        if (IsIdeograph(c) && (IsIdeograph(m_text[pos - 1]) || IsAsciiAlnum(m_text[pos - 1]))) {
+            *found = pos;
+            return true;
+        }
+        if (!IsAsciiAlnum(c))
+            return false;
+        std::size_t word = pos;  // where the ASCII word that holds pos starts: no break inside it
+        while (word > rowStart && IsAsciiAlnum(m_text[word - 1]))
+            --word;
+        if (word == rowStart) {
+            *found = rowStart;
+            return true;
+        }
+        std::size_t spaces = word;
+        while (spaces > m_begin && m_text[spaces - 1] == u' ')
+            --spaces;
+        const bool afterIdeograph = IsIdeograph(m_text[word - 1]);
+        const bool afterSpaces =
+            spaces < word && (spaces == m_begin || IsAsciiAlnum(m_text[spaces - 1]) || IsIdeograph(m_text[spaces - 1]));
+        *found = word;
+        return afterIdeograph || afterSpaces;
+    }
+
+    // The iterator, set to [a little before rowStart, the line's end) unless it is already set
+    // and not far behind pos; null when ICU failed or the line is longer than its offsets reach
+    // (2^31 units), where breaking after blanks stands in for the rules.
+    icu::BreakIterator* Reach(std::size_t rowStart, std::size_t pos)
+    {
+        icu::BreakIterator* iterator = ThreadLineIterator();
+        if (m_failed || iterator == nullptr)
+            return nullptr;
+        if (m_bound && (m_next > pos || pos - m_next <= kFarBehind))
+            return iterator;
+        const std::size_t from = rowStart - std::min(rowStart - m_begin, kContext);
+        UErrorCode status = U_ZERO_ERROR;
+        if (m_end - from < static_cast<std::size_t>(INT32_MAX)) {
+            utext_openUChars(&m_window, m_text.data() + from, static_cast<std::int64_t>(m_end - from), &status);
+            iterator->setText(&m_window, status);
+        }
+        m_bound = U_SUCCESS(status) && m_end - from < static_cast<std::size_t>(INT32_MAX);
+        m_failed = !m_bound;
+        if (m_failed)
+            return nullptr;
+        m_base = from;
+        m_last = m_base + static_cast<std::size_t>(iterator->first());  // the window's start, not after rowStart
+        m_next = Following(iterator);
+        return iterator;
+    }
+
+    // The boundary after the iterator's; past every position at the line's end.
+    std::size_t Following(icu::BreakIterator* iterator) const
+    {
+        const std::int32_t next = iterator->next();
+        return next == icu::BreakIterator::DONE ? SIZE_MAX : m_base + static_cast<std::size_t>(next);
+    }
+
+    static constexpr std::size_t kContext = 64;      // units before a row that the rules may look at
+    static constexpr std::size_t kFarBehind = 4096;  // units the iterator steps through rather than start afresh
+
+    std::u16string_view m_text;
+    std::size_t m_begin;
+    std::size_t m_end;
+    UText m_window = UTEXT_INITIALIZER;
+    bool m_bound = false;
+    bool m_failed = false;
+    std::size_t m_base = 0;  // where the iterator's text starts
+    std::size_t m_last = 0;  // the last boundary reached
+    std::size_t m_next = 0;  // the boundary after it
+};
+
+// Where the row that starts at rowStart ends when rows hold at most `cells` cells.
+std::size_t RowEnd(std::u16string_view text, std::size_t rowStart, std::size_t end, std::size_t cells,
+                   LineBreaks& breaks)
+{
+    // A row of ASCII letters, digits and spaces (hex dumps, plain words): every character takes
+    // one cell and the rules break exactly after every run of spaces, so neither the cells nor
+    // ICU need asking. The first character past the edge that is not a space overflows.
+    if (end - rowStart > cells && AllAsciiWordsOrSpaces(text.data() + rowStart, text.data() + rowStart + cells + 1)) {
+        std::size_t past = rowStart + cells;
+        while (past < end && text[past] == u' ')
+            ++past;
+        if (past == end)
+            return end;
+        if (IsAsciiAlnum(text[past])) {
+            const std::size_t at = LastAfterBlanks(text, rowStart, past);
+            return at > rowStart ? at : past;
+        }
+    }
+    std::size_t col = 0;
+    std::size_t units = 1;
+    // Whether the row so far holds only ASCII letters, digits and spaces, broken as above.
+    bool plain = true;
+    for (std::size_t i = rowStart; i < end; i += units) {
+        const char16_t c = text[i];
+        const std::size_t width = CellsAt(text, i, col, &units);
+        plain = plain && IsAsciiWordOrSpace(c);
+        // Blanks hang past the edge and marks take no cell: only other characters overflow.
+        if (width != 0 && !IsBlank(c) && col + width > cells && i > rowStart) {
+            const std::size_t at = plain ? LastAfterBlanks(text, rowStart, i) : breaks.LastUpTo(rowStart, i);
+            return at > rowStart ? at : i;
+        }
+        col += width;
+    }
+    return end;
+}
+
+// The rows of a line: their count, and their starts after the first when rowStarts is given.
+std::size_t WrapLine(std::u16string_view text, std::size_t begin, std::size_t end, std::size_t cells,
+                     std::vector<std::size_t>* rowStarts)
+{
+    LineBreaks breaks(text, begin, end);
+    std::size_t count = 1;
+    for (std::size_t pos = RowEnd(text, begin, end, cells, breaks); pos < end;
+         pos = RowEnd(text, pos, end, cells, breaks)) {
+        ++count;
+        if (rowStarts != nullptr)
+            rowStarts->push_back(pos);
+    }
+    return count;
 }
 
 }  // namespace
@@ -125,46 +347,21 @@ std::size_t FirstPosPastColumn(std::u16string_view text, std::size_t begin, std:
 
 std::size_t RowCells(std::u16string_view text, std::size_t begin, std::size_t end)
 {
-    if (AllPlainAscii(text.data() + begin, text.data() + end, true))
+    if (AllPlainAscii(text.data() + begin, text.data() + end))
         return end - begin;
     return ColumnOf(text, begin, end);
-}
-
-std::size_t WrapRowEnd(std::u16string_view text, std::size_t begin, std::size_t end, std::size_t cells)
-{
-    // A full row without a blank breaks right after its last cell (unless a combining mark
-    // follows, which still belongs to it).
-    std::size_t units = 1;
-    if (end - begin > cells && AllPlainAscii(text.data() + begin, text.data() + begin + cells, false) &&
-        CellWidth(CodePointAt(text, begin + cells, &units)) != 0)
-        return begin + cells;
-    std::size_t col = 0;
-    std::size_t afterBlank = 0;  // 0: no blank fits in the row yet
-    for (std::size_t i = begin; i < end; i += units) {
-        const std::size_t width = CellsAt(text, i, col, &units);
-        if (col + width > cells && i > begin)
-            return afterBlank != 0 ? afterBlank : i;
-        col += width;
-        if (IsBlank(text[i]))
-            afterBlank = i + units;
-    }
-    return end;
 }
 
 std::vector<std::size_t> WrapRows(std::u16string_view text, std::size_t begin, std::size_t end, std::size_t cells)
 {
     std::vector<std::size_t> rows{begin};
-    for (std::size_t pos = WrapRowEnd(text, begin, end, cells); pos < end; pos = WrapRowEnd(text, pos, end, cells))
-        rows.push_back(pos);
+    WrapLine(text, begin, end, cells, &rows);
     return rows;
 }
 
 std::size_t WrapRowCount(std::u16string_view text, std::size_t begin, std::size_t end, std::size_t cells)
 {
-    std::size_t count = 1;
-    for (std::size_t pos = WrapRowEnd(text, begin, end, cells); pos < end; pos = WrapRowEnd(text, pos, end, cells))
-        ++count;
-    return count;
+    return WrapLine(text, begin, end, cells, nullptr);
 }
 
 }  // namespace editor

@@ -33,11 +33,12 @@ std::size_t FirstPosPastColumn(std::u16string_view text, std::size_t begin, std:
 // The cells of [begin, end) as one row.
 std::size_t RowCells(std::u16string_view text, std::size_t begin, std::size_t end);
 
-// Where the row that starts at begin ends when rows hold at most `cells` cells: after the last
-// blank that fits, else before the character that does not fit (a row holds at least one
-// character).
-std::size_t WrapRowEnd(std::u16string_view text, std::size_t begin, std::size_t end, std::size_t cells);
 // The start of every row of the line [begin, end) when wrapped at `cells`; at least {begin}.
+// Rows end where the Unicode line-breaking rules allow (ICU's line break iterator): Chinese
+// between characters, other scripts after their spaces and hyphens, never before closing
+// punctuation such as 。 or ，. Blanks (spaces, tabs, ideographic spaces) at the end of a row
+// hang past its edge. A row with no allowed break that fits ends before the character that does
+// not fit (a row holds at least one character).
 std::vector<std::size_t> WrapRows(std::u16string_view text, std::size_t begin, std::size_t end, std::size_t cells);
 std::size_t WrapRowCount(std::u16string_view text, std::size_t begin, std::size_t end, std::size_t cells);
 

@@ -1,7 +1,8 @@
 // The edit control's own undo and redo: which edits run together into one step (a run of typing
 // at one place, a run of Backspace or Delete), which start a step of their own (typing
 // elsewhere, a paste, a deleted selection, anything after an undo or redo), and the text and
-// selection after every edit, undo and redo, with the number of steps on either side.
+// selection after every edit, undo and redo, with the number of steps on either side and the
+// change that each undo and redo reports.
 
 #include "editor/EditHistory.h"
 
@@ -30,6 +31,7 @@ public:
     void Apply(Act act, std::u16string_view text, std::size_t anchor, std::size_t caret)
     {
         const std::size_t at = m_buffer.CaretPos(m_caret);
+        const std::u16string before = m_buffer.Text();
         switch (act) {
         case Act::Select:
             m_anchor = std::min(anchor, m_buffer.Size());
@@ -39,8 +41,8 @@ public:
         case Act::Paste: ReplaceSelection(editor::WithCrLfBreaks(text), EditKind::Other); break;
         case Act::Backspace: DeleteOrSelection(m_buffer.PrevPos(at)); break;
         case Act::Delete: DeleteOrSelection(m_buffer.NextPos(at)); break;
-        case Act::Undo: Show(m_history.Undo(m_buffer)); break;
-        case Act::Redo: Show(m_history.Redo(m_buffer)); break;
+        case Act::Undo: Show(m_history.Undo(m_buffer), before); break;
+        case Act::Redo: Show(m_history.Redo(m_buffer), before); break;
         }
     }
 
@@ -71,10 +73,15 @@ private:
             ReplaceSelection(u"", EditKind::Other);
     }
 
-    void Show(const std::optional<editor::EditHistory::Applied>& applied)
+    // Shows what an undo or redo did; what it says it replaced is exactly what changed.
+    void Show(const std::optional<editor::EditHistory::Applied>& applied, const std::u16string& before)
     {
         if (!applied)
             return;
+        EXPECT_EQ(before.substr(applied->from, applied->removed.size()), applied->removed);
+        EXPECT_EQ(before.substr(0, applied->from) + std::u16string(applied->inserted) +
+                      before.substr(applied->from + applied->removed.size()),
+                  m_buffer.Text());
         m_anchor = applied->anchor;
         m_caret = applied->caret;
     }

@@ -1,10 +1,14 @@
 // The workspace edit control: pushing a text in and pulling it back unchanged, what the keys,
-// input methods and the mouse do to the text and the caret, its own undo, the clipboard,
-// selections in workspace positions, wrapped rows, and a line of three million characters.
+// input methods and the mouse do to the text and the caret, its own undo, the clipboard and the
+// X primary selection, selections in workspace positions, wrapped rows (by the line-breaking
+// rules), a line of three million characters, and what assistive technologies read and do
+// through its accessible interface.
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QInputMethodEvent>
+#include <QStyleHints>
 
 #include "GuiTestSupport.h"
 
@@ -53,6 +57,28 @@ void Compose(app::WorkspaceEdit& edit, const Composition& composition)
 QVariant Query(const app::WorkspaceEdit& edit, Qt::InputMethodQuery query)
 {
     return static_cast<const QWidget&>(edit).inputMethodQuery(query);
+}
+
+QAccessibleTextInterface* TextInterface(app::WorkspaceEdit& edit)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&edit);
+    return accessible != nullptr ? accessible->textInterface() : nullptr;
+}
+
+// Every row of the control as assistive technologies read it, line by line from the start.
+QStringList AccessibleRows(app::WorkspaceEdit& edit)
+{
+    QAccessibleTextInterface* text = TextInterface(edit);
+    QStringList rows;
+    int start = 0;
+    int end = 0;
+    rows << text->textAtOffset(0, QAccessible::LineBoundary, &start, &end);
+    while (end < text->characterCount()) {
+        rows << text->textAfterOffset(start, QAccessible::LineBoundary, &start, &end);
+        if (rows.size() > 1000)
+            break;
+    }
+    return rows;
 }
 
 }  // namespace
@@ -398,6 +424,81 @@ private Q_SLOTS:
         QCOMPARE(Q(edit->SelectedText()), QStringLiteral("third"));
     }
 
+    void keyboardSetsPrimarySelection_data()
+    {
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QList<Stroke>>("strokes");
+        QTest::addColumn<QString>("primary");
+        const auto ctrl = Qt::ControlModifier;
+        const auto shift = Qt::ShiftModifier;
+        QTest::addRow("Shift+Right") << 0 << QList{Key(Qt::Key_Right, shift), Key(Qt::Key_Right, shift)} << Q(u"fi");
+        QTest::addRow("Shift+End, with LF breaks as the clipboard has them")
+            << 6 << QList{Key(Qt::Key_Down, shift), Key(Qt::Key_End, shift)} << Q(u"line\nsecond 中文");
+        QTest::addRow("Shift+Ctrl+Left") << 10 << QList{Key(Qt::Key_Left, ctrl | shift)} << Q(u"line");
+        QTest::addRow("Ctrl+A") << 3 << QList{Key(Qt::Key_A, ctrl)} << Q(u"first line\nsecond 中文");
+        QTest::addRow("a selection taken back keeps the last one")
+            << 0 << QList{Key(Qt::Key_Right, shift), Key(Qt::Key_Left, shift)} << Q(u"f");
+    }
+
+    // Selecting with the keyboard offers the selection to middle-click pastes elsewhere, as
+    // selecting with the mouse does.
+    void keyboardSetsPrimarySelection()
+    {
+        QFETCH(int, caret);
+        QFETCH(QList<Stroke>, strokes);
+        QFETCH(QString, primary);
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard->supportsSelection())
+            QSKIP("this platform's clipboard has no primary selection (offscreen has none; run on X11 to check)");
+        auto edit = MakeEdit(false);
+        edit->Push(u"first line\r\nsecond 中文");
+        edit->SetSelection(static_cast<std::size_t>(caret), static_cast<std::size_t>(caret));
+        clipboard->setText(QStringLiteral("before"), QClipboard::Selection);
+        Play(*edit, strokes);
+        QCOMPARE(clipboard->text(QClipboard::Selection), primary);
+        QCOMPARE(clipboard->text(QClipboard::Clipboard) == primary, false);
+    }
+
+    void tripleClick_data()
+    {
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<int>("moved");
+        QTest::addColumn<QString>("selected");
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        const int distance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+        QTest::addRow("a line with its line break") << false << 1 << 10 << 0 << Q(u"second line\r\n");
+        QTest::addRow("the last line, without one") << false << 2 << 10 << 0 << Q(u"third");
+        QTest::addRow("a wrapped line whole, from its second row")
+            << true << 1 << 10 << 0 << Q(u"first line of many words that wraps\r\n");
+        QTest::addRow("too late: a click") << false << 1 << interval + 50 << 0 << Q(u"");
+        QTest::addRow("too far: a click") << false << 1 << 10 << distance + 40 << Q(u"");
+    }
+
+    // A third click soon after a double click, where it was, selects the whole line; later or
+    // elsewhere it is an ordinary click.
+    void tripleClick()
+    {
+        QFETCH(bool, wrap);
+        QFETCH(int, row);
+        QFETCH(int, delay);
+        QFETCH(int, moved);
+        QFETCH(QString, selected);
+        auto edit = MakeEdit(wrap, 160);
+        edit->Push(u"first line of many words that wraps\r\nsecond line\r\nthird");
+        edit->show();
+        QWidget* viewport = edit->viewport();
+        const int rowHeight = QFontMetrics(edit->font()).lineSpacing();
+        const QPoint point(20, row * rowHeight + rowHeight / 2);
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, point);
+        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, point, 10);
+        QVERIFY(edit->SelectionStart() != edit->SelectionEnd());  // a word
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, point + QPoint(moved, 0), delay);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, point + QPoint(moved, 0));
+        QCOMPARE(Q(edit->SelectedText()), selected);
+    }
+
     // With wrap, a long line takes several rows, broken after a blank where there is one; the
     // text itself does not change, and a narrower control takes more rows.
     void wrappedRows()
@@ -423,6 +524,175 @@ private Q_SLOTS:
         QTest::keyClick(edit.get(), Qt::Key_Down);
         QVERIFY(edit->Caret() > line.size());
         edit->grab();
+    }
+
+    // Chinese wraps between characters, after Latin words on the same row, and its closing
+    // punctuation never starts a row; the rows together are the text.
+    void wrappedChinese()
+    {
+        std::u16string text = u"second line ";
+        for (int i = 0; i < 40; ++i)
+            text += u"中文中文，中文。";
+        text += u"\r\nnext";
+        auto edit = MakeEdit(true, 300);
+        edit->Push(text);
+        edit->show();
+        const QStringList rows = AccessibleRows(*edit);
+        QVERIFY2(rows.size() > 10, qPrintable(rows.join(u'|')));
+        QVERIFY2(rows.first().startsWith(Q(u"second line 中文")), qPrintable(rows.first()));
+        for (const QString& row : rows) {
+            QVERIFY2(!row.startsWith(u'，') && !row.startsWith(u'。'), qPrintable(row));
+            QVERIFY2(row.size() > 1, qPrintable(row));
+        }
+        QCOMPARE(rows.join(QString()), Q(text));
+        QCOMPARE(static_cast<qsizetype>(edit->RowCount()), rows.size());
+    }
+
+    // What a screen reader reads: the role and state, the text exactly as held (CR LF breaks,
+    // offsets in UTF-16 units), the caret and the selection, after typing and after a selection
+    // set from outside.
+    void accessibleText()
+    {
+        auto edit = MakeEdit(false);
+        edit->Push(u"first line\r\nsecond \U0001F600中文");
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(edit.get());
+        QVERIFY(accessible != nullptr);
+        QCOMPARE(accessible->role(), QAccessible::EditableText);
+        QVERIFY(accessible->state().multiLine && accessible->state().editable && accessible->state().focusable);
+        QVERIFY(!accessible->state().readOnly);
+        QVERIFY(accessible->editableTextInterface() != nullptr);
+        QAccessibleTextInterface* text = accessible->textInterface();
+        QVERIFY(text != nullptr);
+        QCOMPARE(accessible->text(QAccessible::Value), Q(u"first line\r\nsecond \U0001F600中文"));
+        QCOMPARE(text->characterCount(), 23);
+        QCOMPARE(text->text(12, 18), Q(u"second"));
+        QCOMPARE(text->text(19, -1), Q(u"\U0001F600中文"));
+        QCOMPARE(text->cursorPosition(), 0);
+        QCOMPARE(text->selectionCount(), 0);
+
+        edit->SetSelection(12, 18);
+        int start = -1;
+        int end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(QList({text->selectionCount(), start, end, text->cursorPosition()}), QList({1, 12, 18, 18}));
+        edit->SetSelection(18, 12);
+        text->selection(0, &start, &end);
+        QCOMPARE(QList({text->selectionCount(), start, end, text->cursorPosition()}), QList({1, 12, 18, 12}));
+
+        QTest::keyClicks(edit.get(), QStringLiteral("2nd"));
+        QCOMPARE(text->text(0, text->characterCount()), Q(u"first line\r\n2nd \U0001F600中文"));
+        QCOMPARE(text->characterCount(), 20);
+        QCOMPARE(QList({text->selectionCount(), text->cursorPosition()}), QList({0, 15}));
+        QTest::keyClick(edit.get(), Qt::Key_Left, Qt::ShiftModifier);
+        text->selection(0, &start, &end);
+        QCOMPARE(QList({text->selectionCount(), start, end, text->cursorPosition()}), QList({1, 14, 15, 14}));
+    }
+
+    void accessibleBoundaries_data()
+    {
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<int>("boundary");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("at");
+        QTest::addColumn<int>("atStart");
+        QTest::addColumn<QString>("after");
+        const int character = QAccessible::CharBoundary;
+        const int word = QAccessible::WordBoundary;
+        const int line = QAccessible::LineBoundary;
+        const int paragraph = QAccessible::ParagraphBoundary;
+        // The text: "one two\r\n\U0001F600 three 中文字 four five six seven\r\nend"; with wrap its
+        // second line takes the rows "\U0001F600 three 中", "文字 four ", "five six ", "seven".
+        QTest::addRow("a character") << false << character << 1 << Q(u"o") << Q(u"n") << 1 << Q(u"e");
+        QTest::addRow("a line break is one character")
+            << false << character << 8 << Q(u"o") << Q(u"\r\n") << 7 << Q(u"\U0001F600");
+        QTest::addRow("a surrogate pair is one character")
+            << false << character << 10 << Q(u"\r\n") << Q(u"\U0001F600") << 9 << Q(u" ");
+        QTest::addRow("a word") << false << word << 5 << Q(u" ") << Q(u"two") << 4 << Q(u"\r\n");
+        QTest::addRow("Chinese as the control's word keys take it")
+            << false << word << 19 << Q(u" ") << Q(u"中文字") << 18 << Q(u" ");
+        QTest::addRow("a line with its break") << false << line << 3 << Q(u"") << Q(u"one two\r\n") << 0
+                                               << Q(u"\U0001F600 three 中文字 four five six seven\r\n");
+        QTest::addRow("the last line") << false << line << 44 << Q(u"\U0001F600 three 中文字 four five six seven\r\n")
+                                       << Q(u"end") << 43 << Q(u"");
+        QTest::addRow("a wrapped row, as it shows")
+            << true << line << 20 << Q(u"\U0001F600 three 中") << Q(u"文字 four ") << 19 << Q(u"five six ");
+        QTest::addRow("the row that ends a wrapped line, with its break")
+            << true << line << 38 << Q(u"five six ") << Q(u"seven\r\n") << 36 << Q(u"end");
+        QTest::addRow("a paragraph is the whole line, wrapped or not")
+            << true << paragraph << 20 << Q(u"one two\r\n") << Q(u"\U0001F600 three 中文字 four five six seven\r\n")
+            << 9 << Q(u"end");
+    }
+
+    // The pieces of text around an offset that screen readers read by: characters, words, rows
+    // as they show, paragraphs.
+    void accessibleBoundaries()
+    {
+        QFETCH(bool, wrap);
+        QFETCH(int, boundary);
+        QFETCH(int, offset);
+        QFETCH(QString, before);
+        QFETCH(QString, at);
+        QFETCH(int, atStart);
+        QFETCH(QString, after);
+        auto edit = MakeEdit(wrap);
+        edit->show();
+        // Twelve cells a row, and the margins.
+        edit->resize(edit->width() - edit->viewport()->width() + 8 +
+                         static_cast<int>(12.5 * QFontMetricsF(edit->font()).horizontalAdvance(u'0')),
+                     200);
+        edit->Push(u"one two\r\n\U0001F600 three 中文字 four five six seven\r\nend");
+        QAccessibleTextInterface* text = TextInterface(*edit);
+        const auto type = static_cast<QAccessible::TextBoundaryType>(boundary);
+        int start = -1;
+        int end = -1;
+        QCOMPARE(text->textAtOffset(offset, type, &start, &end), at);
+        QCOMPARE(start, atStart);
+        QCOMPARE(end, atStart + at.size());
+        QCOMPARE(text->textBeforeOffset(offset, type, &start, &end), before);
+        QCOMPARE(text->text(start, end), before);
+        QCOMPARE(text->textAfterOffset(offset, type, &start, &end), after);
+        QCOMPARE(text->text(start, end), after);
+    }
+
+    // What assistive technologies do: move the caret and the selection, and edit the text, each
+    // edit an undo step of the control's own.
+    void accessibleActions()
+    {
+        auto edit = MakeEdit(false);
+        edit->show();
+        edit->Push(u"ab\r\ncd");
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(edit.get());
+        QAccessibleTextInterface* text = accessible->textInterface();
+        QAccessibleEditableTextInterface* editable = accessible->editableTextInterface();
+
+        text->setSelection(0, 1, 5);
+        QCOMPARE(Q(edit->SelectedText()), Q(u"b\r\nc"));
+        text->removeSelection(0);
+        QCOMPARE(QList({text->selectionCount(), text->cursorPosition()}), QList({0, 5}));
+        text->addSelection(0, 2);
+        QCOMPARE(Q(edit->SelectedText()), Q(u"ab"));
+        text->setCursorPosition(3);  // inside CR LF: before it
+        QCOMPARE(QList({text->selectionCount(), text->cursorPosition()}), QList({0, 2}));
+
+        editable->insertText(2, QStringLiteral("x\ny"));
+        QCOMPARE(Q(edit->Text()), Q(u"abx\r\ny\r\ncd"));
+        editable->replaceText(0, 2, QStringLiteral("中"));
+        editable->deleteText(text->characterCount() - 2, text->characterCount());
+        QCOMPARE(Q(edit->Text()), Q(u"中x\r\ny\r\n"));
+        QVERIFY(edit->Typed());
+        QTest::keyClick(edit.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Q(edit->Text()), Q(u"中x\r\ny\r\ncd"));
+
+        // Where characters are on screen, and which character is at a point.
+        for (const int offset : {0, 1, 2, 4, 8}) {
+            const QRect rect = text->characterRect(offset);
+            QVERIFY2(rect.width() > 0 && rect.height() > 0, QByteArray::number(offset));
+            QCOMPARE(text->offsetAtPoint(rect.center() - QPoint(rect.width() / 4, 0)), offset);
+        }
+        // 中 takes two cells (each rectangle rounded out to whole pixels).
+        QVERIFY(qAbs(text->characterRect(0).width() - 2 * text->characterRect(1).width()) <= 2);
+        QCOMPARE(text->offsetAtPoint(edit->viewport()->mapToGlobal(QPoint(-5, -5))), -1);
     }
 
     // A hex dump of a megabyte is one line of three million characters: the control takes it,
