@@ -6,16 +6,20 @@
 #include <QDialog>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "workspace/MainWindowCore.h"
 
+class QAction;
 class QCheckBox;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 
 namespace app {
+class AnchoredLayout;
+class KeyboardCommands;
 class TabControl;
 class WorkspaceEdit;
 }  // namespace app
@@ -81,6 +85,9 @@ public:
     QCheckBox* WordWrapCheck() const { return m_wordWrapCheck; }
     app::TabControl* Tab() const { return m_tab; }
     const std::map<int, PageEntry>& Pages() const { return m_pages; }
+    // The command palette and Ctrl+R (made at start-up), and About with its key F1.
+    app::KeyboardCommands* Keyboard() const { return m_keyboard; }
+    QAction* AboutAction() const { return m_aboutAction; }
 
     void accept() override { OnOK(); }
     void reject() override { OnCancel(); }
@@ -90,6 +97,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreatePages();
@@ -97,6 +105,18 @@ private:
     void ShowWindowMenu(const QPoint& globalPos);
     // The caption with the version, and the encoding unless it is code page 936.
     void ShowTitle();
+    // Resizing: the workspace edit controls take the window's extra room, the page area and the
+    // history controls keep their sizes at the top left and the top right.
+    void ArrangeForResizing();
+    // Start-up: the size the window had when it was last closed, within the screen.
+    void OpenAtStoredSize();
+    // Closing: the window's size is kept in the configuration for the next run.
+    void RememberSizeForNextRun();
+    // The palette, Ctrl+R and F1, also offered in the workspace's context menu.
+    void InstallKeyboardCommands();
+    // The counters look read-only; the counters and the clear buttons say what they are to
+    // assistive technologies.
+    void PresentHistoryControls();
 
     workspace::IDialogServices& m_dialogs;
     app::WorkspaceEdit* m_edit;
@@ -112,4 +132,7 @@ private:
     std::map<int, PageEntry> m_pages;
     std::u16string m_version;  // shown in the title
     bool m_ending = false;     // the run is ending on a signal: nothing more is asked or saved
+    std::unique_ptr<app::AnchoredLayout> m_layout;
+    app::KeyboardCommands* m_keyboard = nullptr;
+    QAction* m_aboutAction = nullptr;
 };

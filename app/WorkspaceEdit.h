@@ -15,6 +15,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QList>
 #include <QString>
 
 #include <cstddef>
@@ -27,6 +28,7 @@
 #include "editor/EditHistory.h"
 #include "workspace/MainWindow.h"
 
+class QAction;
 class QMenu;
 class QPainter;
 
@@ -67,6 +69,9 @@ public:
     void Cut();
     void Copy() const;
     void Paste();
+
+    // The window's actions that the context menu offers after its own items.
+    void AddMenuActions(const QList<QAction*>& actions) { m_menuActions += actions; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -158,6 +163,7 @@ private:
 
     QBasicTimer m_blink;
     bool m_caretShown = true;
+    QList<QAction*> m_menuActions;
 };
 
 }  // namespace app
