@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -45,6 +46,10 @@ void ChooseOrCancel(QFileDialog* fileDialog, const QString& path)
         return;
     }
     fileDialog->selectFile(path);
+    // selectFile leaves the file name box alone while it has the focus, which the dialog may
+    // have taken by then; the box then names the file itself.
+    if (auto* nameEdit = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        nameEdit->setText(path);
     QMetaObject::invokeMethod(fileDialog, "accept");
 }
 

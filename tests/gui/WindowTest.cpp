@@ -1,7 +1,8 @@
 // The main window as a resizable window: where its controls go when it is resized or maximised,
 // its minimum size, the size it opens at and remembers in the configuration, and how its
 // history controls present themselves (read-only counters, accessible names). Runs on an
-// offscreen screen of 1920x1080 pixels (tests/data/offscreen-1920x1080.json).
+// offscreen screen of 1920x1080 pixels (tests/data/offscreen-1920x1080.json), larger than the
+// window; the offscreen platform's own screen is 800x800.
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -39,6 +40,14 @@ class WindowTest : public QObject {
 
 private:
     std::unique_ptr<guitest::ScopedWorkDir> m_dir;
+
+public:
+    // Before the application starts: the window's sizes depend on the screen, so the test makes
+    // its own, whatever the environment says.
+    static void initMain()
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" ORVITOOLS_TEST_DATA_DIR "/offscreen-1920x1080.json");
+    }
 
 private Q_SLOTS:
     void init()
