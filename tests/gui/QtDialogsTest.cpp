@@ -38,6 +38,16 @@ void WhenModalIsUp(std::function<void(QWidget*)> answer)
     timer->start();
 }
 
+// Makes an empty file of that name in dir; its full path.
+QString EmptyFile(const QTemporaryDir& dir, const QString& name)
+{
+    const QString path = QDir(dir.path()).filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.close();
+    return path;
+}
+
 // Chooses path in the file dialog, or cancels it when path is empty.
 void ChooseOrCancel(QFileDialog* fileDialog, const QString& path)
 {
@@ -136,10 +146,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, choose);
         QTemporaryDir dir;
-        const QString path = QDir(dir.path()).filePath(QStringLiteral("README"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
+        const QString path = EmptyFile(dir, QStringLiteral("README"));
+        QVERIFY(QFile::exists(path));
 
         app::QtDialogs dialogs;
         QStringList filters;
@@ -163,10 +171,8 @@ private Q_SLOTS:
     void openFileStartsWhereTheLastFileWasChosen()
     {
         QTemporaryDir elsewhere;
-        const QString picked = QDir(elsewhere.path()).filePath(QStringLiteral("data.bin"));
-        QFile file(picked);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
+        const QString picked = EmptyFile(elsewhere, QStringLiteral("data.bin"));
+        QVERIFY(QFile::exists(picked));
 
         app::QtDialogs dialogs;
         QStringList openedIn;
