@@ -1,5 +1,6 @@
 #include "app/OrviToolsDlg.h"
 
+#include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTimer>
 #include <QCoreApplication>
@@ -22,6 +24,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/AppIcon.h"
+#include "app/CommandPalette.h"
 #include "app/DialogGroupExcel.h"
 #include "app/DialogGroupGeneral.h"
 #include "app/DialogGroupProgramer.h"
@@ -31,6 +34,7 @@
 #include "app/TabControl.h"
 #include "app/TextBinding.h"
 #include "app/WorkProgressPanel.h"
+#include "app/WindowLayout.h"
 #include "app/WorkspaceEdit.h"
 #include "util/Progress.h"
 #include "util/Version.h"
@@ -43,10 +47,17 @@ const char16_t COrviToolsDlg::kAboutItem[] = u"关于 OrviTools(&A)...";
 
 namespace {
 
-// A caption, a window menu and a minimise button; no maximise button, no sizing border.
+// A caption, a window menu, minimise and maximise buttons; the window can be resized.
 constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                                         Qt::WindowCloseButtonHint;
+                                         Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
+
+// The window's default size and the height its workspace edit controls keep at the least, in
+// dialog units; the controls above the workspace and its margins keep their height.
+constexpr int kDefaultWidth = 632;
+constexpr int kDefaultHeight = 411;
+constexpr int kDefaultEditHeight = 302;
+constexpr int kLeastEditHeight = 100;
 
 bool IsEnter(const QKeyEvent* key)
 {
@@ -67,7 +78,8 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
     setWindowTitle(ToQString(kCaption));
     setWindowIcon(app::AppIcon());
     const app::DialogUnits units(font());
-    setFixedSize(units.Size(632, 411));
+    resize(units.Size(kDefaultWidth, kDefaultHeight));
+    setMinimumSize(units.Size(kDefaultWidth, kDefaultHeight - kDefaultEditHeight + kLeastEditHeight));
 
     // The edit controls show the text in a fixed-pitch face at the window's size (tab stops every
     // eight characters).
@@ -143,6 +155,8 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
     connect(m_clearUndoButton, &QPushButton::clicked, this, [this] { OnClearUndo(); });
     connect(m_clearRedoButton, &QPushButton::clicked, this, [this] { OnClearRedo(); });
     connect(m_wordWrapCheck, &QCheckBox::clicked, this, &COrviToolsDlg::OnWordWrap);
+    PresentHistoryControls();
+    ArrangeForResizing();
 }
 
 COrviToolsDlg::~COrviToolsDlg() = default;
@@ -153,9 +167,11 @@ void COrviToolsDlg::OnInitDialog(bool loadText)
 
     const std::u16string version = util::GetFileVersionString(util::GetModulePath());
     LoadConfiguration(version);
+    OpenAtStoredSize();
 
     CreatePages();
     AcceptFileDrops();
+    InstallKeyboardCommands();
     const int index = StoredPageIndex();
     m_tab->TabBar()->setCurrentIndex(index);
     ShowPage(index);
@@ -386,12 +402,6 @@ void COrviToolsDlg::PlaceProgressPanel()
     m_progress->setGeometry(edit.left(), edit.bottom() + 1 - height, edit.width(), height);
 }
 
-void COrviToolsDlg::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    PlaceProgressPanel();
-}
-
 bool COrviToolsDlg::ClosingWhileBusy()
 {
     if (!m_work)
@@ -453,6 +463,7 @@ void COrviToolsDlg::OnOK()
 {
     if (ClosingWhileBusy() || (!m_ending && !SaveBeforeClosing()))
         return;
+    RememberSizeForNextRun();
     UpdateData(true);
     QDialog::accept();
 }
@@ -461,6 +472,7 @@ void COrviToolsDlg::OnCancel()
 {
     if (ClosingWhileBusy() || (!m_ending && !SaveBeforeClosing()))
         return;
+    RememberSizeForNextRun();
     QDialog::reject();
 }
 
@@ -489,6 +501,7 @@ void COrviToolsDlg::EndRunWithoutQuestions()
         return;
     }
     SaveForClosing(workspace::CloseMode::NoQuestions);
+    RememberSizeForNextRun();
     // Ends every event loop, a message box's included, so the run ends wherever it stood.
     QCoreApplication::exit(0);
 }
@@ -500,8 +513,10 @@ void COrviToolsDlg::SaveForSessionEnd()
         CancelWork();
         return;
     }
-    if (!m_ending)
+    if (!m_ending) {
         SaveForClosing(workspace::CloseMode::NoQuestions);
+        RememberSizeForNextRun();
+    }
 }
 
 void COrviToolsDlg::OnAbout()
@@ -646,4 +661,86 @@ bool COrviToolsDlg::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void COrviToolsDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (m_layout)
+        m_layout->Apply(size());
+    PlaceProgressPanel();
+}
+
+void COrviToolsDlg::ArrangeForResizing()
+{
+    using Anchor = app::AnchoredLayout::Anchor;
+    m_layout = std::make_unique<app::AnchoredLayout>(size());
+    m_layout->Add(m_tab, Anchor::TopLeft);
+    for (QWidget* control : std::initializer_list<QWidget*>{m_undoButton, m_redoButton, m_undoCounter, m_redoCounter,
+                                                            m_clearUndoButton, m_clearRedoButton, m_wordWrapCheck})
+        m_layout->Add(control, Anchor::TopRight);
+    m_layout->Add(m_edit, Anchor::Stretch);
+    m_layout->Add(m_wrapEdit, Anchor::Stretch);
+}
+
+void COrviToolsDlg::OpenAtStoredSize()
+{
+    const std::optional<workspace::WindowSize> stored = StoredWindowSize();
+    const QScreen* shownOn = screen();
+    const QRect available = shownOn ? shownOn->availableGeometry() : QRect();
+    const app::DialogUnits units(font());
+    resize(app::OpeningSize(units.Size(kDefaultWidth, kDefaultHeight), minimumSize(), stored, available));
+    // Placed here rather than by the dialog's own centring, which on X11 does not count the
+    // title bar and can put it above the screen.
+    if (available.isValid())
+        move(app::OpeningPosition(size(), available));
+    if (stored && stored->maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void COrviToolsDlg::RememberSizeForNextRun()
+{
+    // Maximised, the size to remember is the one the window goes back to.
+    const QSize normal = isMaximized() || isFullScreen() ? normalGeometry().size() : size();
+    if (normal.isEmpty())
+        return;
+    RememberWindowSize(workspace::WindowSize{normal.width(), normal.height(), isMaximized()});
+}
+
+void COrviToolsDlg::InstallKeyboardCommands()
+{
+    std::vector<app::KeyboardCommands::Page> pages;
+    for (const auto& [index, entry] : m_pages)
+        pages.push_back(app::KeyboardCommands::Page{ToQString(entry.tabLabel), entry.pageWindow});
+    m_keyboard = new app::KeyboardCommands(this, pages, [this] { Dialogs().Beep(); });
+
+    m_aboutAction = new QAction(ToQString(kAboutItem), this);
+    m_aboutAction->setObjectName(QStringLiteral("aboutAction"));
+    m_aboutAction->setShortcut(QKeySequence(Qt::Key_F1));
+    m_aboutAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_aboutAction);
+    connect(m_aboutAction, &QAction::triggered, this, &COrviToolsDlg::OnAbout);
+
+    for (app::WorkspaceEdit* edit : {m_edit, m_wrapEdit})
+        edit->AddMenuActions({m_keyboard->PaletteAction(), m_keyboard->RepeatAction(), m_aboutAction});
+}
+
+void COrviToolsDlg::PresentHistoryControls()
+{
+    for (QLineEdit* counter : {m_undoCounter, m_redoCounter}) {
+        // The window's colour behind the digits, as a read-only field has it.
+        QPalette colours = counter->palette();
+        colours.setColor(QPalette::Base, colours.color(QPalette::Window));
+        counter->setPalette(colours);
+    }
+    const auto describe = [](QWidget* control, const char16_t* name, const char16_t* description) {
+        control->setAccessibleName(ToQString(name));
+        control->setAccessibleDescription(ToQString(description));
+    };
+    describe(m_undoCounter, u"撤销次数", u"撤销缓冲区中可以撤销的步数");
+    describe(m_redoCounter, u"恢复次数", u"恢复缓冲区中可以恢复的步数");
+    describe(m_clearUndoButton, u"清空撤销缓冲区", u"清空撤销缓冲区中的所有步骤，清空前会询问");
+    describe(m_clearRedoButton, u"清空恢复缓冲区", u"清空恢复缓冲区中的所有步骤，清空前会询问");
+    m_clearUndoButton->setToolTip(ToQString(u"清空撤销缓冲区"));
+    m_clearRedoButton->setToolTip(ToQString(u"清空恢复缓冲区"));
 }

@@ -12,6 +12,7 @@
 #include "app/FileDrop.h"
 #include "workspace/MainWindowCore.h"
 
+class QAction;
 class QCheckBox;
 class QLineEdit;
 class QMenu;
@@ -20,6 +21,8 @@ class QPushButton;
 namespace app {
 class GuiThreadDialogs;
 class GuiThreadEdit;
+class AnchoredLayout;
+class KeyboardCommands;
 class TabControl;
 class WorkProgressPanel;
 class WorkspaceEdit;
@@ -101,6 +104,9 @@ public:
     app::TabControl* Tab() const { return m_tab; }
     app::WorkProgressPanel* ProgressPanel() const { return m_progress; }
     const std::map<int, PageEntry>& Pages() const { return m_pages; }
+    // The command palette and Ctrl+R (made at start-up), and About with its key F1.
+    app::KeyboardCommands* Keyboard() const { return m_keyboard; }
+    QAction* AboutAction() const { return m_aboutAction; }
 
     void accept() override { OnOK(); }
     void reject() override { OnCancel(); }
@@ -134,6 +140,18 @@ private:
     void AcceptFileDrops();
     void OnFileDroppedOnButton(QPushButton* button, const QString& path);
     void OnFileDroppedOnEdit(const QString& path);
+    // Resizing: the workspace edit controls take the window's extra room, the page area and the
+    // history controls keep their sizes at the top left and the top right.
+    void ArrangeForResizing();
+    // Start-up: the size the window had when it was last closed, within the screen.
+    void OpenAtStoredSize();
+    // Closing: the window's size is kept in the configuration for the next run.
+    void RememberSizeForNextRun();
+    // The palette, Ctrl+R and F1, also offered in the workspace's context menu.
+    void InstallKeyboardCommands();
+    // The counters look read-only; the counters and the clear buttons say what they are to
+    // assistive technologies.
+    void PresentHistoryControls();
 
     // The dialog services given, which answer the open-file question with a dropped file.
     app::DroppedFileDialogs m_dialogs;
@@ -162,4 +180,7 @@ private:
     bool m_saveAfterWork = false;
     bool m_textLoaded = false;
     bool m_savingToClose = false;
+    std::unique_ptr<app::AnchoredLayout> m_layout;
+    app::KeyboardCommands* m_keyboard = nullptr;
+    QAction* m_aboutAction = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "app/QtDialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -19,6 +20,13 @@ QString BoxText(const std::u16string& text)
     QString shown = ToQString(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return shown;
+}
+
+// The box's text as plain text that the user can select and copy (a digest, a path).
+void ShowPlainText(QMessageBox& box)
+{
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
 }  // namespace
@@ -44,7 +52,7 @@ QString AllFilesFilter()
 void QtDialogs::ShowMessage(const std::u16string& text)
 {
     QMessageBox box(QMessageBox::Warning, ProgramName(), BoxText(text), QMessageBox::Ok, m_parent);
-    box.setTextFormat(Qt::PlainText);
+    ShowPlainText(box);
     // The buttons speak the program's language, whatever translations Qt has installed.
     box.button(QMessageBox::Ok)->setText(ToQString(u"确定"));
     box.exec();
@@ -53,7 +61,7 @@ void QtDialogs::ShowMessage(const std::u16string& text)
 bool QtDialogs::AskYesNo(const std::u16string& text)
 {
     QMessageBox box(QMessageBox::Question, ProgramName(), BoxText(text), QMessageBox::Yes | QMessageBox::No, m_parent);
-    box.setTextFormat(Qt::PlainText);
+    ShowPlainText(box);
     box.button(QMessageBox::Yes)->setText(ToQString(u"是(&Y)"));
     box.button(QMessageBox::No)->setText(ToQString(u"否(&N)"));
     box.setDefaultButton(QMessageBox::No);
@@ -64,7 +72,7 @@ bool QtDialogs::AskYesNo(const std::u16string& text)
 int QtDialogs::AskChoice(const std::u16string& text, const std::vector<std::u16string>& choices)
 {
     QMessageBox box(QMessageBox::Warning, ProgramName(), BoxText(text), QMessageBox::NoButton, m_parent);
-    box.setTextFormat(Qt::PlainText);
+    ShowPlainText(box);
     std::vector<QPushButton*> buttons;
     for (const std::u16string& choice : choices)
         buttons.push_back(box.addButton(ToQString(choice), QMessageBox::AcceptRole));
@@ -80,11 +88,18 @@ int QtDialogs::AskChoice(const std::u16string& text, const std::vector<std::u16s
     return -1;
 }
 
+QString QtDialogs::OpenFileFolder() const
+{
+    return m_lastFolder.isEmpty() ? QDir::currentPath() : m_lastFolder;
+}
+
 std::u16string QtDialogs::AskOpenFile()
 {
     // The description alone is shown ("所有文件(*.*)"); the pattern "*" matches every name.
-    const QString path = QFileDialog::getOpenFileName(m_parent, QString::fromUtf8("打开"), QString(), AllFilesFilter(),
-                                                      nullptr, QFileDialog::HideNameFilterDetails);
+    const QString path = QFileDialog::getOpenFileName(m_parent, QString::fromUtf8("打开"), OpenFileFolder(),
+                                                      AllFilesFilter(), nullptr, QFileDialog::HideNameFilterDetails);
+    if (!path.isEmpty())
+        m_lastFolder = QFileInfo(path).absolutePath();
     return ToU16String(path);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The dialog services with Qt: message boxes captioned with the program's name, the open-file
-// dialog offering every file, and the system beep.
+// The dialog services with Qt: message boxes captioned with the program's name (their text can
+// be selected and copied), the open-file dialog offering every file (it opens in the folder of
+// the file chosen last in this run), and the system beep.
 
 #include <QPointer>
 #include <QString>
@@ -34,8 +35,13 @@ public:
     std::u16string AskOpenFile() override;
     void Beep() override;
 
+    // The folder the open-file dialog opens in: that of the file chosen last, else the working
+    // directory.
+    QString OpenFileFolder() const;
+
 private:
     QPointer<QWidget> m_parent;
+    QString m_lastFolder;  // of the file chosen last; empty before the first choice
 };
 
 }  // namespace app

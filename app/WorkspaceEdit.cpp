@@ -979,6 +979,10 @@ void WorkspaceEdit::contextMenuEvent(QContextMenuEvent* event)
         ->setEnabled(hasSelection);
     menu.addSeparator();
     menu.addAction(ToQString(u"全选(&A)"), this, &WorkspaceEdit::SelectAll)->setEnabled(m_buffer.Size() != 0);
+    if (!m_menuActions.isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(m_menuActions);
+    }
     menu.exec(event->globalPos());
     event->accept();
 }

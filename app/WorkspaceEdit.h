@@ -19,6 +19,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QList>
 #include <QString>
 
 #include <cstddef>
@@ -32,6 +33,7 @@
 #include "editor/EditHistory.h"
 #include "workspace/MainWindow.h"
 
+class QAction;
 class QMenu;
 class QMouseEvent;
 class QPainter;
@@ -118,6 +120,8 @@ public:
     void ReplaceText(std::size_t from, std::size_t to, std::u16string_view text);
     // Scrolls so that pos is on screen; the selection stays.
     void ScrollTo(std::size_t pos);
+    // The window's actions that the context menu offers after its own items.
+    void AddMenuActions(const QList<QAction*>& actions) { m_menuActions += actions; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -241,6 +245,7 @@ private:
 
     QBasicTimer m_blink;
     bool m_caretShown = true;
+    QList<QAction*> m_menuActions;
 };
 
 }  // namespace app

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,67 @@ TEST(MainWindowCoreFiles, SecondWindowInTheSameFolderIsTold)
     StartUp(afterwards);
     afterwards.ShowStartupNotices();
     EXPECT_TRUE(afterwards.m_dialogs.m_messages.empty());
+}
+
+// The window's stored size: "WIDTHxHEIGHT" in pixels and the maximised flag; anything else is no
+// size, and the window opens at its default.
+struct StoredSizeCase {
+    const char* name;
+    const char* config;
+    std::optional<workspace::WindowSize> size;
+};
+
+const StoredSizeCase kStoredSizeCases[] = {
+    {"NoKey", "current_tab_index=1\r\n", std::nullopt},
+    {"Size", "window_size=1400x800\r\n", workspace::WindowSize{1400, 800, false}},
+    {"Maximized", "window_maximized=1\r\nwindow_size=1170x719\r\n", workspace::WindowSize{1170, 719, true}},
+    {"NotMaximized", "window_maximized=0\r\nwindow_size=1170x719\r\n", workspace::WindowSize{1170, 719, false}},
+    {"NoSeparator", "window_size=1400\r\n", std::nullopt},
+    {"NoHeight", "window_size=1400x\r\n", std::nullopt},
+    {"Negative", "window_size=-1400x800\r\n", std::nullopt},
+    {"Zero", "window_size=0x800\r\n", std::nullopt},
+    {"Words", "window_size=wide\r\n", std::nullopt},
+    {"TrailingText", "window_size=1400x800px\r\n", std::nullopt},
+    {"BeyondAnyScreen", "window_size=99999999x800\r\n", std::nullopt},
+};
+
+class StoredWindowSize : public testing::TestWithParam<StoredSizeCase> {};
+
+TEST_P(StoredWindowSize, IsReadOrIgnored)
+{
+    TempDir dir(true);
+    TempDir::Write(dir / "__OrviTools_config__.cfg", GetParam().config);
+    HeadlessWindow window;
+    StartUp(window);
+    const std::optional<workspace::WindowSize> stored = window.StoredWindowSize();
+    ASSERT_EQ(stored.has_value(), GetParam().size.has_value());
+    if (stored) {
+        EXPECT_EQ(stored->width, GetParam().size->width);
+        EXPECT_EQ(stored->height, GetParam().size->height);
+        EXPECT_EQ(stored->maximized, GetParam().size->maximized);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindowCore, StoredWindowSize, testing::ValuesIn(kStoredSizeCases),
+                         [](const testing::TestParamInfo<StoredSizeCase>& caseInfo) { return caseInfo.param.name; });
+
+// Remembering a size keeps the other entries and their order, and writes nothing when the size
+// is the one stored.
+TEST(MainWindowCoreFiles, RememberedSizeComesAfterTheOlderKeys)
+{
+    TempDir dir(true);
+    TempDir::Write(dir / "__OrviTools_config__.cfg", "current_tab_index=2\r\nversion=0.9\r\n");
+    HeadlessWindow window;
+    StartUp(window);
+    window.RememberWindowSize({1300, 700, true});
+    EXPECT_EQ(TempDir::Read(dir / "__OrviTools_config__.cfg"),
+              "current_tab_index=2\r\nversion=1.0.0.5\r\nwindow_maximized=1\r\nwindow_size=1300x700\r\n");
+    ASSERT_TRUE(window.StoredWindowSize().has_value());
+    EXPECT_EQ(window.StoredWindowSize()->width, 1300);
+
+    TempDir::Write(dir / "__OrviTools_config__.cfg", "other=1\r\n");  // as another program left it
+    window.RememberWindowSize({1300, 700, true});
+    EXPECT_EQ(TempDir::Read(dir / "__OrviTools_config__.cfg"), "other=1\r\n");
 }
 
 }  // namespace

@@ -22,6 +22,12 @@ const std::u16string kTabIndexKey = u"current_tab_index";
 // Present once the user has chosen an encoding in the window menu; the encoding's ICU name. Its
 // name sorts after the older keys, so that their lines keep their places in the file.
 const std::u16string kByteEncodingKey = u"workspace_byte_encoding";
+// The window's last size as "WIDTHxHEIGHT" in pixels, and "1" when it was maximised; both sort
+// after the older keys too.
+const std::u16string kWindowSizeKey = u"window_size";
+const std::u16string kWindowMaximizedKey = u"window_maximized";
+// A stored size beyond this is not a window's size.
+constexpr int kLargestWindowSide = 100000;
 
 // The system's reasons and the file names are UTF-8 (or plain bytes, taken one by one).
 std::u16string Wide(const std::string& bytes)
@@ -273,7 +279,8 @@ bool MainWindowCore::SaveConfiguration()
             Entity::ConfigStore onDisk;
             onDisk.m_separator = m_config.m_separator;
             onDisk.LoadFromText(decoded.text);
-            for (const std::u16string& key : {kVersionKey, kTabIndexKey, kByteEncodingKey})
+            for (const std::u16string& key :
+                 {kVersionKey, kTabIndexKey, kByteEncodingKey, kWindowSizeKey, kWindowMaximizedKey})
                 if (const auto own = m_config.m_map.find(key); own != m_config.m_map.end())
                     onDisk.m_map[key] = own->second;
             onDisk.m_map.merge(m_config.m_map);
@@ -357,6 +364,63 @@ void MainWindowCore::ChooseByteEncoding(util::Encoding encoding)
     m_byteEncoding = encoding;
     const std::string_view name = util::Describe(encoding).name;
     m_config.m_map[kByteEncodingKey] = std::u16string(name.begin(), name.end());
+    SaveConfiguration();
+}
+
+namespace {
+
+// A side of a stored size: decimal digits only, 1 to kLargestWindowSide.
+std::optional<int> WindowSide(std::u16string_view digits)
+{
+    if (digits.empty() || digits.size() > 6)
+        return std::nullopt;
+    int value = 0;
+    for (const char16_t digit : digits) {
+        if (digit < u'0' || digit > u'9')
+            return std::nullopt;
+        value = value * 10 + (digit - u'0');
+    }
+    if (value < 1 || value > kLargestWindowSide)
+        return std::nullopt;
+    return value;
+}
+
+std::u16string Decimal(int value)
+{
+    return util::MultiByteToWide(Entity::IntToString(value));
+}
+
+}  // namespace
+
+std::optional<WindowSize> MainWindowCore::StoredWindowSize() const
+{
+    const auto found = m_config.m_map.find(kWindowSizeKey);
+    if (found == m_config.m_map.end())
+        return std::nullopt;
+    const std::u16string_view text = found->second;
+    const std::size_t separator = text.find(u'x');
+    if (separator == std::u16string_view::npos)
+        return std::nullopt;
+    const std::optional<int> width = WindowSide(text.substr(0, separator));
+    const std::optional<int> height = WindowSide(text.substr(separator + 1));
+    if (!width || !height)
+        return std::nullopt;
+    const auto maximized = m_config.m_map.find(kWindowMaximizedKey);
+    return WindowSize{*width, *height, maximized != m_config.m_map.end() && maximized->second == u"1"};
+}
+
+void MainWindowCore::RememberWindowSize(const WindowSize& size)
+{
+    const std::u16string sizeText = Decimal(size.width) + u"x" + Decimal(size.height);
+    const std::u16string maximizedText = size.maximized ? u"1" : u"0";
+    const auto stored = [this](const std::u16string& key) {
+        const auto found = m_config.m_map.find(key);
+        return found == m_config.m_map.end() ? std::u16string() : found->second;
+    };
+    if (stored(kWindowSizeKey) == sizeText && stored(kWindowMaximizedKey) == maximizedText)
+        return;
+    m_config.m_map[kWindowSizeKey] = sizeText;
+    m_config.m_map[kWindowMaximizedKey] = maximizedText;
     SaveConfiguration();
 }
 

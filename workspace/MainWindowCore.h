@@ -5,6 +5,7 @@
 // from it and add the controls.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,14 @@ namespace workspace {
 inline constexpr char16_t kConfigFileName[] = u"__OrviTools_config__.cfg";
 inline constexpr char16_t kTextFileName[] = u"OrviTools_Text.txt";
 inline constexpr int kPageCount = 4;
+
+// The window's size when it was last closed: its normal (not maximised) size in pixels, and
+// whether it was maximised.
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+    bool maximized = false;
+};
 
 // How closing may treat the user: ask questions, or (on a signal, at the end of the session)
 // decide alone, putting the text beside the file wherever a question would be needed.
@@ -76,6 +85,12 @@ public:
     util::Encoding StoredByteEncoding() const;
     // The user chose an encoding: it is used from now on, stored and saved at once.
     void ChooseByteEncoding(util::Encoding encoding);
+
+    // The window's size stored in the configuration; none when there is none, or one that is not
+    // a size (the window then opens at its default size).
+    std::optional<WindowSize> StoredWindowSize() const;
+    // Stores the window's size and saves the configuration when it changed.
+    void RememberWindowSize(const WindowSize& size);
 
     // Closing's save: pulls the controls and writes the saved text, unless the file on disk is no
     // longer what this window loaded or last saved, or could not be read at start-up. Then the

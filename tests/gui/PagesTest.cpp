@@ -2,6 +2,7 @@
 // shows afterwards, the two counters, and what was said to the user.
 
 #include <QFile>
+#include <QGroupBox>
 #include <QRegularExpression>
 
 #include "GuiTestSupport.h"
@@ -193,6 +194,29 @@ private Q_SLOTS:
                                  "  0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09\r\n"
                                  ", 0x0A, 0x0B\r\n};\r\n\r\n#endif\r\n"),
                  header);
+    }
+
+    // The Programmer page's buttons stand inside their group boxes, below the title and clear of
+    // the frame's top.
+    void programmerButtonsClearTheGroupBoxFrames()
+    {
+        guitest::StartedWindow started;
+        QVERIFY(started.m_active);
+        guitest::ClickTab(started.m_window, 1);
+        QWidget* page = started.m_window.Pages().at(1).pageWindow;
+        const QList<QGroupBox*> groups = page->findChildren<QGroupBox*>();
+        QCOMPARE(groups.size(), 2);
+        int inside = 0;
+        for (const QPushButton* button : page->findChildren<QPushButton*>()) {
+            for (const QGroupBox* group : groups) {
+                if (!group->geometry().contains(button->geometry()))
+                    continue;
+                ++inside;
+                const int contentsTop = group->geometry().top() + group->contentsRect().top();
+                QVERIFY2(button->geometry().top() >= contentsTop + 2, qPrintable(button->text()));
+            }
+        }
+        QCOMPARE(inside, 7);
     }
 
     // The undo after an operation returns to the typed text, with the counters following.

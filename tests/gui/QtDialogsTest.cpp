@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -35,6 +36,31 @@ void WhenModalIsUp(std::function<void(QWidget*)> answer)
         }
     });
     timer->start();
+}
+
+// Makes an empty file of that name in dir; its full path.
+QString EmptyFile(const QTemporaryDir& dir, const QString& name)
+{
+    const QString path = QDir(dir.path()).filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.close();
+    return path;
+}
+
+// Chooses path in the file dialog, or cancels it when path is empty.
+void ChooseOrCancel(QFileDialog* fileDialog, const QString& path)
+{
+    if (path.isEmpty()) {
+        fileDialog->reject();
+        return;
+    }
+    fileDialog->selectFile(path);
+    // selectFile leaves the file name box alone while it has the focus, which the dialog may
+    // have taken by then; the box then names the file itself.
+    if (auto* nameEdit = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        nameEdit->setText(path);
+    QMetaObject::invokeMethod(fileDialog, "accept");
 }
 
 }  // namespace
@@ -120,10 +146,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, choose);
         QTemporaryDir dir;
-        const QString path = QDir(dir.path()).filePath(QStringLiteral("README"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
+        const QString path = EmptyFile(dir, QStringLiteral("README"));
+        QVERIFY(QFile::exists(path));
 
         app::QtDialogs dialogs;
         QStringList filters;
@@ -134,17 +158,74 @@ private Q_SLOTS:
             filters = fileDialog->nameFilters();
             if (auto* combo = fileDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
                 shownFilter = combo->currentText();
-            if (choose) {
-                fileDialog->selectFile(path);
-                QMetaObject::invokeMethod(fileDialog, "accept");
-            } else {
-                fileDialog->reject();
-            }
+            ChooseOrCancel(fileDialog, choose ? path : QString());
         });
         const std::u16string chosen = dialogs.AskOpenFile();
         QCOMPARE(filters, QStringList{app::AllFilesFilter()});
         QCOMPARE(shownFilter, QString::fromUtf8("所有文件(*.*)"));
         QCOMPARE(app::ToQString(chosen), choose ? path : QString());
+    }
+
+    // The file dialog opens in the working directory, then in the folder of the file chosen last
+    // in this run; a cancelled dialog changes nothing.
+    void openFileStartsWhereTheLastFileWasChosen()
+    {
+        QTemporaryDir elsewhere;
+        const QString picked = EmptyFile(elsewhere, QStringLiteral("data.bin"));
+        QVERIFY(QFile::exists(picked));
+
+        app::QtDialogs dialogs;
+        QStringList openedIn;
+        const auto answer = [&](bool choose) {
+            WhenModalIsUp([&openedIn, &picked, choose](QWidget* modal) {
+                auto* fileDialog = qobject_cast<QFileDialog*>(modal);
+                QVERIFY(fileDialog);
+                openedIn << QDir(fileDialog->directory()).canonicalPath();
+                ChooseOrCancel(fileDialog, choose ? picked : QString());
+            });
+        };
+        answer(false);
+        QCOMPARE(dialogs.AskOpenFile(), std::u16string());
+        answer(true);
+        QCOMPARE(app::ToQString(dialogs.AskOpenFile()), picked);
+        answer(false);
+        dialogs.AskOpenFile();
+        answer(false);
+        dialogs.AskOpenFile();
+        const QString here = QDir::current().canonicalPath();
+        const QString there = QDir(elsewhere.path()).canonicalPath();
+        QCOMPARE(openedIn, (QStringList{here, here, there, there}));
+    }
+
+    void messageTextCanBeCopied_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addRow("message") << 0;
+        QTest::addRow("question") << 1;
+        QTest::addRow("choice") << 2;
+    }
+
+    // Every box's text can be selected with the mouse or the keyboard, and Enter still presses
+    // the default button.
+    void messageTextCanBeCopied()
+    {
+        QFETCH(int, kind);
+        app::QtDialogs dialogs;
+        Qt::TextInteractionFlags flags;
+        WhenModalIsUp([&flags](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            flags = box->textInteractionFlags();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        if (kind == 0)
+            dialogs.ShowMessage(u"d41d8cd98f00b204e9800998ecf8427e");
+        else if (kind == 1)
+            QVERIFY(!dialogs.AskYesNo(u"clear?"));
+        else
+            QCOMPARE(dialogs.AskChoice(u"which?", {u"a", u"b"}), 1);
+        QVERIFY(flags.testFlag(Qt::TextSelectableByMouse));
+        QVERIFY(flags.testFlag(Qt::TextSelectableByKeyboard));
     }
 
     // Qt's own parts of the file dialog speak Chinese, as the window does, whatever the locale.

@@ -226,15 +226,14 @@ private Q_SLOTS:
     }
 
     // The arrangement of the dialog template: tab strip upper left, history upper right, the
-    // workspace below both; a fixed size with a minimise button and no maximise button.
+    // workspace below both; minimise and maximise buttons (resizing: WindowTest).
     void layout()
     {
         guitest::StartedWindow started;
         QVERIFY(started.m_active);
         COrviToolsDlg& window = started.m_window;
-        QCOMPARE(window.minimumSize(), window.maximumSize());
         QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
-        QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(window.windowFlags() & Qt::WindowMaximizeButtonHint);
 
         const QRect tab = window.Tab()->geometry();
         const QRect edit = window.Edit()->geometry();

@@ -1,0 +1,112 @@
+#pragma once
+// The keyboard's way to the pages: the command palette (Ctrl+Shift+P or Ctrl+K) lists every
+// button of every page by its caption with a short English and pinyin alias, filters the list
+// as the user types and runs the chosen button exactly as a click on it does; Ctrl+R clicks the
+// last page button clicked again.
+
+#include <QFrame>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <span>
+#include <vector>
+
+class QAbstractButton;
+class QAction;
+class QLineEdit;
+class QTreeWidget;
+
+namespace app {
+
+// A page button's aliases: the English one is orvitools-cli's name for its operation, the pinyin
+// one spells the caption (or what the button does) without tones.
+struct CommandAlias {
+    const char* button;  // the button's object name
+    const char16_t* english;
+    const char16_t* pinyin;
+};
+
+// One entry for every page button.
+std::span<const CommandAlias> CommandAliases();
+
+// One row of the palette: a page button and what it is found by.
+struct PaletteEntry {
+    QPointer<QAbstractButton> button;
+    QString page;  // the label of the page's tab
+    QString caption;
+    QString english;
+    QString pinyin;
+
+    // "大 写 · upper · daxie"
+    QString Label() const;
+    // The button's shortcut as the user reads it; empty when it has none.
+    QString Shortcut() const;
+    // Whether every word of filter occurs in the caption (with or without its spaces), an alias
+    // or the page's label, ignoring case.
+    bool Matches(const QString& filter) const;
+    // Whether the caption or an alias begins with filter, ignoring case: such a row is the best
+    // guess of what the user means.
+    bool BeginsWith(const QString& filter) const;
+};
+
+class CommandPalette : public QFrame {
+public:
+    CommandPalette(std::vector<PaletteEntry> entries, QWidget* window);
+
+    // Shows the palette over the top of the window, every row listed, the filter empty.
+    void Open();
+    // Closes the palette and clicks the button of the current row. False when no row is current.
+    bool RunCurrent();
+
+    QLineEdit* Filter() const { return m_filter; }
+    QTreeWidget* List() const { return m_list; }
+    // The buttons of the rows that the filter lets through, in the list's order.
+    std::vector<QAbstractButton*> ShownButtons() const;
+    // The button of the current row, which Enter runs; none when no row is shown.
+    QAbstractButton* CurrentButton() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ApplyFilter(const QString& filter);
+
+    std::vector<PaletteEntry> m_entries;
+    QLineEdit* m_filter;
+    QTreeWidget* m_list;
+};
+
+// The window's keyboard commands: the palette and repeating the last page operation.
+// Their actions carry the shortcuts, so that they work wherever the focus is in the window and
+// menus can show them with their keys.
+class KeyboardCommands : public QObject {
+public:
+    struct Page {
+        QString label;
+        QWidget* widget;
+    };
+
+    // beep says that there is nothing to repeat.
+    KeyboardCommands(QWidget* window, const std::vector<Page>& pages, std::function<void()> beep);
+
+    void OpenPalette();
+    // Clicks the page button clicked last (by mouse, keyboard or palette) again; a beep when no
+    // page button was clicked yet.
+    void RepeatLastOperation();
+
+    CommandPalette* Palette() const { return m_palette; }
+    QAbstractButton* LastOperation() const { return m_lastOperation; }
+    QAction* PaletteAction() const { return m_paletteAction; }
+    QAction* RepeatAction() const { return m_repeatAction; }
+
+private:
+    QWidget* m_window;
+    CommandPalette* m_palette;
+    QPointer<QAbstractButton> m_lastOperation;
+    std::function<void()> m_beep;
+    QAction* m_paletteAction;
+    QAction* m_repeatAction;
+};
+
+}  // namespace app
