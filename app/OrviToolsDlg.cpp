@@ -190,16 +190,22 @@ void COrviToolsDlg::OnInitDialog(bool loadText)
     QTimer::singleShot(0, this, [this] { ShowStartupNotices(); });
 }
 
-int COrviToolsDlg::DoModal()
+void COrviToolsDlg::Start()
 {
     // The window appears at once; a big saved text arrives when it is loaded, with progress on
     // the way. What start-up found wrong is said after that.
     OnInitDialog(false);
+    show();
     QTimer::singleShot(0, this, [this] {
         RunLongWork([this] { LoadWorkspaceText(); });
         m_textLoaded = true;
         ShowStartupNotices();
     });
+}
+
+int COrviToolsDlg::DoModal()
+{
+    Start();
     return exec();
 }
 

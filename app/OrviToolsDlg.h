@@ -51,7 +51,10 @@ public:
     // Start-up before the window is first shown: configuration and version, pages, stored page,
     // title and, when loadText, the saved text (DoModal loads it once the window is on screen).
     void OnInitDialog(bool loadText = true);
-    // Start-up, then the window until it closes.
+    // Start-up as the program runs it: the window is shown, then the saved text loads as long
+    // work, then start-up's notices are shown.
+    void Start();
+    // Start, then the window until it closes.
     int DoModal();
 
     // IMainWindow

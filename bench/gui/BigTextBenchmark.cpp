@@ -576,8 +576,7 @@ void BigTextBenchmark::StartWindowNow(const InputText& input)
 {
     QDir::setCurrent(input.folder);
     m_window = std::make_unique<COrviToolsDlg>(m_dialogs);
-    m_window->OnInitDialog();
-    m_window->show();
+    m_window->Start();
 }
 
 void BigTextBenchmark::StartWindow(const std::string& step, const InputText& input)
