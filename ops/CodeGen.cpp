@@ -1,5 +1,6 @@
 #include "ops/CodeGen.h"
 #include "util/Digits.h"
+#include "util/LoopProgress.h"
 
 #include <uuid/uuid.h>
 
@@ -68,7 +69,7 @@ std::u16string MakeHeaderGuid()
 std::u16string MakeStringLiteral(std::u16string_view text, LiteralKind kind)
 {
     const LiteralTexts& texts = kLiterals[static_cast<std::size_t>(kind)];
-    const bool severalLines = text.find_first_of(u"\r\n") != std::u16string_view::npos;
+    bool severalLines = false;  // whether the text holds a CR or an LF
 
     std::u16string out;
     out.reserve(texts.prefix.size() + text.size() + text.size() / 8 + texts.closeSeveral.size());
@@ -77,8 +78,11 @@ std::u16string MakeStringLiteral(std::u16string_view text, LiteralKind kind)
     // CR LF pair becomes the joint. This equals applying them one after the other, since no
     // escape makes or splits what a later one looks for: the inserted backslashes stand only
     // before a quote, and CR and LF are never touched before the last step.
+    util::LoopProgress progress(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
+        progress.At(i);
         const char16_t c = text[i];
+        severalLines |= c == u'\r' || c == u'\n';
         if (c == u'\\' || c == u'"' || c == u'\'') {
             out += u'\\';
             out += c;
@@ -89,6 +93,7 @@ std::u16string MakeStringLiteral(std::u16string_view text, LiteralKind kind)
             out += c;
         }
     }
+    progress.Finish();
     out += severalLines ? texts.closeSeveral : texts.closeOneLine;
     return out;
 }
