@@ -659,6 +659,10 @@ SearchResult Searcher::Search(std::size_t from, bool notEmptyAtStart)
         return SearchResult::Failed;
     State& s = *m_state;
     s.matched = false;
+    // The callout sees only the start positions the engine tries; a pattern that must start with
+    // a unit the subject lacks is scanned without any, so the cancel is checked here as well.
+    if (s.work != nullptr && s.work->CancelRequested())
+        throw util::Cancelled();
     const int rc = pcre2_match(m_pattern.m_code->re, Units(m_subject), m_subject.size(), from,
                                notEmptyAtStart ? PCRE2_NOTEMPTY_ATSTART : 0, s.data.get(), s.context.get());
     if (s.cancelled)
