@@ -69,7 +69,14 @@ std::u16string MakeHeaderGuid()
 std::u16string MakeStringLiteral(std::u16string_view text, LiteralKind kind)
 {
     const LiteralTexts& texts = kLiterals[static_cast<std::size_t>(kind)];
-    bool severalLines = false;  // whether the text holds a CR or an LF
+    // Whether the text holds a CR or an LF: a scan that only checks for cancellation, so that the
+    // fraction counts the escaping below.
+    util::LoopProgress scan(text.size(), util::Stage::Nested);
+    bool severalLines = false;
+    util::ForEachStride(scan, 0, text.size(), [&](std::size_t from, std::size_t stop) {
+        severalLines = text.substr(from, stop - from).find_first_of(u"\r\n") != std::u16string_view::npos;
+        return severalLines ? text.size() : stop;
+    });
 
     std::u16string out;
     out.reserve(texts.prefix.size() + text.size() + text.size() / 8 + texts.closeSeveral.size());
@@ -79,20 +86,21 @@ std::u16string MakeStringLiteral(std::u16string_view text, LiteralKind kind)
     // escape makes or splits what a later one looks for: the inserted backslashes stand only
     // before a quote, and CR and LF are never touched before the last step.
     util::LoopProgress progress(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        progress.At(i);
-        const char16_t c = text[i];
-        severalLines |= c == u'\r' || c == u'\n';
-        if (c == u'\\' || c == u'"' || c == u'\'') {
-            out += u'\\';
-            out += c;
-        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-            out += texts.joint;
-            ++i;
-        } else {
-            out += c;
+    util::ForEachStride(progress, 0, text.size(), [&](std::size_t i, std::size_t stop) {
+        for (; i < stop; ++i) {
+            const char16_t c = text[i];
+            if (c == u'\\' || c == u'"' || c == u'\'') {
+                out += u'\\';
+                out += c;
+            } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+                out += texts.joint;
+                ++i;
+            } else {
+                out += c;
+            }
         }
-    }
+        return i;
+    });
     progress.Finish();
     out += severalLines ? texts.closeSeveral : texts.closeOneLine;
     return out;

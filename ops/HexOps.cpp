@@ -284,23 +284,25 @@ std::u16string BinToHex(std::u16string_view text)
             util::LoopProgress progress(text.size(), util::Stage::Own, lineStart);
             unsigned value = 0;
             unsigned bits = 0;
-            for (std::size_t k = 0; k < line.size(); ++k) {
-                progress.At(lineStart + k);
-                const char16_t ch = line[k];
-                if (ch == u'0' || ch == u'1') {
-                    value = value * 2 + (ch - u'0');
-                    ++bits;
-                }
-                const bool separator = ch == u' ' || ch == u'\t' || ch == u'\v' || ch == u'\f';
-                if (bits != 0 && (separator || bits == 8 || k + 1 == line.size())) {
-                    if (out.size() != start) {
-                        out += u' ';
+            util::ForEachStride(progress, lineStart, line.size(), [&](std::size_t k, std::size_t stop) {
+                for (; k < stop; ++k) {
+                    const char16_t ch = line[k];
+                    if (ch == u'0' || ch == u'1') {
+                        value = value * 2 + (ch - u'0');
+                        ++bits;
                     }
-                    AppendHexByte(out, static_cast<std::uint8_t>(value));
-                    value = 0;
-                    bits = 0;
+                    const bool separator = ch == u' ' || ch == u'\t' || ch == u'\v' || ch == u'\f';
+                    if (bits != 0 && (separator || bits == 8 || k + 1 == line.size())) {
+                        if (out.size() != start) {
+                            out += u' ';
+                        }
+                        AppendHexByte(out, static_cast<std::uint8_t>(value));
+                        value = 0;
+                        bits = 0;
+                    }
                 }
-            }
+                return k;
+            });
         },
         EmptyLines::Skip);
 }
@@ -346,19 +348,25 @@ std::u16string HexLinesToColumns(std::u16string_view text)
     out.reserve(max * (rows.size() * 3 + 2));
     // The second stage: every cell of the output, column by column of the input.
     util::LoopProgress progress(std::uint64_t{max} * rows.size());
-    std::uint64_t cells = 0;
     for (std::size_t i = 0; i < max; ++i) {
         if (i != 0) {
             out += u"\r\n";
         }
-        for (const auto& [offset, size] : rows) {
-            progress.At(cells++);
-            if (i < size) {
-                AppendHexByte(out, bytes[offset + i]);
-            } else {
-                out += u"  ";
+        // The rows a stride at a time, so that the loop over them stays free of the check.
+        for (auto row = rows.begin(); row != rows.end();) {
+            progress.At(std::uint64_t{i} * rows.size() + static_cast<std::size_t>(row - rows.begin()));
+            const auto stop = rows.end() - row > static_cast<std::ptrdiff_t>(util::kProgressStride)
+                                  ? row + static_cast<std::ptrdiff_t>(util::kProgressStride)
+                                  : rows.end();
+            for (; row != stop; ++row) {
+                const auto& [offset, size] = *row;
+                if (i < size) {
+                    AppendHexByte(out, bytes[offset + i]);
+                } else {
+                    out += u"  ";
+                }
+                out += u' ';
             }
-            out += u' ';
         }
     }
     progress.Finish();

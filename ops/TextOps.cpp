@@ -221,13 +221,15 @@ std::u16string SplitIntoGroups(std::u16string_view text, std::uint32_t n)
             util::LoopProgress progress(text.size(), util::Stage::Own, lineStart);
             // Groups joined by one space. The trimmed line starts and ends with a non-blank, so
             // this equals appending a space after every group and trimming the result's ends.
-            for (std::size_t pos = 0; pos < line.size(); pos += size) {
-                progress.At(lineStart + pos);
-                if (pos != 0) {
-                    out += u' ';
+            util::ForEachStride(progress, lineStart, line.size(), [&](std::size_t pos, std::size_t stop) {
+                for (; pos < stop; pos += size) {
+                    if (pos != 0) {
+                        out += u' ';
+                    }
+                    out += line.substr(pos, size);
                 }
-                out += line.substr(pos, size);
-            }
+                return pos;
+            });
         },
         EmptyLines::Keep);
 }

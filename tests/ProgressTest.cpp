@@ -158,6 +158,8 @@ const OperationCase kOperations[] = {
     {"HexLinesToColumnsOneLongLine", [](const TempDir&) { return ops::HexLinesToColumns(HexLine()); }, 2},
     {"FloatBytesOfALongNumber", [](const TempDir&) { return ops::FloatBytes(u"3.14159" + Repeated(u"1")); }},
     {"CharArray", [](const TempDir&) { return ops::MakeStringLiteral(MixedText(), ops::LiteralKind::CharArray); }},
+    {"CharArrayOneLongLine",
+     [](const TempDir&) { return ops::MakeStringLiteral(Repeated(u"a\"b\\'"), ops::LiteralKind::CharArray); }},
     {"JavaStringBuffer",
      [](const TempDir&) { return ops::MakeStringLiteral(MixedText(), ops::LiteralKind::JavaStringBuffer); }},
     {"RegexReplace",

@@ -472,24 +472,26 @@ std::size_t EncodedSize(std::u16string_view text, Encoding encoding, std::size_t
         std::size_t size = 0;
         std::size_t lone = 0;
         LoopProgress progress(text.size());
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            progress.At(i);
-            if (i + 8 <= text.size() && EightAsciiUnits(&text[i])) {
-                size += utf8 ? 8 : 16;
-                i += 7;
-                continue;
+        ForEachStride(progress, 0, text.size(), [&](std::size_t i, std::size_t stop) {
+            for (; i < stop; ++i) {
+                if (i + 8 <= text.size() && EightAsciiUnits(&text[i])) {
+                    size += utf8 ? 8 : 16;
+                    i += 7;
+                    continue;
+                }
+                const char16_t c = text[i];
+                if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+                    size += 4;
+                    ++i;
+                } else if (IsSurrogate(c)) {
+                    size += utf8 ? 1 : 2;
+                    ++lone;
+                } else {
+                    size += !utf8 ? 2 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+                }
             }
-            const char16_t c = text[i];
-            if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-                size += 4;
-                ++i;
-            } else if (IsSurrogate(c)) {
-                size += utf8 ? 1 : 2;
-                ++lone;
-            } else {
-                size += !utf8 ? 2 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-            }
-        }
+            return i;
+        });
         if (unmappable)
             *unmappable += lone;
         progress.Finish();

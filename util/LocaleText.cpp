@@ -52,12 +52,14 @@ std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian)
 {
     std::u16string text(bytes.size() / 2, u'\0');
     LoopProgress progress(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        progress.At(i);
-        const auto first = static_cast<unsigned char>(bytes[2 * i]);
-        const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
-        text[i] = static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
-    }
+    ForEachStride(progress, 0, text.size(), [&](std::size_t i, std::size_t stop) {
+        for (; i < stop; ++i) {
+            const auto first = static_cast<unsigned char>(bytes[2 * i]);
+            const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+            text[i] = static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+        }
+        return i;
+    });
     progress.Finish();
     return text;
 }
@@ -67,14 +69,15 @@ std::string EncodeUtf16(std::u16string_view text, bool bigEndian)
     std::string bytes(bigEndian ? kUtf16BeBom : kUtf16LeBom);
     bytes.reserve(2 + 2 * text.size());
     LoopProgress progress(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        progress.At(i);
-        const char16_t c = text[i];
-        const char high = static_cast<char>(c >> 8);
-        const char low = static_cast<char>(c & 0xFF);
-        bytes += bigEndian ? high : low;
-        bytes += bigEndian ? low : high;
-    }
+    ForEachStride(progress, 0, text.size(), [&](std::size_t from, std::size_t stop) {
+        for (const char16_t c : text.substr(from, stop - from)) {
+            const char high = static_cast<char>(c >> 8);
+            const char low = static_cast<char>(c & 0xFF);
+            bytes += bigEndian ? high : low;
+            bytes += bigEndian ? low : high;
+        }
+        return stop;
+    });
     progress.Finish();
     return bytes;
 }

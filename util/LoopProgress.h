@@ -6,6 +6,7 @@
 // another stage (a conversion of one line inside an operation over the whole text) only checks
 // for cancellation: its own fraction would make the outer stage's fraction jump back and forth.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "util/Progress.h"
@@ -54,5 +55,17 @@ private:
     std::uint64_t m_next;
     bool m_own;
 };
+
+// Runs a loop over units [0, size) a stride at a time: step(from, stop) goes from from to at least
+// stop (it may go a little past, to finish a pair or a sequence) and returns where it ended;
+// progress is told base + from before each stride. The loop inside step stays free of checks,
+// so that it runs as fast as without them.
+template <class Step> void ForEachStride(LoopProgress& progress, std::uint64_t base, std::size_t size, Step step)
+{
+    for (std::size_t from = 0; from < size;) {
+        progress.At(base + from);
+        from = step(from, size - from > kProgressStride ? from + kProgressStride : size);
+    }
+}
 
 }  // namespace util

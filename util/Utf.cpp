@@ -118,63 +118,61 @@ std::optional<std::u16string> FromUtf8(std::string_view bytes, std::size_t* erro
     const unsigned char* p = begin;
     const unsigned char* const end = begin + bytes.size();
     LoopProgress progress(bytes.size(), stage);
-    const unsigned char* stop = begin;
     while (p < end) {
-        if (p >= stop) {
-            // Sequences are read whole across the stride's end: it only says when to check.
-            progress.At(static_cast<std::size_t>(p - begin));
-            stop = StrideEnd(p, end);
-        }
-        if (end - p >= 8 && EightAsciiBytes(p)) {
-            for (int k = 0; k < 8; ++k) {
-                *o++ = p[k];
+        progress.At(static_cast<std::size_t>(p - begin));
+        // Sequences are read whole across the stride's end: it only says when to check.
+        for (const unsigned char* const stop = StrideEnd(p, end); p < stop;) {
+            if (end - p >= 8 && EightAsciiBytes(p)) {
+                for (int k = 0; k < 8; ++k) {
+                    *o++ = p[k];
+                }
+                p += 8;
+                continue;
             }
-            p += 8;
-            continue;
-        }
-        const unsigned lead = *p;
-        if (lead < 0x80) {
-            *o++ = static_cast<char16_t>(lead);
-            ++p;
-            continue;
-        }
-        // The well-formed sequences of Unicode's table 3-7: the second byte's range excludes
-        // overlong forms (E0, F0), surrogates (ED) and code points above U+10FFFF (F4).
-        int length = 0;
-        unsigned low = 0x80, high = 0xBF;
-        std::uint32_t c = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            c = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            c = lead & 0x0F;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            c = lead & 0x07;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        }
-        bool valid = length != 0 && end - p >= length && p[1] >= low && p[1] <= high;
-        for (int k = 1; valid && k < length; ++k) {
-            valid = (p[k] & 0xC0) == 0x80;
-            c = (c << 6) | (p[k] & 0x3F);
-        }
-        if (!valid) {
-            if (errorOffset != nullptr) {
-                *errorOffset = static_cast<std::size_t>(p - begin);
+            const unsigned lead = *p;
+            if (lead < 0x80) {
+                *o++ = static_cast<char16_t>(lead);
+                ++p;
+                continue;
             }
-            return std::nullopt;
-        }
-        p += length;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            *o++ = static_cast<char16_t>(0xD800 | (c >> 10));
-            *o++ = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
-        } else {
-            *o++ = static_cast<char16_t>(c);
+            // The well-formed sequences of Unicode's table 3-7: the second byte's range excludes
+            // overlong forms (E0, F0), surrogates (ED) and code points above U+10FFFF (F4).
+            int length = 0;
+            unsigned low = 0x80, high = 0xBF;
+            std::uint32_t c = 0;
+            if (lead >= 0xC2 && lead <= 0xDF) {
+                length = 2;
+                c = lead & 0x1F;
+            } else if (lead >= 0xE0 && lead <= 0xEF) {
+                length = 3;
+                c = lead & 0x0F;
+                low = lead == 0xE0 ? 0xA0 : 0x80;
+                high = lead == 0xED ? 0x9F : 0xBF;
+            } else if (lead >= 0xF0 && lead <= 0xF4) {
+                length = 4;
+                c = lead & 0x07;
+                low = lead == 0xF0 ? 0x90 : 0x80;
+                high = lead == 0xF4 ? 0x8F : 0xBF;
+            }
+            bool valid = length != 0 && end - p >= length && p[1] >= low && p[1] <= high;
+            for (int k = 1; valid && k < length; ++k) {
+                valid = (p[k] & 0xC0) == 0x80;
+                c = (c << 6) | (p[k] & 0x3F);
+            }
+            if (!valid) {
+                if (errorOffset != nullptr) {
+                    *errorOffset = static_cast<std::size_t>(p - begin);
+                }
+                return std::nullopt;
+            }
+            p += length;
+            if (c >= 0x10000) {
+                c -= 0x10000;
+                *o++ = static_cast<char16_t>(0xD800 | (c >> 10));
+                *o++ = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+            } else {
+                *o++ = static_cast<char16_t>(c);
+            }
         }
     }
     out.resize(static_cast<std::size_t>(o - out.data()));
@@ -185,16 +183,20 @@ std::optional<std::u16string> FromUtf8(std::string_view bytes, std::size_t* erro
 bool HasLoneSurrogate(std::u16string_view text, Stage stage)
 {
     LoopProgress progress(text.size(), stage);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        progress.At(i);
-        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            ++i;
-        } else if (IsSurrogate(text[i])) {
-            return true;
+    bool lone = false;
+    ForEachStride(progress, 0, text.size(), [&](std::size_t i, std::size_t stop) {
+        for (; i < stop; ++i) {
+            if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+                ++i;
+            } else if (IsSurrogate(text[i])) {
+                lone = true;
+                return text.size();
+            }
         }
-    }
+        return i;
+    });
     progress.Finish();
-    return false;
+    return lone;
 }
 
 }  // namespace util
