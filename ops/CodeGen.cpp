@@ -4,6 +4,7 @@
 
 #include <uuid/uuid.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 
@@ -86,8 +87,9 @@ std::u16string MakeStringLiteral(std::u16string_view text, LiteralKind kind)
     // escape makes or splits what a later one looks for: the inserted backslashes stand only
     // before a quote, and CR and LF are never touched before the last step.
     util::LoopProgress progress(text.size());
-    util::ForEachStride(progress, 0, text.size(), [&](std::size_t i, std::size_t stop) {
-        for (; i < stop; ++i) {
+    for (std::size_t i = 0; i < text.size();) {
+        progress.At(i);
+        for (const std::size_t stop = std::min(text.size(), i + util::kProgressStride); i < stop; ++i) {
             const char16_t c = text[i];
             if (c == u'\\' || c == u'"' || c == u'\'') {
                 out += u'\\';
@@ -99,8 +101,7 @@ std::u16string MakeStringLiteral(std::u16string_view text, LiteralKind kind)
                 out += c;
             }
         }
-        return i;
-    });
+    }
     progress.Finish();
     out += severalLines ? texts.closeSeveral : texts.closeOneLine;
     return out;
