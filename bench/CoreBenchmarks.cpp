@@ -106,7 +106,7 @@ const TextOperation kTextOperations[] = {
      }},
     // Text to bytes: code page 936 and UTF-8 (the command line's output).
     {"WideToMultiByte", InputKind::MixedText, SizeOf<util::WideToMultiByte>},
-    {"ToUtf8", InputKind::MixedText, SizeOf<util::ToUtf8>},
+    {"ToUtf8", InputKind::MixedText, [](std::u16string_view t) { return util::ToUtf8(t).size(); }},
 };
 
 void RunTextOperation(benchmark::State& state, const TextOperation& op)

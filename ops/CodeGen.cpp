@@ -1,8 +1,10 @@
 #include "ops/CodeGen.h"
 #include "util/Digits.h"
+#include "util/LoopProgress.h"
 
 #include <uuid/uuid.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 
@@ -68,7 +70,14 @@ std::u16string MakeHeaderGuid()
 std::u16string MakeStringLiteral(std::u16string_view text, LiteralKind kind)
 {
     const LiteralTexts& texts = kLiterals[static_cast<std::size_t>(kind)];
-    const bool severalLines = text.find_first_of(u"\r\n") != std::u16string_view::npos;
+    // Whether the text holds a CR or an LF: a scan that only checks for cancellation, so that the
+    // fraction counts the escaping below.
+    util::LoopProgress scan(text.size(), util::Stage::Nested);
+    bool severalLines = false;
+    util::ForEachStride(scan, 0, text.size(), [&](std::size_t from, std::size_t stop) {
+        severalLines = text.substr(from, stop - from).find_first_of(u"\r\n") != std::u16string_view::npos;
+        return severalLines ? text.size() : stop;
+    });
 
     std::u16string out;
     out.reserve(texts.prefix.size() + text.size() + text.size() / 8 + texts.closeSeveral.size());
@@ -77,18 +86,23 @@ std::u16string MakeStringLiteral(std::u16string_view text, LiteralKind kind)
     // CR LF pair becomes the joint. This equals applying them one after the other, since no
     // escape makes or splits what a later one looks for: the inserted backslashes stand only
     // before a quote, and CR and LF are never touched before the last step.
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c == u'\\' || c == u'"' || c == u'\'') {
-            out += u'\\';
-            out += c;
-        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-            out += texts.joint;
-            ++i;
-        } else {
-            out += c;
+    util::LoopProgress progress(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        progress.At(i);
+        for (const std::size_t stop = std::min(text.size(), i + util::kProgressStride); i < stop; ++i) {
+            const char16_t c = text[i];
+            if (c == u'\\' || c == u'"' || c == u'\'') {
+                out += u'\\';
+                out += c;
+            } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+                out += texts.joint;
+                ++i;
+            } else {
+                out += c;
+            }
         }
     }
+    progress.Finish();
     out += severalLines ? texts.closeSeveral : texts.closeOneLine;
     return out;
 }

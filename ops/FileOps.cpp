@@ -14,6 +14,7 @@
 
 #include "util/AtomicFile.h"
 #include "util/FileDescriptor.h"
+#include "util/LoopProgress.h"
 #include "util/Md5.h"
 #include "util/Utf.h"
 #include "util/Digits.h"
@@ -154,9 +155,13 @@ HeaderResult WriteCHeader(const std::u16string& path, std::int64_t now)
     writer.Put("*/] = {\r\n");
 
     // Exactly the size announced above is written, so the count always matches the elements.
+    // Cancelled (util::Cancelled thrown from a check), the temporary file goes with output, as
+    // on a failure: the target is neither written nor replaced.
     const auto chunk = std::make_unique<std::uint8_t[]>(kChunkSize);
+    util::LoopProgress progress(size);
     std::uint64_t index = 0;
     while (index < size) {
+        progress.At(index);
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, size - index));
         const ssize_t got = ::read(input.Get(), chunk.get(), want);
         if (got < 0) {
@@ -177,6 +182,7 @@ HeaderResult WriteCHeader(const std::u16string& path, std::int64_t now)
             }
         }
     }
+    progress.Finish();
     writer.Put("\r\n};\r\n\r\n#endif\r\n");
     if (!writer.Flush(true) || !output.Commit()) {
         return Failure(std::move(result), path + u".h", output.Error());

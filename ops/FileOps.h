@@ -21,7 +21,8 @@ struct HeaderResult {
 // beside the target that replaces it only when complete. now: seconds since 1970 for the
 // include-guard macro. Only a regular file (or none) at path + ".h" is replaced, and never the
 // input itself (a hard link to it included): a symbolic link, FIFO, socket, device or folder
-// there is refused and left as it is.
+// there is refused and left as it is. Cancelled (util::Cancelled, from the work bound to the
+// thread), it removes its temporary file as on a failure and throws on.
 HeaderResult WriteCHeader(const std::u16string& path, std::int64_t now);
 // The same with the current time.
 HeaderResult WriteCHeader(const std::u16string& path);

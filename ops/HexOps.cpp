@@ -15,6 +15,7 @@
 #include "util/ByteString.h"
 #include "util/CodePage.h"
 #include "util/Digits.h"
+#include "util/LoopProgress.h"
 
 namespace ops {
 
@@ -47,18 +48,29 @@ void AppendHexByte(std::u16string& out, std::uint8_t byte)
 // the same in code page 936, so it is narrowed directly; anything else goes to the converter.
 void LineToMultiByte(std::u16string_view line, std::string& bytes)
 {
-    // One pass to test and one to copy, each without an early exit, so both are vector loops.
+    // One pass to test and one to copy, each without an early exit inside a stride, so both are
+    // vector loops; a long line is checked for cancellation between strides.
+    constexpr std::size_t kStride = util::kProgressStride;
+    util::LoopProgress progress(line.size(), util::Stage::Nested);
     unsigned other = 0;
-    for (const char16_t c : line) {
-        other |= static_cast<unsigned>(c == 0 || c >= 0x80);
+    for (std::size_t start = 0; start < line.size() && other == 0; start += kStride) {
+        progress.At(start);
+        for (const char16_t c : line.substr(start, kStride)) {
+            other |= static_cast<unsigned>(c == 0 || c >= 0x80);
+        }
     }
     if (other != 0) {
         bytes = util::WideToMultiByte(line);
         return;
     }
     bytes.resize(line.size());
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        bytes[i] = static_cast<char>(line[i]);
+    progress = util::LoopProgress(line.size(), util::Stage::Nested);
+    for (std::size_t start = 0; start < line.size(); start += kStride) {
+        progress.At(start);
+        const std::size_t end = std::min(line.size(), start + kStride);
+        for (std::size_t i = start; i < end; ++i) {
+            bytes[i] = static_cast<char>(line[i]);
+        }
     }
 }
 
@@ -98,8 +110,11 @@ bool IsDigit(char16_t c)
 // exponent counts only when digits follow it). 0 when there is none.
 float ReadFloat(std::u16string_view text)
 {
+    // A number of many megabytes of digits is read with progress, cancellable.
+    util::LoopProgress progress(text.size());
     std::size_t i = 0;
     while (i < text.size() && IsFloatSpace(text[i])) {
+        progress.At(i);
         ++i;
     }
     std::string number;  // the prefix as ASCII, without a leading '+' (from_chars refuses it)
@@ -116,6 +131,7 @@ float ReadFloat(std::u16string_view text)
     bool seenNonZero = false;
     std::size_t mantissaDigits = 0;
     for (; i < text.size() && IsDigit(text[i]); ++i, ++mantissaDigits) {
+        progress.At(i);
         number += static_cast<char>(text[i]);
         if (seenNonZero) {
             ++magnitude;
@@ -126,6 +142,7 @@ float ReadFloat(std::u16string_view text)
     if (i < text.size() && text[i] == u'.') {
         number += '.';
         for (++i; i < text.size() && IsDigit(text[i]); ++i, ++mantissaDigits) {
+            progress.At(i);
             number += static_cast<char>(text[i]);
             if (!seenNonZero) {
                 --magnitude;
@@ -134,6 +151,7 @@ float ReadFloat(std::u16string_view text)
         }
     }
     if (mantissaDigits == 0) {
+        progress.Finish();
         return 0.0f;
     }
     if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
@@ -147,12 +165,14 @@ float ReadFloat(std::u16string_view text)
             number += negativeExponent ? "e-" : "e";
             long long exponent = 0;
             for (; j < text.size() && IsDigit(text[j]); ++j) {
+                progress.At(j);
                 number += static_cast<char>(text[j]);
                 exponent = std::min(exponent * 10 + (text[j] - u'0'), 1'000'000'000LL);
             }
             magnitude += negativeExponent ? -exponent : exponent;
         }
     }
+    progress.Finish();
     float value = 0.0f;
     const auto result =
         std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
@@ -258,26 +278,31 @@ std::u16string BinToHex(std::u16string_view text)
 {
     return RewriteLines(
         text,
-        [](std::u16string_view line, std::u16string& out) {
+        [text](std::u16string_view line, std::u16string& out) {
             const std::size_t start = out.size();
+            const auto lineStart = static_cast<std::size_t>(line.data() - text.data());
+            util::LoopProgress progress(text.size(), util::Stage::Own, lineStart);
             unsigned value = 0;
             unsigned bits = 0;
-            for (std::size_t k = 0; k < line.size(); ++k) {
-                const char16_t ch = line[k];
-                if (ch == u'0' || ch == u'1') {
-                    value = value * 2 + (ch - u'0');
-                    ++bits;
-                }
-                const bool separator = ch == u' ' || ch == u'\t' || ch == u'\v' || ch == u'\f';
-                if (bits != 0 && (separator || bits == 8 || k + 1 == line.size())) {
-                    if (out.size() != start) {
-                        out += u' ';
+            util::ForEachStride(progress, lineStart, line.size(), [&](std::size_t k, std::size_t stop) {
+                for (; k < stop; ++k) {
+                    const char16_t ch = line[k];
+                    if (ch == u'0' || ch == u'1') {
+                        value = value * 2 + (ch - u'0');
+                        ++bits;
                     }
-                    AppendHexByte(out, static_cast<std::uint8_t>(value));
-                    value = 0;
-                    bits = 0;
+                    const bool separator = ch == u' ' || ch == u'\t' || ch == u'\v' || ch == u'\f';
+                    if (bits != 0 && (separator || bits == 8 || k + 1 == line.size())) {
+                        if (out.size() != start) {
+                            out += u' ';
+                        }
+                        AppendHexByte(out, static_cast<std::uint8_t>(value));
+                        value = 0;
+                        bits = 0;
+                    }
                 }
-            }
+                return k;
+            });
         },
         EmptyLines::Skip);
 }
@@ -321,19 +346,30 @@ std::u16string HexLinesToColumns(std::u16string_view text)
         return out;
     }
     out.reserve(max * (rows.size() * 3 + 2));
+    // The second stage: every cell of the output, column by column of the input.
+    util::LoopProgress progress(std::uint64_t{max} * rows.size());
     for (std::size_t i = 0; i < max; ++i) {
         if (i != 0) {
             out += u"\r\n";
         }
-        for (const auto& [offset, size] : rows) {
-            if (i < size) {
-                AppendHexByte(out, bytes[offset + i]);
-            } else {
-                out += u"  ";
+        // The rows a stride at a time, so that the loop over them stays free of the check.
+        for (auto row = rows.begin(); row != rows.end();) {
+            progress.At(std::uint64_t{i} * rows.size() + static_cast<std::size_t>(row - rows.begin()));
+            const auto stop = rows.end() - row > static_cast<std::ptrdiff_t>(util::kProgressStride)
+                                  ? row + static_cast<std::ptrdiff_t>(util::kProgressStride)
+                                  : rows.end();
+            for (; row != stop; ++row) {
+                const auto& [offset, size] = *row;
+                if (i < size) {
+                    AppendHexByte(out, bytes[offset + i]);
+                } else {
+                    out += u"  ";
+                }
+                out += u' ';
             }
-            out += u' ';
         }
     }
+    progress.Finish();
     return out;
 }
 

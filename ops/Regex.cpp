@@ -1,7 +1,9 @@
 #include "ops/Regex.h"
 
 #include "ops/RegexEngine.h"
+#include "util/LoopProgress.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -114,9 +116,12 @@ bool ReplaceAll(std::u16string_view text, const Pattern& pattern, const std::vec
 {
     Searcher searcher(pattern, text);
     out.reserve(text.size());
+    // Between matches; the searcher itself reports and checks at the start positions it tries.
+    util::LoopProgress progress(text.size());
     std::size_t pos = 0;
     bool lastMatchEmpty = false;
     for (;;) {
+        progress.At(pos);
         const SearchResult found = searcher.Search(pos, lastMatchEmpty);
         if (found == SearchResult::Failed)
             return false;
@@ -133,6 +138,7 @@ bool ReplaceAll(std::u16string_view text, const Pattern& pattern, const std::vec
         lastMatchEmpty = match.start == match.end;
     }
     out += text.substr(pos);
+    progress.Finish();
     return true;
 }
 
@@ -152,6 +158,8 @@ bool RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u1
         return true;
     } catch (const std::bad_alloc&) {
         throw;  // the command reports running out of memory as such, with nothing changed
+    } catch (const util::Cancelled&) {
+        throw;  // neither a bad pattern nor a failed search: the caller stops the work
     } catch (const std::exception&) {
         return false;
     }
@@ -177,7 +185,9 @@ FindResult RegexFindInText(std::u16string_view activeText, std::size_t selection
         // The rest of the text is searched as a text of its own: ^ and \b may match at its
         // first unit even in the middle of a line.
         Searcher searcher(*compiled, activeText.substr(start));
-        switch (searcher.Search(0, false)) {
+        const SearchResult searched = searcher.Search(0, false);
+        util::LoopProgress(activeText.size() - start).Finish();
+        switch (searched) {
         case SearchResult::NoMatch: return {Status::NoMatch, {}};
         case SearchResult::Failed: return {Status::Abandoned, {}};
         case SearchResult::Match: break;
@@ -186,6 +196,8 @@ FindResult RegexFindInText(std::u16string_view activeText, std::size_t selection
         return {Status::Found, Selection{start + match.start, start + match.end}};
     } catch (const std::bad_alloc&) {
         throw;  // not "no match": the command reports running out of memory
+    } catch (const util::Cancelled&) {
+        throw;  // not "no match" either: the caller stops the work
     } catch (const std::exception&) {
         return {Status::Abandoned, {}};
     }
@@ -211,16 +223,22 @@ std::u16string ExcelSplit(std::u16string_view text)
     const auto inNumber = [](char16_t c) { return (c >= u'0' && c <= u'9') || c == u'.'; };
     std::u16string out;
     out.reserve(text.size() + text.size() / 8);
+    util::LoopProgress progress(text.size());
+    // A run is copied a stride at most at a time, so that a run of many megabytes is checked too.
     std::size_t pos = 0;
     while (pos < text.size()) {
+        progress.At(pos);
+        const bool number = inNumber(text[pos]);
+        const std::size_t limit = std::min(text.size(), pos + util::kProgressStride);
         std::size_t end = pos;
-        while (end < text.size() && inNumber(text[end]) == inNumber(text[pos]))
+        while (end < limit && inNumber(text[end]) == number)
             ++end;
         out += text.substr(pos, end - pos);
-        if (inNumber(text[pos]) && end < text.size())
+        if (number && end < text.size() && !inNumber(text[end]))
             out += u'|';
         pos = end;
     }
+    progress.Finish();
     return out;
 }
 

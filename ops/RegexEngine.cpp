@@ -1,5 +1,6 @@
 #include "ops/RegexEngine.h"
 #include "util/Digits.h"
+#include "util/Progress.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
@@ -594,10 +595,27 @@ struct Searcher::State {
     std::unique_ptr<pcre2_jit_stack, JitStackDeleter> jitStack;
     std::chrono::steady_clock::time_point deadline;
     bool matched = false;
+    // The work bound to the searching thread: a search of a big subject reports how far its
+    // start positions have come and ends when the work is cancelled. An exception cannot pass
+    // through the engine, so the callout only marks the cancel and Search throws.
+    util::WorkProgress* work = nullptr;
+    std::size_t subjectSize = 0;
+    std::size_t nextReport = 0;
+    bool cancelled = false;
 
-    static int OnStartPosition(pcre2_callout_block*, void* self)
+    static int OnStartPosition(pcre2_callout_block* block, void* self)
     {
-        const auto* state = static_cast<const State*>(self);
+        auto* state = static_cast<State*>(self);
+        if (state->work != nullptr) {
+            if (state->work->CancelRequested()) {
+                state->cancelled = true;
+                return PCRE2_ERROR_CALLOUT;
+            }
+            if (block->start_match >= state->nextReport) {
+                state->work->Report(block->start_match, state->subjectSize);
+                state->nextReport = block->start_match + util::kProgressStride;
+            }
+        }
         // A negative result abandons the search with that code.
         return std::chrono::steady_clock::now() > state->deadline ? PCRE2_ERROR_CALLOUT : 0;
     }
@@ -611,6 +629,9 @@ Searcher::Searcher(const Pattern& pattern, std::u16string_view subject, const Ma
     State& s = *m_state;
     s.deadline = std::chrono::steady_clock::now() + limits.timeBudget +
                  limits.timePerUnit * static_cast<std::int64_t>(subject.size());
+    s.work = util::CurrentProgress();
+    s.subjectSize = subject.size();
+    s.nextReport = util::kProgressStride;
     s.context.reset(pcre2_match_context_create(nullptr));
     s.data.reset(pcre2_match_data_create_from_pattern(pattern.m_code->re, nullptr));
     if (!s.context || !s.data) {
@@ -638,8 +659,14 @@ SearchResult Searcher::Search(std::size_t from, bool notEmptyAtStart)
         return SearchResult::Failed;
     State& s = *m_state;
     s.matched = false;
+    // The callout sees only the start positions the engine tries; a pattern that must start with
+    // a unit the subject lacks is scanned without any, so the cancel is checked here as well.
+    if (s.work != nullptr && s.work->CancelRequested())
+        throw util::Cancelled();
     const int rc = pcre2_match(m_pattern.m_code->re, Units(m_subject), m_subject.size(), from,
                                notEmptyAtStart ? PCRE2_NOTEMPTY_ATSTART : 0, s.data.get(), s.context.get());
+    if (s.cancelled)
+        throw util::Cancelled();
     if (rc == PCRE2_ERROR_NOMATCH)
         return SearchResult::NoMatch;
     // The engine could not get memory from the system (its own limits give other codes): the

@@ -90,7 +90,9 @@ public:
 
     // Finds the first match that starts at or after from; the whole subject stays visible, so
     // ^, \b and lookbehind see the units before from. With notEmptyAtStart an empty match at
-    // from itself is refused. Failed when a limit or memory ran out.
+    // from itself is refused. Failed when a limit or memory ran out. The work bound to the thread
+    // that made the Searcher (util/Progress.h) hears how far the start positions have come, and
+    // its cancel throws util::Cancelled.
     SearchResult Search(std::size_t from, bool notEmptyAtStart);
 
     // Group n of the last match (0 is the whole match); empty span for a group the pattern

@@ -9,6 +9,7 @@
 #include "util/CodePage.h"
 #include "util/Digits.h"
 #include "util/Encoding.h"
+#include "util/LoopProgress.h"
 
 namespace ops {
 
@@ -46,47 +47,79 @@ constexpr std::array<char16_t, 256> MakeSwapTable()
 
 constexpr std::array<char16_t, 256> kSwapCase = MakeSwapTable();
 
+// Calls map(units, count) for the text's units a stride at a time, checking progress between
+// strides: the loop inside map stays free of the check, so the compiler can vectorise it.
+template <class Map> void MapInStrides(char16_t* units, std::size_t size, Map map)
+{
+    util::LoopProgress progress(size);
+    for (std::size_t done = 0; done < size;) {
+        progress.At(done);
+        const std::size_t count = std::min<std::size_t>(size - done, util::kProgressStride);
+        map(units + done, count);
+        done += count;
+    }
+    progress.Finish();
+}
+
 // Moves every unit from first to last by delta (the ASCII case mappings): a branch-free loop the
 // compiler vectorises.
 std::u16string ShiftRange(std::u16string_view text, char16_t first, char16_t last, int delta)
 {
     std::u16string out(text);
-    for (char16_t& c : out) {
-        const bool inRange = static_cast<char16_t>(c - first) <= static_cast<char16_t>(last - first);
-        c = static_cast<char16_t>(c + (inRange ? delta : 0));
-    }
+    MapInStrides(out.data(), out.size(), [first, last, delta](char16_t* units, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const char16_t c = units[i];
+            const bool inRange = static_cast<char16_t>(c - first) <= static_cast<char16_t>(last - first);
+            units[i] = static_cast<char16_t>(c + (inRange ? delta : 0));
+        }
+    });
     return out;
 }
 
 // Deletes the units for which drop is true, in place. Every unit is copied and the write
 // position advances only past the kept ones: no branch on the unit, which a text mixing blanks
-// and words would mispredict once a word.
+// and words would mispredict once a word. Cancelled part way, the text is left partly edited.
 template <class Drop> void EraseUnits(std::u16string& text, Drop drop)
 {
     char16_t* out = text.data();
-    for (const char16_t c : text) {
-        *out = c;
-        out += !drop(c);
-    }
+    MapInStrides(text.data(), text.size(), [&out, drop](const char16_t* units, std::size_t count) {
+        char16_t* o = out;
+        for (std::size_t i = 0; i < count; ++i) {
+            const char16_t c = units[i];
+            *o = c;
+            o += !drop(c);
+        }
+        out = o;
+    });
     text.resize(static_cast<std::size_t>(out - text.data()));
+}
+
+// The line without the six blank characters at either end (empty when it holds nothing else):
+// what util::TrimWide leaves of a copy, as a view into the text.
+std::u16string_view TrimBlanks(std::u16string_view line)
+{
+    const std::size_t first = line.find_first_not_of(util::kBlankChars);
+    if (first == std::u16string_view::npos)
+        return {};
+    return line.substr(first, line.find_last_not_of(util::kBlankChars) - first + 1);
 }
 
 }  // namespace
 
 void ForEachTrimmedLine(std::u16string_view text, const TrimmedLineVisitor& f)
 {
-    std::u16string line;  // reused, so a line costs no allocation once it has grown
+    util::LoopProgress progress(text.size());
     std::size_t start = 0;
     while (start < text.size()) {
+        progress.At(start);
         std::size_t end = text.find(u'\n', start);
         if (end == std::u16string_view::npos) {
             end = text.size();
         }
-        line.assign(text.substr(start, end - start));
-        util::TrimWide(line, util::kBlankChars, true);
-        f(line);
+        f(TrimBlanks(text.substr(start, end - start)));
         start = end + 1;
     }
+    progress.Finish();
 }
 
 std::u16string RewriteLines(std::u16string_view text, const LineFunction& f, EmptyLines rule)
@@ -145,7 +178,20 @@ std::u16string LengthStatistics(std::u16string_view text, util::Encoding encodin
 std::u16string ReverseLines(std::u16string_view text)
 {
     return RewriteLines(
-        text, [](std::u16string_view line, std::u16string& out) { out.append(line.rbegin(), line.rend()); },
+        text,
+        [text](std::u16string_view line, std::u16string& out) {
+            // A stride at a time from the line's end, so that a line of many megabytes is
+            // cancelled promptly too; the position counts what is done of the text.
+            const auto lineStart = static_cast<std::size_t>(line.data() - text.data());
+            util::LoopProgress progress(text.size(), util::Stage::Own, lineStart);
+            for (std::size_t done = 0; done < line.size();) {
+                progress.At(lineStart + done);
+                const std::size_t count = std::min<std::size_t>(line.size() - done, util::kProgressStride);
+                const std::u16string_view piece = line.substr(line.size() - done - count, count);
+                out.append(piece.rbegin(), piece.rend());
+                done += count;
+            }
+        },
         EmptyLines::Skip);
 }
 
@@ -169,16 +215,21 @@ std::u16string SplitIntoGroups(std::u16string_view text, std::uint32_t n)
     // A group size of 0 would never advance; the whole line is then one group.
     return RewriteLines(
         text,
-        [n](std::u16string_view line, std::u16string& out) {
+        [n, text](std::u16string_view line, std::u16string& out) {
             const std::size_t size = n == 0 ? line.size() : n;
+            const auto lineStart = static_cast<std::size_t>(line.data() - text.data());
+            util::LoopProgress progress(text.size(), util::Stage::Own, lineStart);
             // Groups joined by one space. The trimmed line starts and ends with a non-blank, so
             // this equals appending a space after every group and trimming the result's ends.
-            for (std::size_t pos = 0; pos < line.size(); pos += size) {
-                if (pos != 0) {
-                    out += u' ';
+            util::ForEachStride(progress, lineStart, line.size(), [&](std::size_t pos, std::size_t stop) {
+                for (; pos < stop; pos += size) {
+                    if (pos != 0) {
+                        out += u' ';
+                    }
+                    out += line.substr(pos, size);
                 }
-                out += line.substr(pos, size);
-            }
+                return pos;
+            });
         },
         EmptyLines::Keep);
 }
@@ -196,14 +247,17 @@ std::u16string LowerCase(std::u16string_view text)
 std::u16string SwapCase(std::u16string_view text)
 {
     std::u16string out(text);
-    for (char16_t& c : out) {
-        if (c < 0x100) {
-            c = kSwapCase[c];
-        } else if ((c < 0xD800 || c > 0xDFFF) && u_charType(c) == U_UPPERCASE_LETTER) {
-            // Every upper-case letter moves 0x20 up, the partner only for the common alphabets.
-            c = static_cast<char16_t>(c + 0x20);
+    MapInStrides(out.data(), out.size(), [](char16_t* units, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            char16_t& c = units[i];
+            if (c < 0x100) {
+                c = kSwapCase[c];
+            } else if ((c < 0xD800 || c > 0xDFFF) && u_charType(c) == U_UPPERCASE_LETTER) {
+                // Every upper-case letter moves 0x20 up, the partner only for the common alphabets.
+                c = static_cast<char16_t>(c + 0x20);
+            }
         }
-    }
+    });
     return out;
 }
 

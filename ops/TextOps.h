@@ -1,6 +1,7 @@
 #pragma once
 // The plain text operations of the General page: the line rewrite and what is built on it,
-// length statistics, reverse, removals, groups and the case mappings. Pure functions.
+// length statistics, reverse, removals, groups and the case mappings. Pure functions; on a big
+// text they report progress and stop with util::Cancelled when the bound work is cancelled.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,8 @@ std::u16string LengthStatistics(std::u16string_view text, util::Encoding encodin
 
 std::u16string ReverseLines(std::u16string_view text);
 
+// The three removals edit in place; cancelled part way (util/Progress.h), they leave the text
+// partly edited, so a caller that must keep it hands them a copy.
 // Deletes every space and tab, in place.
 void RemoveBlanks(std::u16string& text);
 // Deletes every CR and LF, in place.

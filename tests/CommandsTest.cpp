@@ -17,6 +17,7 @@
 
 #include "ops/Regex.h"
 #include "ops/TextOps.h"
+#include "util/Progress.h"
 #include "util/Utf.h"
 #include "workspace/Commands.h"
 #include "tests/support/HeadlessWindow.h"
@@ -412,7 +413,7 @@ struct Seen {
     std::size_t selectionStart;
     std::size_t selectionEnd;
 
-    explicit Seen(const FailingWindow& w)
+    explicit Seen(const HeadlessWindow& w)
         : controls(w.m_controls), undo(w.m_workspace.m_undoList.begin(), w.m_workspace.m_undoList.end()),
           redo(w.m_workspace.m_redoList.begin(), w.m_workspace.m_redoList.end()), selectionStart(w.m_edit.m_start),
           selectionEnd(w.m_edit.m_end)
@@ -518,6 +519,72 @@ TEST(Commands, ClearsWorkWhenMemoryHasRunOut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, OutOfMemory, testing::ValuesIn(kOutOfMemoryCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Cancelled through the work bound to the thread (the window's Cancel), a command lets
+// util::Cancelled through to its caller and leaves the text, both lists, both counters, the
+// controls and the folder as they were, with nothing said.
+struct CancelCase {
+    const char* name;
+    std::function<void(HeadlessWindow&)> click;
+};
+
+class CancelledCommand : public CommandsWithFiles, public testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelledCommand, LeavesEverythingAsBefore)
+{
+    const CancelCase& c = GetParam();
+    // Big enough for the work to pass a check; spaces for the commands that delete them first.
+    std::u16string typed;
+    while (typed.size() < (std::size_t{1} << 20))
+        typed += u"41 42 4A 2E 33 5F\r\n";
+    const std::string bytes(std::size_t{3} << 20, 'x');
+    TempDir::Write(m_dir / "input.bin", bytes);
+
+    HeadlessWindow window;
+    window.m_controls.edit = u"one";
+    commands::UpperCase(window);
+    window.OnUndo();
+    window.m_controls.edit = typed;
+    window.UpdateData(true);  // the fields hold what the controls show
+    window.m_dialogs.m_openFileAnswers = {Path("input.bin")};
+    const Seen before(window);
+    const workspace::Workspace fields = window.m_workspace;
+
+    util::WorkProgress work;
+    work.Cancel();
+    {
+        const util::ScopedProgress bound(work);
+        EXPECT_THROW(c.click(window), util::Cancelled);
+    }
+    Seen(window).ExpectEqual(before);
+    EXPECT_EQ(window.m_workspace.m_text, fields.m_text);
+    EXPECT_EQ(window.m_workspace.m_wrapText, fields.m_wrapText);
+    EXPECT_EQ(window.m_workspace.m_undoCount, fields.m_undoCount);
+    EXPECT_EQ(window.m_workspace.m_redoCount, fields.m_redoCount);
+    EXPECT_TRUE(window.m_dialogs.m_messages.empty());
+    EXPECT_EQ(window.m_dialogs.m_beeps, 0);
+    EXPECT_EQ(TempDir::Read(m_dir / "input.bin"), bytes);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.Path()), {}), 1);  // no header, no temporary
+}
+
+const CancelCase kCancelCases[] = {
+    {"UpperCase", commands::UpperCase},
+    {"SplitIntoGroups", [](HeadlessWindow& w) { commands::SplitIntoGroups(w, 2); }},
+    {"AsciiToHex", commands::AsciiToHex},
+    {"RemoveBlanksInPlace", commands::RemoveBlanks},
+    {"HexToCharAfterDeletingSpaces", commands::HexToChar},
+    {"HexLinesToColumns", commands::HexLinesToColumns},
+    {"ExcelSplitRecordsAfterComputing", commands::ExcelSplit},
+    {"RegexReplaceAll", [](HeadlessWindow& w) { commands::RegexReplaceAll(w, u"4", u"x"); }},
+    {"RegexFind", [](HeadlessWindow& w) { commands::RegexFind(w, u"q"); }},
+    {"LengthStatisticsReport", commands::ShowLengthStatistics},
+    {"FileMD5", commands::ShowFileMD5},
+    {"BinToCHeader", commands::BinToCHeader},
+    {"JavaString", commands::ToJavaString},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, CancelledCommand, testing::ValuesIn(kCancelCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

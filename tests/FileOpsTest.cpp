@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "WithoutHanging.h"
+#include "util/Progress.h"
 #include "util/Utf.h"
 
 namespace {
@@ -198,6 +199,29 @@ TEST_F(FileOpsTest, MissingInputFailsAndKeepsTheOlderHeader)
     EXPECT_EQ(result.error, std::strerror(ENOENT));
     EXPECT_EQ(ReadBytes(path + u".h"), "older header");
     EXPECT_EQ(Names(), std::vector<std::string>{"missing.bin.h"});
+}
+
+// Cancelled after its first megabytes have gone to the temporary file, the header leaves nothing:
+// no file at the target, no temporary beside it, and an older header of that name as it was.
+TEST_F(FileOpsTest, CancelledHeaderLeavesNothing)
+{
+    std::string bytes(std::size_t{3} << 20, '\0');
+    std::mt19937 random(7);
+    std::generate(bytes.begin(), bytes.end(), [&random] { return static_cast<char>(random()); });
+    const std::u16string fresh = Path(u"fresh.bin");
+    const std::u16string older = Path(u"older.bin");
+    WriteBytes(fresh, bytes);
+    WriteBytes(older, bytes);
+    WriteBytes(older + u".h", "older header");
+
+    util::WorkProgress work;
+    work.Cancel();
+    const util::ScopedProgress bound(work);
+    EXPECT_THROW(ops::WriteCHeader(fresh, kNow), util::Cancelled);
+    EXPECT_THROW(ops::WriteCHeader(older, kNow), util::Cancelled);
+    EXPECT_GT(work.Fraction(), 0.0);  // it was under way
+    EXPECT_EQ(Names(), (std::vector<std::string>{"fresh.bin", "older.bin", "older.bin.h"}));
+    EXPECT_EQ(ReadBytes(older + u".h"), "older header");
 }
 
 TEST_F(FileOpsTest, InputThatIsNotARegularFileFails)

@@ -1,5 +1,6 @@
 #include "util/ByteString.h"
 #include "util/Digits.h"
+#include "util/LoopProgress.h"
 
 #include <algorithm>
 #include <cstring>
@@ -76,10 +77,16 @@ void HexToBytes(qfByteString& target, std::string_view text)
         return;
     }
     // An invalid digit counts as -1; the sum wraps modulo 256, so "G0" gives F0 and "0G" gives FF.
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const int high = HexDigitValue(text[2 * i]);
-        const int low = HexDigitValue(text[2 * i + 1]);
-        bytes[i] = static_cast<std::uint8_t>((high * 16 + low) & 0xFF);
+    // A stride at a time, checking for cancellation between: a line of a big text may be long.
+    LoopProgress progress(bytes.size(), Stage::Nested);
+    for (std::size_t start = 0; start < bytes.size(); start += kProgressStride) {
+        progress.At(start);
+        const std::size_t end = std::min<std::size_t>(bytes.size(), start + kProgressStride);
+        for (std::size_t i = start; i < end; ++i) {
+            const int high = HexDigitValue(text[2 * i]);
+            const int low = HexDigitValue(text[2 * i + 1]);
+            bytes[i] = static_cast<std::uint8_t>((high * 16 + low) & 0xFF);
+        }
     }
     target.Assign(static_cast<std::uint32_t>(bytes.size()), bytes.data());
 }

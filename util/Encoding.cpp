@@ -321,13 +321,19 @@ bool AppendUtf16Decoded(std::string_view bytes, bool bigEndian, std::u16string& 
         const auto second = static_cast<unsigned char>(bytes[i + 1]);
         return static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
     };
+    // Each pass checks for cancellation: a line of a big text may be many megabytes long.
+    LoopProgress progress(bytes.size(), Stage::Nested);
     std::size_t end = 0;
-    while (end + 1 < bytes.size() && unitAt(end) != 0)
+    while (end + 1 < bytes.size() && unitAt(end) != 0) {
+        progress.At(end);
         end += 2;
+    }
     if (end + 1 >= bytes.size() && end != bytes.size())
         return false;  // an odd byte at the end: a cut-off unit
     out.reserve(start + end / 2);
+    progress = LoopProgress(bytes.size(), Stage::Nested);
     for (std::size_t i = 0; i < end; i += 2) {
+        progress.At(i);
         const char16_t c = unitAt(i);
         if (IsHighSurrogate(c) && i + 2 < end && IsLowSurrogate(unitAt(i + 2))) {
             out += c;
@@ -350,7 +356,9 @@ bool AppendLegacyDecoded(std::string_view bytes, Encoding encoding, std::u16stri
     out.resize(start + bytes.size());  // never more units than bytes from the table
     char16_t* o = out.data() + start;
     const bool asciiSame = table.AsciiSame();
+    LoopProgress progress(bytes.size(), Stage::Nested);  // a line of a big text may be long
     for (std::size_t i = 0; i < bytes.size(); ++i) {
+        progress.At(i);
         if (asciiSame && i + 8 <= bytes.size()) {
             std::uint64_t word;
             std::memcpy(&word, bytes.data() + i, sizeof word);
@@ -463,25 +471,30 @@ std::size_t EncodedSize(std::u16string_view text, Encoding encoding, std::size_t
         const bool utf8 = encoding == Encoding::Utf8;
         std::size_t size = 0;
         std::size_t lone = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (i + 8 <= text.size() && EightAsciiUnits(&text[i])) {
-                size += utf8 ? 8 : 16;
-                i += 7;
-                continue;
+        LoopProgress progress(text.size());
+        ForEachStride(progress, 0, text.size(), [&](std::size_t i, std::size_t stop) {
+            for (; i < stop; ++i) {
+                if (i + 8 <= text.size() && EightAsciiUnits(&text[i])) {
+                    size += utf8 ? 8 : 16;
+                    i += 7;
+                    continue;
+                }
+                const char16_t c = text[i];
+                if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+                    size += 4;
+                    ++i;
+                } else if (IsSurrogate(c)) {
+                    size += utf8 ? 1 : 2;
+                    ++lone;
+                } else {
+                    size += !utf8 ? 2 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+                }
             }
-            const char16_t c = text[i];
-            if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-                size += 4;
-                ++i;
-            } else if (IsSurrogate(c)) {
-                size += utf8 ? 1 : 2;
-                ++lone;
-            } else {
-                size += !utf8 ? 2 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-            }
-        }
+            return i;
+        });
         if (unmappable)
             *unmappable += lone;
+        progress.Finish();
         return size;
     }
     std::size_t size = 0;

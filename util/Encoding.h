@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/LoopProgress.h"
+
 namespace util {
 
 enum class Encoding : std::uint8_t {
@@ -52,7 +54,8 @@ std::optional<Encoding> FindEncoding(std::string_view name);
 void AppendEncoded(std::u16string_view text, Encoding encoding, std::string& out, std::size_t* unmappable = nullptr);
 std::string Encode(std::u16string_view text, Encoding encoding, std::size_t* unmappable = nullptr);
 // The byte count of Encode(text, encoding) without keeping the bytes: the text is encoded a piece
-// at a time into a small buffer.
+// at a time into a small buffer. It reports its progress to the work bound to the thread as a
+// stage of its own, as ForEachEncodedPiece does; both throw util::Cancelled when it is cancelled.
 std::size_t EncodedSize(std::u16string_view text, Encoding encoding, std::size_t* unmappable = nullptr);
 // Calls f with the bytes of text (as Encode gives them) a piece at a time, each piece a
 // std::string_view valid during the call only.
@@ -76,13 +79,16 @@ template <class F> void ForEachEncodedPiece(std::u16string_view text, Encoding e
 {
     text = text.substr(0, text.find(u'\0'));
     std::string bytes;
+    LoopProgress progress(text.size());
     for (std::size_t start = 0; start < text.size();) {
+        progress.At(start);
         const std::size_t end = detail::EncodePieceEnd(text, start);
         bytes.clear();
         AppendEncoded(text.substr(start, end - start), encoding, bytes, unmappable);
         f(std::string_view(bytes));
         start = end;
     }
+    progress.Finish();
 }
 
 }  // namespace util

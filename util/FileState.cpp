@@ -1,12 +1,14 @@
 #include "util/FileState.h"
 
 #include "util/FileDescriptor.h"
+#include "util/LoopProgress.h"
 
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -45,16 +47,22 @@ FileSnapshot SnapshotOf(const struct stat& info)
 // Reads what is left of fd; false with errno set on a read error.
 bool ReadRest(int fd, std::string& content, std::size_t expected)
 {
+    // A piece at a time, so that a big file reports its progress and can be cancelled (the
+    // exception takes content with it).
+    constexpr std::size_t kPiece = std::size_t{8} << 20;
+    LoopProgress progress(expected);
     content.resize(expected + 1);
     std::size_t used = 0;
     for (;;) {
+        progress.At(used);
         if (used == content.size())
             content.resize(content.size() * 2);
-        const ssize_t got = ::read(fd, content.data() + used, content.size() - used);
+        const ssize_t got = ::read(fd, content.data() + used, std::min(kPiece, content.size() - used));
         if (got > 0) {
             used += static_cast<std::size_t>(got);
         } else if (got == 0) {
             content.resize(used);
+            progress.Finish();
             return true;
         } else if (errno != EINTR) {
             return false;

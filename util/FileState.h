@@ -36,7 +36,8 @@ struct FileRead {
 };
 
 // Reads a regular file whole (through a symbolic link). A FIFO, a device, a socket or a folder is
-// never opened for reading, so nothing blocks and nothing is consumed: it is NotRegular.
+// never opened for reading, so nothing blocks and nothing is consumed: it is NotRegular. The read
+// reports its progress to the work bound to the thread, and its cancel throws util::Cancelled.
 FileRead ReadRegularFile(const std::string& path);
 
 // The snapshot of bytes just written to path (stat after the write, hash of the bytes).

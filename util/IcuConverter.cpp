@@ -74,7 +74,8 @@ void U_CALLCONV WriteSubstitute(const void* context, UConverterFromUnicodeArgs* 
 
 }  // namespace
 
-std::optional<std::string> IcuEncode(const char* encoding, std::u16string_view text, std::size_t* unmappable)
+std::optional<std::string> IcuEncode(const char* encoding, std::u16string_view text, std::size_t* unmappable,
+                                     Stage stage)
 {
     UConverter* converter = CachedConverter(encoding);
     if (converter == nullptr) {
@@ -94,7 +95,9 @@ std::optional<std::string> IcuEncode(const char* encoding, std::u16string_view t
     char buffer[kChunk];
     const UChar* source = text.data();
     const UChar* const sourceEnd = source + text.size();
+    LoopProgress progress(text.size(), stage);
     do {
+        progress.At(static_cast<std::size_t>(source - text.data()));
         char* target = buffer;
         status = U_ZERO_ERROR;
         ucnv_fromUnicode(converter, &target, buffer + kChunk, &source, sourceEnd, nullptr, true, &status);
@@ -103,10 +106,12 @@ std::optional<std::string> IcuEncode(const char* encoding, std::u16string_view t
     if (U_FAILURE(status)) {
         return std::nullopt;
     }
+    progress.Finish();
     return out;
 }
 
-std::optional<std::u16string> IcuDecode(const char* encoding, std::string_view bytes, InvalidBytes onInvalid)
+std::optional<std::u16string> IcuDecode(const char* encoding, std::string_view bytes, InvalidBytes onInvalid,
+                                        Stage stage)
 {
     UConverter* converter = CachedConverter(encoding);
     if (converter == nullptr) {
@@ -130,7 +135,9 @@ std::optional<std::u16string> IcuDecode(const char* encoding, std::string_view b
     UChar buffer[kChunk];
     const char* source = bytes.data();
     const char* const sourceEnd = source + bytes.size();
+    LoopProgress progress(bytes.size(), stage);
     do {
+        progress.At(static_cast<std::size_t>(source - bytes.data()));
         UChar* target = buffer;
         status = U_ZERO_ERROR;
         ucnv_toUnicode(converter, &target, buffer + kChunk, &source, sourceEnd, nullptr, true, &status);
@@ -139,6 +146,7 @@ std::optional<std::u16string> IcuDecode(const char* encoding, std::string_view b
     if (U_FAILURE(status)) {
         return std::nullopt;
     }
+    progress.Finish();
     return out;
 }
 

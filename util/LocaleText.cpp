@@ -51,11 +51,16 @@ bool StartsWith(std::string_view bytes, std::string_view prefix)
 std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian)
 {
     std::u16string text(bytes.size() / 2, u'\0');
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto first = static_cast<unsigned char>(bytes[2 * i]);
-        const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
-        text[i] = static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
-    }
+    LoopProgress progress(text.size());
+    ForEachStride(progress, 0, text.size(), [&](std::size_t i, std::size_t stop) {
+        for (; i < stop; ++i) {
+            const auto first = static_cast<unsigned char>(bytes[2 * i]);
+            const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+            text[i] = static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+        }
+        return i;
+    });
+    progress.Finish();
     return text;
 }
 
@@ -63,12 +68,17 @@ std::string EncodeUtf16(std::u16string_view text, bool bigEndian)
 {
     std::string bytes(bigEndian ? kUtf16BeBom : kUtf16LeBom);
     bytes.reserve(2 + 2 * text.size());
-    for (const char16_t c : text) {
-        const char high = static_cast<char>(c >> 8);
-        const char low = static_cast<char>(c & 0xFF);
-        bytes += bigEndian ? high : low;
-        bytes += bigEndian ? low : high;
-    }
+    LoopProgress progress(text.size());
+    ForEachStride(progress, 0, text.size(), [&](std::size_t from, std::size_t stop) {
+        for (const char16_t c : text.substr(from, stop - from)) {
+            const char high = static_cast<char>(c >> 8);
+            const char low = static_cast<char>(c & 0xFF);
+            bytes += bigEndian ? high : low;
+            bytes += bigEndian ? low : high;
+        }
+        return stop;
+    });
+    progress.Finish();
     return bytes;
 }
 
@@ -77,13 +87,13 @@ DecodedFile DecodeUtf8(std::string_view bytes, std::size_t offsetBase)
 {
     DecodedFile result;
     std::size_t badOffset = 0;
-    if (auto decoded = FromUtf8(bytes, &badOffset)) {
+    if (auto decoded = FromUtf8(bytes, &badOffset, Stage::Own)) {
         result.text = std::move(*decoded);
         return result;
     }
     result.faithful = false;
     result.problem = "byte " + std::to_string(offsetBase + badOffset + 1) + " is not valid UTF-8";
-    result.text = IcuDecode("UTF-8", bytes, InvalidBytes::Replace).value_or(std::u16string());
+    result.text = IcuDecode("UTF-8", bytes, InvalidBytes::Replace, Stage::Own).value_or(std::u16string());
     return result;
 }
 
@@ -113,7 +123,7 @@ DecodedFile DecodeTextFile(std::string_view bytes)
         return DecodeUtf8(bytes, 0);
     }
     DecodedFile result;
-    if (auto decoded = IcuDecode(codeset.c_str(), bytes, InvalidBytes::Fail)) {
+    if (auto decoded = IcuDecode(codeset.c_str(), bytes, InvalidBytes::Fail, Stage::Own)) {
         result.text = std::move(*decoded);
         return result;
     }
@@ -125,17 +135,18 @@ DecodedFile DecodeTextFile(std::string_view bytes)
 
 std::string EncodeTextFile(std::u16string_view text, FileEncoding encoding, FileEncoding* used)
 {
-    const bool loneSurrogate = HasLoneSurrogate(text);
+    // Each pass over the text is a stage of the work bound to the thread (util/Progress.h).
+    const bool loneSurrogate = HasLoneSurrogate(text, Stage::Own);
     if (encoding == FileEncoding::UserCodeset) {
         const bool leadingMark = !text.empty() && text.front() == u'\uFEFF';
         if (!leadingMark && !loneSurrogate) {
             std::optional<std::string> encoded;
             if (UserCodesetIsUtf8()) {
-                encoded = ToUtf8(text);
+                encoded = ToUtf8(text, Stage::Own);
             } else {
                 // Exact only if it decodes back to the same text.
-                encoded = EncodeForUser(text);
-                const auto back = IcuDecode(UserCodeset().c_str(), *encoded, InvalidBytes::Fail);
+                encoded = EncodeForUser(text, Stage::Own);
+                const auto back = IcuDecode(UserCodeset().c_str(), *encoded, InvalidBytes::Fail, Stage::Own);
                 if (!back || *back != text)
                     encoded.reset();
             }
@@ -154,7 +165,7 @@ std::string EncodeTextFile(std::u16string_view text, FileEncoding encoding, File
     switch (encoding) {
     case FileEncoding::Utf16LeBom: return EncodeUtf16(text, false);
     case FileEncoding::Utf16BeBom: return EncodeUtf16(text, true);
-    default: return std::string(kUtf8Bom) + ToUtf8(text);
+    default: return std::string(kUtf8Bom) + ToUtf8(text, Stage::Own);
     }
 }
 
@@ -170,15 +181,15 @@ bool UserCodesetIsUtf8()
     return utf8;
 }
 
-std::string EncodeForUser(std::u16string_view text)
+std::string EncodeForUser(std::u16string_view text, Stage stage)
 {
     static const std::string codeset = UserCodeset();
     if (!IsUtf8(codeset)) {
-        if (auto encoded = IcuEncode(codeset.c_str(), text)) {
+        if (auto encoded = IcuEncode(codeset.c_str(), text, nullptr, stage)) {
             return std::move(*encoded);
         }
     }
-    return ToUtf8(text);  // UTF-8, or a codeset that ICU does not know
+    return ToUtf8(text, stage);  // UTF-8, or a codeset that ICU does not know
 }
 
 std::u16string DecodeFromUser(std::string_view bytes)

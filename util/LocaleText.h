@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/LoopProgress.h"
+
 namespace util {
 
 // The name of the user's default locale's codeset, e.g. "UTF-8".
@@ -14,8 +16,9 @@ std::string UserCodeset();
 // True when that codeset is UTF-8 (under any of its spellings).
 bool UserCodesetIsUtf8();
 
-// Encodes text in the user's codeset; a character it cannot represent becomes "?".
-std::string EncodeForUser(std::u16string_view text);
+// Encodes text in the user's codeset; a character it cannot represent becomes "?". Stage as for
+// util::ToUtf8.
+std::string EncodeForUser(std::u16string_view text, Stage stage = Stage::Nested);
 
 // Decodes bytes from the user's codeset; bytes it cannot decode become U+FFFD.
 std::u16string DecodeFromUser(std::string_view bytes);
@@ -33,6 +36,8 @@ struct DecodedFile {
 
 // Decodes a text file: by its byte-order mark (UTF-8, UTF-16 LE or BE) when it has one, else
 // strictly in the user's codeset. Bytes that do not decode exactly make the result unfaithful.
+// Each pass over the file reports its progress to the work bound to the thread as a stage of it
+// (util/Progress.h), and its cancel throws util::Cancelled; so for EncodeTextFile.
 DecodedFile DecodeTextFile(std::string_view bytes);
 
 // The bytes of a text file in encoding. When the user's codeset cannot hold the text exactly (a

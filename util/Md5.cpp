@@ -3,6 +3,7 @@
 #include "util/Utf.h"
 #include "util/Digits.h"
 #include "util/FileDescriptor.h"
+#include "util/LoopProgress.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -231,9 +232,13 @@ std::u16string FileMD5(const std::u16string& path, std::string* error)
     if (!buffer) {
         return fail("not enough memory");
     }
+    // A regular file reports how far it is; a block device's size is not in its status, so its
+    // digest only checks for cancellation. Cancelled, the descriptor and buffer go with the stack.
     Md5 md5;
     std::uint64_t total = 0;
+    LoopProgress progress(static_cast<std::uint64_t>(info.st_size), S_ISREG(info.st_mode) ? Stage::Own : Stage::Nested);
     for (;;) {
+        progress.At(total);
         const ssize_t got = ::read(file.Get(), buffer.get(), kReadChunk);
         if (got == 0) {
             break;
@@ -247,6 +252,7 @@ std::u16string FileMD5(const std::u16string& path, std::string* error)
         md5.Update(buffer.get(), static_cast<std::size_t>(got));
         total += static_cast<std::uint64_t>(got);
     }
+    progress.Finish();
     // A file that was cut, grown or rewritten while it was read: the bytes read are neither its
     // old content nor its new one.
     struct stat after {};

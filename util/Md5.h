@@ -27,7 +27,8 @@ private:
 // The 32 lower-case hex digits of the file's MD5 digest, or the empty string when the file
 // cannot be opened, is not a regular file or block device, a read fails part way, or the file
 // changes (size or modification time) while it is read. With error given, that reason is
-// written to it in words when the result is empty.
+// written to it in words when the result is empty. The work bound to the thread hears its
+// progress; cancelled, it throws util::Cancelled and leaves nothing open.
 std::u16string FileMD5(const std::u16string& path, std::string* error = nullptr);
 
 }  // namespace util

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/LoopProgress.h"
+
 namespace util {
 
 // The two halves of a surrogate pair (char32_t, so that both unit types fit).
@@ -49,17 +51,21 @@ constexpr char* EncodeCodePoint(char32_t c, char* out)
     return out;
 }
 
+// The conversions below check for cancellation of the work bound to the thread on a big text
+// (util/Progress.h); given Stage::Own, they also report their progress as a stage of that work.
+
 // True when text holds a surrogate that is not half of a pair.
-bool HasLoneSurrogate(std::u16string_view text);
+bool HasLoneSurrogate(std::u16string_view text, Stage stage = Stage::Nested);
 
 // UTF-16 to UTF-8. A lone surrogate becomes U+FFFD.
-std::string ToUtf8(std::u16string_view text);
+std::string ToUtf8(std::u16string_view text, Stage stage = Stage::Nested);
 // The same appended to out in one pass, for a caller that reuses out's memory piece by piece.
 void AppendUtf8(std::u16string_view text, std::string& out);
 
 // Strict UTF-8 to UTF-16 (no overlong forms, surrogates, code points above U+10FFFF or cut
 // sequences): nullopt on invalid input, with the offset of the first byte of the first
 // ill-formed sequence in *errorOffset when it is given.
-std::optional<std::u16string> FromUtf8(std::string_view bytes, std::size_t* errorOffset = nullptr);
+std::optional<std::u16string> FromUtf8(std::string_view bytes, std::size_t* errorOffset = nullptr,
+                                       Stage stage = Stage::Nested);
 
 }  // namespace util

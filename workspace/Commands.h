@@ -2,7 +2,9 @@
 // Every button's operation: its computing step from ops/ plus its variant of the command
 // protocol. Each takes the main window, as a page's click handler hands it over, and tells its
 // caller how it ended and why (the window has shown what it shows by then; orvitools-cli turns it
-// into its exit status).
+// into its exit status). A command whose work is cancelled (util/Progress.h) throws
+// util::Cancelled to its caller, with the workspace and its history as they were and any file it
+// was writing removed.
 
 #include <cstdint>
 #include <string>

@@ -41,6 +41,8 @@ using Compute = std::function<std::optional<std::u16string>(std::u16string_view 
 // Every function here either completes or, when memory runs out anywhere from the pull to the
 // push, leaves the text, both lists and the counters as they were before the click, shows them in
 // the controls and says so with kOutOfMemoryMessage; std::bad_alloc never leaves them.
+// util::Cancelled (the window's Cancel, through the work bound to the thread) rolls back the same
+// way but is neither reported nor caught: it goes on to the caller, which started the work.
 
 // The message of a click that ran out of memory.
 inline constexpr std::u16string_view kOutOfMemoryMessage =

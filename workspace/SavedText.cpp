@@ -1,6 +1,7 @@
 #include "workspace/SavedText.h"
 
 #include "util/AtomicFile.h"
+#include "util/LoopProgress.h"
 #include "util/Utf.h"
 
 namespace workspace {
@@ -13,8 +14,10 @@ std::u16string WorkspaceLines(const std::u16string& decoded)
 {
     std::u16string text;
     text.reserve(decoded.size() + decoded.size() / 32);
+    util::LoopProgress progress(decoded.size());
     std::size_t lineStart = 0;
     while (lineStart < decoded.size()) {
+        progress.At(lineStart);
         std::size_t lineFeed = decoded.find(u'\n', lineStart);
         const bool lastLine = lineFeed == std::u16string::npos;
         std::size_t lineEnd = lastLine ? decoded.size() : lineFeed;
@@ -26,6 +29,7 @@ std::u16string WorkspaceLines(const std::u16string& decoded)
         text += u"\r\n";
         lineStart = lineFeed + 1;
     }
+    progress.Finish();
     return text;
 }
 

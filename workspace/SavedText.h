@@ -24,7 +24,9 @@ struct SavedTextFile {
 
 // Reads the file as workspace text: decoded by its byte-order mark or strictly in the user's
 // default locale's encoding; lines split at LF, the CRs at the end of each line dropped, joined
-// with CR LF; a final line end is kept as a final CR LF. A FIFO or device is never opened.
+// with CR LF; a final line end is kept as a final CR LF. A FIFO or device is never opened. Each
+// pass (reading, decoding, splitting into lines) reports its progress to the work bound to the
+// thread as a stage of it, and its cancel throws util::Cancelled (util/Progress.h).
 SavedTextFile ReadSavedText(const std::string& path);
 
 // The text of the file, nullopt when it cannot be read (bytes that do not decode are U+FFFD).
