@@ -133,6 +133,37 @@ private Q_SLOTS:
         QCOMPARE(Counters(window), QStringLiteral("2,0"));
     }
 
+    // A real page operation on a big text, cancelled while it computes: the button's click ends
+    // with the text, the history and the counters as they were.
+    void cancelledPageOperation()
+    {
+        ScopedWorkDir dir;
+        StartedWindow started;
+        COrviToolsDlg& window = started.m_window;
+        std::u16string big;
+        for (int line = 0; big.size() < (std::size_t{24} << 20); ++line)
+            big += u"line " + std::u16string(1, static_cast<char16_t>(u'a' + line % 26)) + u" 中文\r\n";
+        window.Edit()->Push(big);
+        const State before = StateOf(window);
+
+        bool cancelled = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &window, [&] {
+            if (window.IsBusy() && !cancelled && window.ProgressPanel()->CancelButton()->isEnabled()) {
+                window.CancelWork();
+                cancelled = true;
+            }
+        });
+        watch.start(1);
+        QPushButton* asciiHex = FindButton(&window, QStringLiteral("ASCII(Hex)"));
+        QVERIFY(asciiHex);
+        asciiHex->click();
+        QVERIFY(cancelled);
+        QCOMPARE(StateOf(window), before);
+        QVERIFY(window.m_workspace.m_undoList.empty());
+        QVERIFY(started.m_dialogs.m_messages.empty());
+    }
+
     void quickWorkShowsNoProgress()
     {
         ScopedWorkDir dir;
