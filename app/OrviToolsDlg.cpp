@@ -416,8 +416,13 @@ bool COrviToolsDlg::ClosingWhileBusy()
     if (!m_savingToClose && !m_closeAfterWork &&
         m_dialogs.AskYesNo(u"正在处理中。要取消处理并关闭窗口吗？\r\n\r\n"
                            u"取消后文本和缓冲区保持处理前的样子，然后照常保存并关闭。")) {
-        m_closeAfterWork = true;
-        CancelWork();
+        if (m_work) {
+            m_closeAfterWork = true;
+            CancelWork();
+        } else {
+            // The work ended while the question was open: the window closes now.
+            QTimer::singleShot(0, this, [this] { close(); });
+        }
     }
     return true;
 }
