@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <numeric>
+#include <thread>
 
 #include "app/TextBinding.h"
 #include "app/WorkspaceEditAccessible.h"
@@ -42,6 +44,8 @@ using editor::WrapRows;
 namespace {
 
 constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+// From this size on, a pushed text is measured on two threads.
+constexpr std::size_t kParallelMeasureUnits = std::size_t{4} << 20;
 // Input methods see this much text either side of the caret, never a whole long line.
 constexpr std::size_t kSurroundingUnits = 512;
 
@@ -87,8 +91,33 @@ WorkspaceEdit::PreparedText WorkspaceEdit::Prepare(const util::SharedText& text,
     prepared.buffer.SetShared(text);
     prepared.layoutCells = layoutCells;
     prepared.lineSizes.resize(prepared.buffer.LineCount());
-    for (std::size_t line = 0; line < prepared.lineSizes.size(); ++line)
-        prepared.lineSizes[line] = MeasureLine(prepared.buffer, line, m_wrap, layoutCells);
+    const auto measure = [&](std::size_t first, std::size_t last) {
+        for (std::size_t line = first; line < last; ++line)
+            prepared.lineSizes[line] = MeasureLine(prepared.buffer, line, m_wrap, layoutCells);
+    };
+    // A big text's lines are measured in two halves at once: the GUI thread is idle meanwhile.
+    const std::size_t lines = prepared.lineSizes.size();
+    if (prepared.buffer.Size() < kParallelMeasureUnits || lines < 2 || std::thread::hardware_concurrency() < 2) {
+        measure(0, lines);
+        return prepared;
+    }
+    std::exception_ptr failure;
+    std::thread secondHalf([&] {
+        try {
+            measure(lines / 2, lines);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        measure(0, lines / 2);
+    } catch (...) {
+        secondHalf.join();
+        throw;
+    }
+    secondHalf.join();
+    if (failure)
+        std::rethrow_exception(failure);
     return prepared;
 }
 

@@ -5,6 +5,7 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <iterator>
@@ -41,6 +42,28 @@ template <std::size_t N> bool InRanges(const Range (&ranges)[N], char32_t c)
     return it != std::begin(ranges) && c <= std::prev(it)->last;
 }
 
+int WidthByRanges(char32_t c)
+{
+    if (c < 0x300)
+        return 1;
+    if (InRanges(kZero, c))
+        return 0;
+    return InRanges(kWide, c) ? 2 : 1;
+}
+
+// The cells of every character of the basic plane, looked up rather than searched: a big text
+// is measured character by character each time it is shown.
+const std::array<std::uint8_t, 0x10000>& BasicPlaneWidths()
+{
+    static const std::array<std::uint8_t, 0x10000> widths = [] {
+        std::array<std::uint8_t, 0x10000> table{};
+        for (char32_t c = 0; c < 0x10000; ++c)
+            table[c] = static_cast<std::uint8_t>(WidthByRanges(c));
+        return table;
+    }();
+    return widths;
+}
+
 bool IsBlank(char32_t c)
 {
     return c == U' ' || c == U'\t' || c == U'\u3000';
@@ -53,6 +76,10 @@ std::size_t CellsAt(std::u16string_view text, std::size_t pos, std::size_t col, 
     if (c < 0x80) {
         *units = 1;
         return c == u'\t' ? kTabCells - col % kTabCells : 1;
+    }
+    if (!util::IsHighSurrogate(c)) {
+        *units = 1;
+        return BasicPlaneWidths()[c];
     }
     return static_cast<std::size_t>(CellWidth(CodePointAt(text, pos, units)));
 }
@@ -291,9 +318,9 @@ int CellWidth(char32_t c)
 {
     if (c < 0x300)
         return 1;
-    if (InRanges(kZero, c))
-        return 0;
-    return InRanges(kWide, c) ? 2 : 1;
+    if (c < 0x10000)
+        return BasicPlaneWidths()[c];
+    return WidthByRanges(c);
 }
 
 char32_t CodePointAt(std::u16string_view text, std::size_t pos, std::size_t* units)
