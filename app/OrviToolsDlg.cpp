@@ -227,31 +227,9 @@ void COrviToolsDlg::CreatePages()
 
 void COrviToolsDlg::UpdateData(bool pull)
 {
-    if (!app::OnGuiThread(this)) {
-        UpdateDataFromWorker(pull);
-        return;
-    }
-    if (pull) {
-        m_edit->Pull(m_workspace.m_text);
-        m_wrapEdit->Pull(m_workspace.m_wrapText);
-        m_workspace.m_undoCount = m_undoCounter->text().toInt();
-        m_workspace.m_redoCount = m_redoCounter->text().toInt();
-        m_workspace.m_wordWrap = m_wordWrapCheck->isChecked();
-    } else {
-        // The small fields first and the active text before the inactive one: when memory runs
-        // out, the big copy is the one that fails, and the control the text is leaving (a wrap
-        // switch) still holds it.
-        m_undoCounter->setText(QString::number(m_workspace.m_undoCount));
-        m_redoCounter->setText(QString::number(m_workspace.m_redoCount));
-        m_wordWrapCheck->setChecked(m_workspace.m_wordWrap);
-        const bool wrap = m_workspace.m_wordWrap;
-        (wrap ? m_wrapEdit : m_edit)->Push(wrap ? m_workspace.m_wrapText : m_workspace.m_text);
-        (wrap ? m_edit : m_wrapEdit)->Push(wrap ? m_workspace.m_text : m_workspace.m_wrapText);
-    }
-}
-
-void COrviToolsDlg::UpdateDataFromWorker(bool pull)
-{
+    // The same on the GUI thread and from long work's worker: the edit controls' texts are read
+    // and prepared on the calling thread (the controls are locked while work runs), the small
+    // controls are read and set on the GUI thread.
     if (pull) {
         m_edit->Pull(m_workspace.m_text);
         m_wrapEdit->Pull(m_workspace.m_wrapText);
@@ -262,8 +240,9 @@ void COrviToolsDlg::UpdateDataFromWorker(bool pull)
         });
         return;
     }
-    // In the order of the GUI thread's push: the small fields, then the active text, then the
-    // inactive one.
+    // The small fields first and the active text before the inactive one: when memory runs out,
+    // the big preparation is the one that fails, and the control the text is leaving (a wrap
+    // switch) still holds it.
     const bool wrap = m_workspace.m_wordWrap;
     app::RunOnGuiThread(this, [this, wrap] {
         m_undoCounter->setText(QString::number(m_workspace.m_undoCount));
@@ -282,28 +261,24 @@ void COrviToolsDlg::UpdateDataFromWorker(bool pull)
 
 void COrviToolsDlg::ShowCounters()
 {
-    if (!app::OnGuiThread(this)) {
-        app::RunOnGuiThread(this, [this] { ShowCounters(); });
-        return;
-    }
-    m_undoCounter->setText(QString::number(m_workspace.m_undoCount));
-    m_redoCounter->setText(QString::number(m_workspace.m_redoCount));
+    app::RunOnGuiThread(this, [this] {
+        m_undoCounter->setText(QString::number(m_workspace.m_undoCount));
+        m_redoCounter->setText(QString::number(m_workspace.m_redoCount));
+    });
 }
 
 void COrviToolsDlg::RestoreControls()
 {
-    if (!app::OnGuiThread(this)) {
-        app::RunOnGuiThread(this, [this] { RestoreControls(); });
-        return;
-    }
-    ShowCounters();
-    m_wordWrapCheck->setChecked(m_workspace.m_wordWrap);
-    // An edit control that already shows its field is left alone: pushing it again would copy
-    // the text once more and reset its caret and its own undo of typing.
-    if (m_edit->Text() != m_workspace.m_text)
-        m_edit->Push(m_workspace.m_text);
-    if (m_wrapEdit->Text() != m_workspace.m_wrapText)
-        m_wrapEdit->Push(m_workspace.m_wrapText);
+    app::RunOnGuiThread(this, [this] {
+        ShowCounters();
+        m_wordWrapCheck->setChecked(m_workspace.m_wordWrap);
+        // An edit control that already shows its field is left alone: pushing it again would
+        // reset its caret and its own undo of typing.
+        if (m_edit->Text() != m_workspace.m_text)
+            m_edit->Push(m_workspace.m_text);
+        if (m_wrapEdit->Text() != m_workspace.m_wrapText)
+            m_wrapEdit->Push(m_workspace.m_wrapText);
+    });
 }
 
 workspace::IEditControl& COrviToolsDlg::GetActiveEdit()
@@ -369,8 +344,7 @@ void COrviToolsDlg::RunLongWork(const std::function<void()>& work)
     SetBusyControls(false);
     if (m_endAfterWork) {
         m_endAfterWork = false;
-        m_ending = false;
-        EndRunWithoutQuestions();
+        SaveAndEndRun();
     } else if (m_saveAfterWork) {
         m_saveAfterWork = false;
         SaveForSessionEnd();
@@ -429,22 +403,18 @@ bool COrviToolsDlg::ClosingWhileBusy()
 
 void COrviToolsDlg::ShowPage(int index)
 {
-    if (!app::OnGuiThread(this)) {
-        app::RunOnGuiThread(this, [this, index] { ShowPage(index); });
-        return;
-    }
-    for (const auto& [pageIndex, entry] : m_pages)
-        entry.pageWindow->setVisible(pageIndex == index);
+    app::RunOnGuiThread(this, [this, index] {
+        for (const auto& [pageIndex, entry] : m_pages)
+            entry.pageWindow->setVisible(pageIndex == index);
+    });
 }
 
 void COrviToolsDlg::ShowEditControl(bool wrap)
 {
-    if (!app::OnGuiThread(this)) {
-        app::RunOnGuiThread(this, [this, wrap] { ShowEditControl(wrap); });
-        return;
-    }
-    m_edit->setVisible(!wrap);
-    m_wrapEdit->setVisible(wrap);
+    app::RunOnGuiThread(this, [this, wrap] {
+        m_edit->setVisible(!wrap);
+        m_wrapEdit->setVisible(wrap);
+    });
 }
 
 void COrviToolsDlg::OnWordWrap()
@@ -511,6 +481,11 @@ void COrviToolsDlg::EndRunWithoutQuestions()
         QCoreApplication::exit(0);
         return;
     }
+    SaveAndEndRun();
+}
+
+void COrviToolsDlg::SaveAndEndRun()
+{
     SaveForClosing(workspace::CloseMode::NoQuestions);
     RememberSizeForNextRun();
     // Ends every event loop, a message box's included, so the run ends wherever it stood.

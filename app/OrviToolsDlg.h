@@ -123,9 +123,9 @@ protected:
 
 private:
     void CreatePages();
-    // UpdateData from the worker: the locked edit controls' texts are read and prepared there,
-    // the small controls are read and set on the GUI thread.
-    void UpdateDataFromWorker(bool pull);
+    // The end of a run on a signal: saves without questions, remembers the size, ends every
+    // event loop.
+    void SaveAndEndRun();
     // Disables what must wait while work runs, and enables it again.
     void SetBusyControls(bool busy);
     void PlaceProgressPanel();

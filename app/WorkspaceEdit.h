@@ -205,6 +205,8 @@ private:
     bool MoveFromSelection(const QMouseEvent* event);
     bool ReleaseInSelection(const QMouseEvent* event);
     void StartDrag();
+    // Whether a drop copies its text (from elsewhere, or with Ctrl) rather than moving the selection.
+    bool DropCopies(const QDropEvent* event) const;
     // Scrolls when a drag nears an edge and shows where it would drop as a second caret, with
     // the action it would take; false when the drop would do nothing (the selection onto itself).
     bool ShowDropPoint(QDropEvent* event);

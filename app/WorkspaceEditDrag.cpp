@@ -122,6 +122,13 @@ void WorkspaceEdit::StartDrag()
 
 // ---- drags over the control ---------------------------------------------------------------------
 
+// Text from elsewhere is copied in; the selection dragged within the control moves, or with Ctrl
+// is copied.
+bool WorkspaceEdit::DropCopies(const QDropEvent* event) const
+{
+    return event->source() != this || (event->modifiers() & Qt::ControlModifier);
+}
+
 bool WorkspaceEdit::ShowDropPoint(QDropEvent* event)
 {
     const QPointF point = event->position();
@@ -141,7 +148,7 @@ bool WorkspaceEdit::ShowDropPoint(QDropEvent* event)
 
     const std::size_t pos = m_buffer.CaretPos(HitTest(point));
     const bool fromHere = event->source() == this;
-    const bool copy = !fromHere || (event->modifiers() & Qt::ControlModifier);
+    const bool copy = DropCopies(event);
     const bool ontoItself = fromHere && !copy && pos >= SelectionStart() && pos <= SelectionEnd();
     if (ontoItself)
         m_dropPos.reset();
@@ -185,9 +192,8 @@ void WorkspaceEdit::dropEvent(QDropEvent* event)
         return;
     }
     const std::size_t pos = HitTest(event->position());
-    const bool fromHere = event->source() == this;
-    const bool copy = !fromHere || (event->modifiers() & Qt::ControlModifier);
-    if (fromHere)
+    const bool copy = DropCopies(event);
+    if (event->source() == this)
         DropSelection(pos, copy);
     else
         DropText(pos, ToU16View(event->mimeData()->text()));

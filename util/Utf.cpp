@@ -199,4 +199,11 @@ bool HasLoneSurrogate(std::u16string_view text, Stage stage)
     return lone;
 }
 
+std::u16string FromUtf8OrBytes(std::string_view bytes)
+{
+    if (std::optional<std::u16string> text = FromUtf8(bytes))
+        return std::move(*text);
+    return std::u16string(bytes.begin(), bytes.end());
+}
+
 }  // namespace util

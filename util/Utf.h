@@ -67,5 +67,7 @@ void AppendUtf8(std::u16string_view text, std::string& out);
 // ill-formed sequence in *errorOffset when it is given.
 std::optional<std::u16string> FromUtf8(std::string_view bytes, std::size_t* errorOffset = nullptr,
                                        Stage stage = Stage::Nested);
+// Text from the system (its reasons, file names): UTF-8 when it is, else its bytes one by one.
+std::u16string FromUtf8OrBytes(std::string_view bytes);
 
 }  // namespace util

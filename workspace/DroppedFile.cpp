@@ -17,14 +17,6 @@ namespace workspace {
 
 namespace {
 
-// The system's reasons are UTF-8 (or plain bytes, taken one by one).
-std::u16string Wide(const std::string& bytes)
-{
-    if (std::optional<std::u16string> text = util::FromUtf8(bytes))
-        return std::move(*text);
-    return std::u16string(bytes.begin(), bytes.end());
-}
-
 std::u16string Refusal(const std::u16string& path, const std::u16string& reason)
 {
     return u"载入文件 - 失败\r\n\r\n文件名：" + path + u"\r\n原因：" + reason +
@@ -39,7 +31,7 @@ std::u16string SizeText(std::size_t bytes, bool roundUp)
     const std::string text = bytes < kMegabyte
                                  ? std::to_string(bytes) + " 字节"
                                  : std::to_string((bytes + (roundUp ? kMegabyte - 1 : 0)) / kMegabyte) + " MB";
-    return Wide(text);
+    return util::FromUtf8OrBytes(text);
 }
 
 // A number of kilobytes after name in /proc/meminfo, or nullopt.
@@ -112,8 +104,10 @@ DroppedFile ReadDroppedFile(const std::u16string& path, std::size_t sizeLimit)
         SavedTextFile file = ReadSavedText(name);
         switch (file.status) {
         case util::FileRead::Status::Missing: return Refused(path, u"文件不存在");
-        case util::FileRead::Status::NotRegular: return Refused(path, u"不是普通文件（" + Wide(file.problem) + u"）");
-        case util::FileRead::Status::Unreadable: return Refused(path, u"无法读取（" + Wide(file.problem) + u"）");
+        case util::FileRead::Status::NotRegular:
+            return Refused(path, u"不是普通文件（" + util::FromUtf8OrBytes(file.problem) + u"）");
+        case util::FileRead::Status::Unreadable:
+            return Refused(path, u"无法读取（" + util::FromUtf8OrBytes(file.problem) + u"）");
         case util::FileRead::Status::Read: break;
         }
         // A NUL byte means data, not text; in UTF-16 it is half of many characters.
@@ -122,7 +116,7 @@ DroppedFile ReadDroppedFile(const std::u16string& path, std::size_t sizeLimit)
         if (!utf16 && file.text.find(u'\0') != std::u16string::npos)
             return Refused(path, u"不是文本文件（含有 NUL 字节）");
         if (!file.faithful)
-            return Refused(path, u"内容无法按原样解码（" + Wide(file.problem) + u"）");
+            return Refused(path, u"内容无法按原样解码（" + util::FromUtf8OrBytes(file.problem) + u"）");
         return DroppedFile{std::move(file.text), {}};
     } catch (const std::bad_alloc&) {
         return Refused(path, u"内存不足，无法载入这个文件");

@@ -10,9 +10,9 @@
 
 namespace workspace {
 
-// Loading holds, at the most, the file's bytes, their decoded text and its lines (two bytes a
-// unit, a line feed growing into CR LF), and then the workspace text, its history snapshot and
-// the edit control's copy: about this many bytes of memory for each byte of the file.
+// Loading holds, at the most, the file's bytes and their decoded text and its lines (two bytes a
+// unit, a line feed growing into CR LF) beside the workspace text it replaces: a margin of this
+// many bytes of memory for each byte of the file.
 inline constexpr std::size_t kMemoryPerDroppedByte = 8;
 
 // The memory a new allocation can take now: what the kernel reports as available (MemAvailable),

@@ -8,6 +8,7 @@
 #include "ops/Regex.h"
 #include "util/AtomicFile.h"
 #include "util/CodePage.h"
+#include "util/Digits.h"
 #include "util/Progress.h"
 #include "util/Utf.h"
 #include "workspace/Protocol.h"
@@ -29,14 +30,6 @@ const std::u16string kWindowMaximizedKey = u"window_maximized";
 // A stored size beyond this is not a window's size.
 constexpr int kLargestWindowSide = 100000;
 
-// The system's reasons and the file names are UTF-8 (or plain bytes, taken one by one).
-std::u16string Wide(const std::string& bytes)
-{
-    if (std::optional<std::u16string> text = util::FromUtf8(bytes))
-        return std::move(*text);
-    return std::u16string(bytes.begin(), bytes.end());
-}
-
 std::u16string Quoted(const std::u16string& name)
 {
     return u"\"" + name + u"\"";
@@ -44,7 +37,7 @@ std::u16string Quoted(const std::u16string& name)
 
 std::u16string UnreadableNotice(const std::u16string& fileName, const std::string& reason, const char16_t* consequence)
 {
-    return u"无法读取文件 " + Quoted(fileName) + u"（" + Wide(reason) + u"）。\r\n" + consequence;
+    return u"无法读取文件 " + Quoted(fileName) + u"（" + util::FromUtf8OrBytes(reason) + u"）。\r\n" + consequence;
 }
 
 }  // namespace
@@ -101,8 +94,8 @@ bool MainWindowCore::WriteTextBeside(std::string& besideName, std::string* error
 
 bool MainWindowCore::AskCloseAfterFailure(const std::string& fileName, const std::string& error)
 {
-    return Dialogs().AskYesNo(u"无法将文本保存到文件 " + Quoted(Wide(fileName)) + u"：" + Wide(error) +
-                              u"\r\n\r\n关闭窗口将丢失这段文本。仍要关闭吗？");
+    return Dialogs().AskYesNo(u"无法将文本保存到文件 " + Quoted(util::FromUtf8OrBytes(fileName)) + u"：" +
+                              util::FromUtf8OrBytes(error) + u"\r\n\r\n关闭窗口将丢失这段文本。仍要关闭吗？");
 }
 
 bool MainWindowCore::SaveForClosing(CloseMode mode)
@@ -128,11 +121,11 @@ bool MainWindowCore::DecideAndSave(CloseMode mode)
     const bool exists = ::stat(path.c_str(), &info) == 0;
     if (exists && !S_ISREG(info.st_mode)) {
         canOverwrite = false;
-        why =
-            Quoted(kTextFileName) + u" 现在是" + Wide(util::DescribeKind(info.st_mode)) + u"，不是普通文件，无法写入。";
+        why = Quoted(kTextFileName) + u" 现在是" + util::FromUtf8OrBytes(util::DescribeKind(info.st_mode)) +
+              u"，不是普通文件，无法写入。";
     } else if (!m_textUnreadable.empty()) {
-        why =
-            u"启动时无法读取文件 " + Quoted(kTextFileName) + u"（" + Wide(m_textUnreadable) + u"），本窗口没有载入它。";
+        why = u"启动时无法读取文件 " + Quoted(kTextFileName) + u"（" + util::FromUtf8OrBytes(m_textUnreadable) +
+              u"），本窗口没有载入它。";
     } else if (util::ChangedSince(path, m_textOnDisk)) {
         why = u"文件 " + Quoted(kTextFileName) + u" 在本窗口载入或保存之后，已被另一个窗口或程序改动。";
     }
@@ -158,7 +151,8 @@ bool MainWindowCore::DecideAndSave(CloseMode mode)
         question += u"覆盖：用本窗口的文本替换该文件。\r\n";
         choices.push_back(u"覆盖");
     }
-    question += u"另存：保留该文件，本窗口的文本另存为 " + Quoted(Wide(beside)) + u"。\r\n返回：回到窗口，不关闭。";
+    question += u"另存：保留该文件，本窗口的文本另存为 " + Quoted(util::FromUtf8OrBytes(beside)) +
+                u"。\r\n返回：回到窗口，不关闭。";
     choices.push_back(u"另存");
     choices.push_back(u"返回");
     const int choice = Dialogs().AskChoice(question, choices);
@@ -237,12 +231,13 @@ bool MainWindowCore::SetAside(const std::u16string& fileName, const std::string&
     const std::string path = util::ToUtf8(fileName);
     const std::string aside = util::FreeNameBeside(path, "original");
     std::string error;
-    std::u16string notice = u"文件 " + Quoted(fileName) + u" 的内容无法按原样解码（" + Wide(problem) + u"）。\r\n";
+    std::u16string notice =
+        u"文件 " + Quoted(fileName) + u" 的内容无法按原样解码（" + util::FromUtf8OrBytes(problem) + u"）。\r\n";
     const bool moved = util::RenameWithoutReplacing(path, aside, &error);
     if (moved)
-        notice += u"原文件已原样改名为 " + Quoted(Wide(aside)) + u"，其中的字节没有改动。" + shown;
+        notice += u"原文件已原样改名为 " + Quoted(util::FromUtf8OrBytes(aside)) + u"，其中的字节没有改动。" + shown;
     else
-        notice += u"原文件无法改名（" + Wide(error) + u"），本次运行不会写入它。";
+        notice += u"原文件无法改名（" + util::FromUtf8OrBytes(error) + u"），本次运行不会写入它。";
     m_startupNotices.push_back(std::move(notice));
     return moved;
 }
@@ -385,11 +380,6 @@ std::optional<int> WindowSide(std::u16string_view digits)
     return value;
 }
 
-std::u16string Decimal(int value)
-{
-    return util::MultiByteToWide(Entity::IntToString(value));
-}
-
 }  // namespace
 
 std::optional<WindowSize> MainWindowCore::StoredWindowSize() const
@@ -411,7 +401,7 @@ std::optional<WindowSize> MainWindowCore::StoredWindowSize() const
 
 void MainWindowCore::RememberWindowSize(const WindowSize& size)
 {
-    const std::u16string sizeText = Decimal(size.width) + u"x" + Decimal(size.height);
+    const std::u16string sizeText = util::DecimalText(size.width) + u"x" + util::DecimalText(size.height);
     const std::u16string maximizedText = size.maximized ? u"1" : u"0";
     const auto stored = [this](const std::u16string& key) {
         const auto found = m_config.m_map.find(key);
