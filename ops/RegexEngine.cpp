@@ -551,6 +551,20 @@ PCRE2_SPTR Units(std::u16string_view text)
     return reinterpret_cast<PCRE2_SPTR>(text.empty() ? kEmpty : text.data());
 }
 
+// True when the compiled pattern must start with one known unit and also requires that same
+// unit later on (PCRE2's "first code unit" and "last code unit", each of type 1: a fixed unit).
+bool FirstUnitIsAlsoLastRequired(const pcre2_code* re)
+{
+    std::uint32_t firstType = 0;
+    std::uint32_t lastType = 0;
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    return pcre2_pattern_info(re, PCRE2_INFO_FIRSTCODETYPE, &firstType) == 0 &&
+           pcre2_pattern_info(re, PCRE2_INFO_LASTCODETYPE, &lastType) == 0 && firstType == 1 && lastType == 1 &&
+           pcre2_pattern_info(re, PCRE2_INFO_FIRSTCODEUNIT, &first) == 0 &&
+           pcre2_pattern_info(re, PCRE2_INFO_LASTCODEUNIT, &last) == 0 && first == last;
+}
+
 }  // namespace
 
 std::optional<Pattern> Pattern::Compile(std::u16string_view ecmaScriptPattern)
@@ -578,6 +592,18 @@ std::optional<Pattern> Pattern::Compile(std::u16string_view ecmaScriptPattern)
     code->re = pcre2_compile(Units(wrapped), wrapped.size(), options, &errorCode, &errorOffset, context.get());
     if (code->re == nullptr)
         return std::nullopt;
+
+    // PCRE2 before 10.45 may take the first unit of a pattern from a leading lookahead, which
+    // consumes nothing; when that unit is also the last required one, the start-up check wants
+    // it twice and misses matches: (?=a)a?a finds nothing in "!a". Such a pattern is compiled
+    // again without the start-up optimisations, which only ever skip start positions.
+    if (translated->find(u"(?=") != std::u16string::npos && FirstUnitIsAlsoLastRequired(code->re)) {
+        pcre2_code_free(code->re);
+        code->re = pcre2_compile(Units(wrapped), wrapped.size(), options | PCRE2_NO_START_OPTIMIZE, &errorCode,
+                                 &errorOffset, context.get());
+        if (code->re == nullptr)
+            return std::nullopt;
+    }
 
     std::uint32_t captureCount = 0;
     if (pcre2_pattern_info(code->re, PCRE2_INFO_CAPTURECOUNT, &captureCount) != 0 || captureCount > kMaxCaptureGroups) {

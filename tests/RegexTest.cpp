@@ -153,6 +153,8 @@ TEST(RegexReplace, EcmaScriptConstructs)
         {"exact count", u"aaaaa", u"a{2}", u"X", u"XXa"},
         {"lookahead", u"abac", u"a(?=b)", u"X", u"Xbac"},
         {"negative lookahead", u"abac", u"a(?!b)", u"X", u"abXc"},
+        {"leading lookahead on the unit that the match also ends with", u"a!a(", u"(?=(a))a?a", u"X", u"X!X("},
+        {"leading lookahead, then an anchor", u"b\nb", u"(?=b)^b", u"X", u"X\nX"},
         {"non-capturing group", u"abab", u"(?:ab)+", u"X", u"X"},
         {"back reference", u"aab abb", u"(\\w)\\1", u"X", u"Xb aX"},
         {"back reference to a group that took no part matches empty", u"yz", u"(?:(x)|y)\\1z", u"X", u"X"},
