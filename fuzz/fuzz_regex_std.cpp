@@ -14,6 +14,8 @@
 // - libstdc++'s multiline ^ and $ also match at CR; here only at LF, so a text for a pattern
 //   with ^ or $ has its CRs turned into LFs.
 // - A repeat count above 65535 is refused (PCRE2's limit).
+// - libstdc++ runs a lookahead as a search of its own that begins where the lookahead stands, so
+//   ^, \b and \B inside it take that place for the start of the text (x(?=^) matches x).
 // - libstdc++ keeps the groups that a lookahead set even when the branch around it failed and
 //   was left ((?=(a))b|  on "a" gives group 1 there); with a lookahead in the pattern, only
 //   the whole matches are compared.
@@ -48,6 +50,14 @@ bool HasListedDifference(std::u16string_view pattern)
     for (const std::u16string_view construct : {u"(?<", u"[.", u"[="})
         if (pattern.find(construct) != std::u16string_view::npos)
             return true;
+    // Roughly: an anchor or a word boundary after the start of a lookahead.
+    const std::size_t lookahead = std::min(pattern.find(u"(?="), pattern.find(u"(?!"));
+    if (lookahead != std::u16string_view::npos) {
+        const std::u16string_view rest = pattern.substr(lookahead);
+        if (rest.find(u'^') != std::u16string_view::npos || rest.find(u"\\b") != std::u16string_view::npos ||
+            rest.find(u"\\B") != std::u16string_view::npos)
+            return true;
+    }
     // Repeat counts of two digits or more: PCRE2 refuses those above 65535, and libstdc++'s
     // backtracking over a repeated group of empty alternatives grows exponentially with them.
     std::size_t digits = 0;
@@ -203,6 +213,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             pattern[i] == u')' && std::u16string_view(u"*+?{").find(pattern[i + 1]) != std::u16string_view::npos;
     if (quantifiedGroups > 1)
         return 0;
+    // The same backtracking grows as (alternatives + 1) to the power n under an open count {n,}:
+    // (|||||){8,} runs for seconds. Such patterns stay below some 50,000 paths.
+    const std::size_t alternatives = static_cast<std::size_t>(std::count(pattern.begin(), pattern.end(), u'|'));
+    for (std::size_t open = pattern.find(u'{'); open != std::u16string::npos; open = pattern.find(u'{', open + 1)) {
+        if (open + 3 >= pattern.size() || pattern[open + 1] < u'0' || pattern[open + 1] > u'9' ||
+            pattern[open + 2] != u',' || pattern[open + 3] != u'}')
+            continue;
+        double paths = 1;
+        for (char16_t n = u'0'; n < pattern[open + 1]; ++n)
+            paths *= static_cast<double>(alternatives + 1);
+        if (paths > 50000)
+            return 0;
+    }
     if (pattern.find_first_of(u"^$") != std::u16string::npos)
         for (char16_t& c : text)
             if (c == u'\r')

@@ -155,6 +155,7 @@ TEST(RegexReplace, EcmaScriptConstructs)
         {"negative lookahead", u"abac", u"a(?!b)", u"X", u"abXc"},
         {"leading lookahead on the unit that the match also ends with", u"a!a(", u"(?=(a))a?a", u"X", u"X!X("},
         {"leading lookahead, then an anchor", u"b\nb", u"(?=b)^b", u"X", u"X\nX"},
+        {"^ inside a lookahead looks at the unit before it", u"xa\na", u"(?=^)a", u"X", u"xa\nX"},
         {"non-capturing group", u"abab", u"(?:ab)+", u"X", u"X"},
         {"back reference", u"aab abb", u"(\\w)\\1", u"X", u"Xb aX"},
         {"back reference to a group that took no part matches empty", u"yz", u"(?:(x)|y)\\1z", u"X", u"X"},
