@@ -213,17 +213,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             pattern[i] == u')' && std::u16string_view(u"*+?{").find(pattern[i + 1]) != std::u16string_view::npos;
     if (quantifiedGroups > 1)
         return 0;
-    // The same backtracking grows as (alternatives + 1) to the power n under an open count {n,}:
-    // (|||||){8,} runs for seconds. Such patterns stay below some 50,000 paths.
-    const std::size_t alternatives = static_cast<std::size_t>(std::count(pattern.begin(), pattern.end(), u'|'));
-    for (std::size_t open = pattern.find(u'{'); open != std::u16string::npos; open = pattern.find(u'{', open + 1)) {
-        if (open + 3 >= pattern.size() || pattern[open + 1] < u'0' || pattern[open + 1] > u'9' ||
-            pattern[open + 2] != u',' || pattern[open + 3] != u'}')
+    // The same backtracking grows exponentially with the alternatives inside a repeated group:
+    // as (alternatives + 1) to the power n under an open count {n,} ((|||||){8,} runs for
+    // seconds), and as about (alternatives + 3) to the power of the text's length under any
+    // unbounded repeat that fails ((|(|||).)*y on eight units runs for a minute). Both stay below
+    // some 20,000 paths.
+    const auto power = [](std::size_t base, std::size_t exponent) {
+        double result = 1;
+        for (std::size_t i = 0; i < exponent; ++i)
+            result *= static_cast<double>(base);
+        return result;
+    };
+    constexpr double kMaxPaths = 20000;
+    const auto alternatives = static_cast<std::size_t>(std::count(pattern.begin(), pattern.end(), u'|'));
+    for (std::size_t i = 0; alternatives > 0 && i + 1 < pattern.size(); ++i) {
+        if (pattern[i] != u')' || std::u16string_view(u"*+{").find(pattern[i + 1]) == std::u16string_view::npos)
             continue;
-        double paths = 1;
-        for (char16_t n = u'0'; n < pattern[open + 1]; ++n)
-            paths *= static_cast<double>(alternatives + 1);
-        if (paths > 50000)
+        if (pattern[i + 1] == u'{' && i + 4 < pattern.size() && pattern[i + 2] >= u'0' && pattern[i + 2] <= u'9' &&
+            pattern[i + 3] == u',' && pattern[i + 4] == u'}' &&
+            power(alternatives + 1, static_cast<std::size_t>(pattern[i + 2] - u'0')) > kMaxPaths)
+            return 0;
+        if (power(alternatives + 3, text.size()) > kMaxPaths)
             return 0;
     }
     if (pattern.find_first_of(u"^$") != std::u16string::npos)
