@@ -59,7 +59,8 @@ void EditBuffer::ScanLineStarts(std::u16string_view text, std::size_t from, std:
     const char16_t* const end = base + text.size();
     const char16_t* p = base + from;
     const char16_t* const stop = base + to;
-    while ((p = FindLineBreak(p, stop)) != stop) {
+    // A CR at to - 1 with its LF at to leaves p past stop: the scan ends there.
+    while (p < stop && (p = FindLineBreak(p, stop)) != stop) {
         if (*p == u'\r' && p + 1 != end && p[1] == u'\n')
             ++p;
         ++p;

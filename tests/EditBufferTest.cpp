@@ -65,6 +65,18 @@ TEST(EditBufferTest, LinesEndAtEveryKindOfBreak)
     }
 }
 
+// An edit rescans the text after it in chunks of 4096 units: a CR LF pair across a chunk's end
+// is one break, and the scan stops at the text's end.
+TEST(EditBufferTest, EditRescansAcrossAPairAtTheChunkEnd)
+{
+    editor::EditBuffer buffer;
+    buffer.SetText(std::u16string(4095, u'x') + u"\r\nz");
+    buffer.Replace(0, 0, u"b");  // the CR moves to 4096, the last unit of the first chunk
+    editor::EditBuffer fresh;
+    fresh.SetText(u"b" + std::u16string(4095, u'x') + u"\r\nz");
+    EXPECT_EQ(LineStarts(buffer), LineStarts(fresh));
+}
+
 // Thousands of random edits of texts full of CR, LF and surrogate halves: after each one the
 // kept index equals a fresh one, and the reported change covers every line that differs.
 TEST(EditBufferTest, IndexFollowsEveryEdit)
