@@ -64,6 +64,26 @@ const std::array<std::uint8_t, 0x10000>& BasicPlaneWidths()
     return widths;
 }
 
+// What one unit takes as CellsAt counts it, for every unit: the cells, or kSpecialUnit for the two
+// that need more than the unit (a tab, which runs to the next stop; a high surrogate, which may
+// start a pair). One load per unit and a branch that is almost never taken, whatever the mix
+// of scripts: a big text's lines are all measured when it is shown.
+constexpr std::uint8_t kSpecialUnit = 0xFF;
+
+const std::array<std::uint8_t, 0x10000>& UnitCells()
+{
+    static const std::array<std::uint8_t, 0x10000> cells = [] {
+        std::array<std::uint8_t, 0x10000> table = BasicPlaneWidths();
+        for (char16_t c = 0; c < 0x80; ++c)
+            table[c] = 1;
+        table[u'\t'] = kSpecialUnit;
+        for (char32_t c = 0xD800; c <= 0xDBFF; ++c)
+            table[c] = kSpecialUnit;
+        return table;
+    }();
+    return cells;
+}
+
 bool IsBlank(char32_t c)
 {
     return c == U' ' || c == U'\t' || c == U'\u3000';
@@ -73,13 +93,14 @@ bool IsBlank(char32_t c)
 std::size_t CellsAt(std::u16string_view text, std::size_t pos, std::size_t col, std::size_t* units)
 {
     const char16_t c = text[pos];
-    if (c < 0x80) {
+    const std::uint8_t cells = UnitCells()[c];
+    if (cells != kSpecialUnit) [[likely]] {
         *units = 1;
-        return c == u'\t' ? kTabCells - col % kTabCells : 1;
+        return cells;
     }
-    if (!util::IsHighSurrogate(c)) {
+    if (c == u'\t') {
         *units = 1;
-        return BasicPlaneWidths()[c];
+        return kTabCells - col % kTabCells;
     }
     return static_cast<std::size_t>(CellWidth(CodePointAt(text, pos, units)));
 }
@@ -336,10 +357,20 @@ char32_t CodePointAt(std::u16string_view text, std::size_t pos, std::size_t* uni
 
 std::size_t ColumnOf(std::u16string_view text, std::size_t begin, std::size_t pos)
 {
+    // CellsAt's common case in the loop itself: this is what measures a big text's lines.
+    const std::array<std::uint8_t, 0x10000>& unitCells = UnitCells();
     std::size_t col = 0;
-    std::size_t units = 1;
-    for (std::size_t i = begin; i < pos; i += units)
+    for (std::size_t i = begin; i < pos;) {
+        const std::uint8_t cells = unitCells[text[i]];
+        if (cells != kSpecialUnit) [[likely]] {
+            col += cells;
+            ++i;
+            continue;
+        }
+        std::size_t units = 1;
         col += CellsAt(text, i, col, &units);
+        i += units;
+    }
     return col;
 }
 
