@@ -15,13 +15,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <numeric>
-#include <thread>
 
 #include "app/TextBinding.h"
 #include "app/WorkspaceEditAccessible.h"
 #include "editor/TextCells.h"
+#include "util/TwoHalves.h"
 #include "util/Utf.h"
 
 namespace app {
@@ -44,8 +43,6 @@ using editor::WrapRows;
 namespace {
 
 constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
-// From this size on, a pushed text is measured on two threads.
-constexpr std::size_t kParallelMeasureUnits = std::size_t{4} << 20;
 // Input methods see this much text either side of the caret, never a whole long line.
 constexpr std::size_t kSurroundingUnits = 512;
 
@@ -97,27 +94,11 @@ WorkspaceEdit::PreparedText WorkspaceEdit::Prepare(const util::SharedText& text,
     };
     // A big text's lines are measured in two halves at once: the GUI thread is idle meanwhile.
     const std::size_t lines = prepared.lineSizes.size();
-    if (prepared.buffer.Size() < kParallelMeasureUnits || lines < 2 || std::thread::hardware_concurrency() < 2) {
+    if (prepared.buffer.Size() < editor::EditBuffer::kParallelScanUnits || lines < 2) {
         measure(0, lines);
         return prepared;
     }
-    std::exception_ptr failure;
-    std::thread secondHalf([&] {
-        try {
-            measure(lines / 2, lines);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
-    try {
-        measure(0, lines / 2);
-    } catch (...) {
-        secondHalf.join();
-        throw;
-    }
-    secondHalf.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    util::RunHalvesAtOnce([&] { measure(0, lines / 2); }, [&] { measure(lines / 2, lines); });
     return prepared;
 }
 

@@ -1,8 +1,14 @@
 #include "editor/EditBuffer.h"
+#include "util/TwoHalves.h"
 #include "util/Utf.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace editor {
 namespace {
@@ -10,9 +16,28 @@ namespace {
 using util::IsHighSurrogate;
 using util::IsLowSurrogate;
 
-// Finds the first CR or LF in [p, end); memchr-speed for the long runs between line breaks.
+// Finds the first CR or LF in [p, end): 16 units at a time where SSE2 is there (every x86-64),
+// so that indexing the lines of a big text runs at memory speed.
 const char16_t* FindLineBreak(const char16_t* p, const char16_t* end)
 {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const auto breaksIn = [&](const char16_t* at) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, lf), _mm_cmpeq_epi16(units, cr))));
+    };
+    for (; end - p >= 16; p += 16) {
+        const unsigned low = breaksIn(p);
+        const unsigned high = breaksIn(p + 8);
+        if ((low | high) != 0) {
+            // Two mask bits per unit.
+            const unsigned mask = low | (high << 16);
+            return p + std::countr_zero(mask) / 2;
+        }
+    }
+#endif
     for (; p != end; ++p) {
         if (*p <= u'\r' && (*p == u'\n' || *p == u'\r'))
             return p;
@@ -48,7 +73,18 @@ void EditBuffer::SetShared(const util::SharedText& text)
 std::vector<std::size_t> EditBuffer::LineStartsOf(std::u16string_view text)
 {
     std::vector<std::size_t> starts{0};
-    ScanLineStarts(text, 0, text.size(), starts);
+    if (text.size() < kParallelScanUnits) {
+        ScanLineStarts(text, 0, text.size(), starts);
+        return starts;
+    }
+    // A big text is scanned in two halves at once; a CR LF pair stays whole in the first.
+    std::size_t middle = text.size() / 2;
+    if (text[middle - 1] == u'\r' && text[middle] == u'\n')
+        ++middle;
+    std::vector<std::size_t> secondHalf;
+    util::RunHalvesAtOnce([&] { ScanLineStarts(text, 0, middle, starts); },
+                          [&] { ScanLineStarts(text, middle, text.size(), secondHalf); });
+    starts.insert(starts.end(), secondHalf.begin(), secondHalf.end());
     return starts;
 }
 

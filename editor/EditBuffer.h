@@ -61,6 +61,9 @@ public:
     std::size_t WordStart(std::size_t pos) const;
     std::size_t WordEnd(std::size_t pos) const;
 
+    // From this size on, the line index is built in two halves at once.
+    static constexpr std::size_t kParallelScanUnits = std::size_t{4} << 20;
+
 private:
     // Appends to `starts` the start of every line that begins after a line break found in
     // [from, to) of text; a CR at to - 1 looks at the unit after it.

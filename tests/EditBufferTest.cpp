@@ -65,6 +65,43 @@ TEST(EditBufferTest, LinesEndAtEveryKindOfBreak)
     }
 }
 
+// A big text's index is built in two halves at once: a break at the split, or a CR LF pair
+// across it, gives the index that one scan from the start gives.
+TEST(EditBufferTest, BigTextIndexIsWholeAcrossTheSplit)
+{
+    const std::size_t size = editor::EditBuffer::kParallelScanUnits;
+    const std::size_t middle = size / 2;
+    struct Row {
+        const char* what;
+        std::size_t at;
+        std::u16string breaks;
+    };
+    const Row rows[] = {
+        {"CR LF across the split", middle - 1, u"\r\n"},
+        {"lone CR before the split", middle - 1, u"\r"},
+        {"LF at the split", middle, u"\n"},
+        {"CR LF after the split", middle, u"\r\n"},
+        {"CR CR LF around the split", middle - 1, u"\r\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::u16string text(size, u'x');
+        text.replace(row.at, row.breaks.size(), row.breaks);
+        text.replace(10, 2, u"\r\n");
+        text.replace(size - 3, 1, u"\n");
+        std::vector<std::size_t> expected{0};
+        for (std::size_t pos = 0; pos < text.size(); ++pos) {
+            if (text[pos] == u'\r' && pos + 1 < text.size() && text[pos + 1] == u'\n')
+                ++pos;
+            if (text[pos] == u'\r' || text[pos] == u'\n')
+                expected.push_back(pos + 1);
+        }
+        editor::EditBuffer buffer;
+        buffer.SetText(text);
+        EXPECT_EQ(LineStarts(buffer), expected);
+    }
+}
+
 // An edit rescans the text after it in chunks of 4096 units: a CR LF pair across a chunk's end
 // is one break, and the scan stops at the text's end.
 TEST(EditBufferTest, EditRescansAcrossAPairAtTheChunkEnd)
