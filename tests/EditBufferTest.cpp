@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <random>
 #include <string>
@@ -115,35 +116,48 @@ TEST(EditBufferTest, EditRescansAcrossAPairAtTheChunkEnd)
 }
 
 // Thousands of random edits of texts full of CR, LF and surrogate halves: after each one the
-// kept index equals a fresh one, and the reported change covers every line that differs.
+// kept index equals a fresh one, and the reported change covers every line that differs. Texts
+// longer than the 4096 units that an edit rescans at a time put pairs across a rescan's end.
 TEST(EditBufferTest, IndexFollowsEveryEdit)
 {
+    struct Row {
+        const char* what;
+        int rounds;
+        std::size_t maxTextLength;
+        std::size_t maxReplaced;
+    };
+    const Row rows[] = {
+        {"short texts, any range replaced", 300, 40, 40},
+        {"texts longer than a rescan, short ranges replaced", 20, 12000, 8},
+    };
     std::mt19937 random(20261215);
-    for (int round = 0; round < 300; ++round) {
-        editor::EditBuffer buffer;
-        buffer.SetText(RandomText(random, 40));
-        for (int edit = 0; edit < 20; ++edit) {
-            SCOPED_TRACE(testing::Message() << "round " << round << " edit " << edit);
-            const std::vector<std::size_t> before = LineStarts(buffer);
-            const std::size_t from = Upto(random, buffer.Size());
-            const std::size_t to = from + Upto(random, buffer.Size() - from);
-            const std::u16string with = RandomText(random, 4);
-            const std::u16string expected = std::u16string(buffer.Text()).replace(from, to - from, with);
-            const editor::EditBuffer::LineChange change = buffer.Replace(from, to, with);
+    for (const Row& row : rows) {
+        for (int round = 0; round < row.rounds; ++round) {
+            editor::EditBuffer buffer;
+            buffer.SetText(RandomText(random, row.maxTextLength));
+            for (int edit = 0; edit < 20; ++edit) {
+                SCOPED_TRACE(testing::Message() << row.what << ", round " << round << " edit " << edit);
+                const std::vector<std::size_t> before = LineStarts(buffer);
+                const std::size_t from = Upto(random, buffer.Size());
+                const std::size_t to = from + Upto(random, std::min(buffer.Size() - from, row.maxReplaced));
+                const std::u16string with = RandomText(random, 4);
+                const std::u16string expected = std::u16string(buffer.Text()).replace(from, to - from, with);
+                const editor::EditBuffer::LineChange change = buffer.Replace(from, to, with);
 
-            editor::EditBuffer fresh;
-            fresh.SetText(expected);
-            const std::vector<std::size_t> after = LineStarts(buffer);
-            ASSERT_TRUE(buffer.Text() == expected);
-            ASSERT_EQ(after, LineStarts(fresh));
-            // Lines before the change and after it are the old ones, moved.
-            ASSERT_EQ(after.size() - change.inserted, before.size() - change.removed);
-            for (std::size_t i = 0; i < change.first; ++i)
-                ASSERT_EQ(after[i], before[i]);
-            const auto delta = static_cast<std::ptrdiff_t>(with.size()) - static_cast<std::ptrdiff_t>(to - from);
-            for (std::size_t i = change.first + change.removed; i < before.size(); ++i)
-                ASSERT_EQ(after[i - change.removed + change.inserted],
-                          static_cast<std::size_t>(static_cast<std::ptrdiff_t>(before[i]) + delta));
+                editor::EditBuffer fresh;
+                fresh.SetText(expected);
+                const std::vector<std::size_t> after = LineStarts(buffer);
+                ASSERT_TRUE(buffer.Text() == expected);
+                ASSERT_EQ(after, LineStarts(fresh));
+                // Lines before the change and after it are the old ones, moved.
+                ASSERT_EQ(after.size() - change.inserted, before.size() - change.removed);
+                for (std::size_t i = 0; i < change.first; ++i)
+                    ASSERT_EQ(after[i], before[i]);
+                const auto delta = static_cast<std::ptrdiff_t>(with.size()) - static_cast<std::ptrdiff_t>(to - from);
+                for (std::size_t i = change.first + change.removed; i < before.size(); ++i)
+                    ASSERT_EQ(after[i - change.removed + change.inserted],
+                              static_cast<std::size_t>(static_cast<std::ptrdiff_t>(before[i]) + delta));
+            }
         }
     }
 }
