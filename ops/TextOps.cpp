@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include <unicode/uchar.h>
 
@@ -10,6 +11,8 @@
 #include "util/Digits.h"
 #include "util/Encoding.h"
 #include "util/LoopProgress.h"
+#include "util/TextCopy.h"
+#include "util/TwoHalves.h"
 
 namespace ops {
 
@@ -65,7 +68,7 @@ template <class Map> void MapInStrides(char16_t* units, std::size_t size, Map ma
 // compiler vectorises.
 std::u16string ShiftRange(std::u16string_view text, char16_t first, char16_t last, int delta)
 {
-    std::u16string out(text);
+    std::u16string out = util::CopyOfText(text);
     MapInStrides(out.data(), out.size(), [first, last, delta](char16_t* units, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
             const char16_t c = units[i];
@@ -76,22 +79,44 @@ std::u16string ShiftRange(std::u16string_view text, char16_t first, char16_t las
     return out;
 }
 
+// From this size on, EraseUnits works on the two halves of a text at once.
+constexpr std::size_t kEraseInHalvesUnits = std::size_t{4} << 20;
+
 // Deletes the units for which drop is true, in place. Every unit is copied and the write
 // position advances only past the kept ones: no branch on the unit, which a text mixing blanks
-// and words would mispredict once a word. Cancelled part way, the text is left partly edited.
+// and words would mispredict once a word. A big text's second half is done on another thread
+// meanwhile, then moved up to follow the first; progress and cancel go with the first half,
+// which takes as long. Cancelled part way, the text is left partly edited.
 template <class Drop> void EraseUnits(std::u16string& text, Drop drop)
 {
-    char16_t* out = text.data();
-    MapInStrides(text.data(), text.size(), [&out, drop](const char16_t* units, std::size_t count) {
-        char16_t* o = out;
-        for (std::size_t i = 0; i < count; ++i) {
-            const char16_t c = units[i];
-            *o = c;
-            o += !drop(c);
+    // Moves the kept units of [begin, end) to out on; returns where they end.
+    const auto keep = [drop](const char16_t* begin, const char16_t* end, char16_t* out) {
+        for (; begin != end; ++begin) {
+            const char16_t c = *begin;
+            *out = c;
+            out += !drop(c);
         }
-        out = o;
-    });
-    text.resize(static_cast<std::size_t>(out - text.data()));
+        return out;
+    };
+    char16_t* const units = text.data();
+    const std::size_t size = text.size();
+    const std::size_t middle = size < kEraseInHalvesUnits ? size : size / 2;
+    char16_t* firstEnd = units;
+    const auto firstHalf = [&] {
+        MapInStrides(units, middle, [&firstEnd, &keep](const char16_t* from, std::size_t count) {
+            firstEnd = keep(from, from + count, firstEnd);
+        });
+    };
+    if (middle == size) {
+        firstHalf();
+        text.resize(static_cast<std::size_t>(firstEnd - units));
+        return;
+    }
+    char16_t* secondEnd = units + middle;
+    util::RunHalvesAtOnce(firstHalf, [&] { secondEnd = keep(units + middle, units + size, units + middle); });
+    const auto secondKept = static_cast<std::size_t>(secondEnd - (units + middle));
+    std::memmove(firstEnd, units + middle, secondKept * sizeof(char16_t));
+    text.resize(static_cast<std::size_t>(firstEnd - units) + secondKept);
 }
 
 // The line without the six blank characters at either end (empty when it holds nothing else):
@@ -246,7 +271,7 @@ std::u16string LowerCase(std::u16string_view text)
 
 std::u16string SwapCase(std::u16string_view text)
 {
-    std::u16string out(text);
+    std::u16string out = util::CopyOfText(text);
     MapInStrides(out.data(), out.size(), [](char16_t* units, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
             char16_t& c = units[i];

@@ -285,6 +285,11 @@ const std::u16string& BigMixedText()
 const LiveCase kLiveCases[] = {
     {"SwapCase", [](const TempDir&) { BigMixedText(); }, [](const TempDir&) { ops::SwapCase(BigMixedText()); }},
     {"HexToChar", [](const TempDir&) {}, [](const TempDir&) { ops::HexToChar(Repeated(HexLines(), 4 * kBig)); }},
+    {"RemoveBlanksInHalves", [](const TempDir&) { BigMixedText(); },
+     [](const TempDir&) {
+         std::u16string text = BigMixedText();
+         ops::RemoveBlanks(text);
+     }},
     {"RegexReplace", [](const TempDir&) { BigMixedText(); },
      [](const TempDir&) {
          std::u16string result;

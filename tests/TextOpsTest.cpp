@@ -184,6 +184,35 @@ TEST(Removals, DeleteOnlyTheirCharacters)
     EXPECT_EQ(empty, u"");
 }
 
+// A text of millions of units is worked on in two halves at once: the result is the small
+// text's result repeated, wherever the split falls in the piece.
+TEST(Removals, BigTextsGiveWhatSmallOnesDo)
+{
+    const std::u16string piece = u"a b\tc\r\n";  // seven units: the split falls inside a piece
+    const std::size_t pieces = (std::size_t{4} << 20) / piece.size() + 3;
+    const auto repeated = [pieces](std::u16string_view part) {
+        std::u16string text;
+        for (std::size_t i = 0; i < pieces; ++i)
+            text += part;
+        return text;
+    };
+    const struct {
+        const char* name;
+        void (*remove)(std::u16string&);
+        std::u16string_view pieceAfter;
+    } cases[] = {
+        {"RemoveBlanks", ops::RemoveBlanks, u"abc\r\n"},
+        {"RemoveLineBreaks", ops::RemoveLineBreaks, u"a b\tc"},
+        {"DeleteSpaces", ops::DeleteSpaces, u"ab\tc\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::u16string text = repeated(piece);
+        c.remove(text);
+        EXPECT_TRUE(text == repeated(c.pieceAfter));
+    }
+}
+
 TEST(SplitIntoGroups, GroupsEachLine)
 {
     const struct {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/TextCopy.h"
+
 namespace util {
 
 class SharedText {
@@ -36,13 +38,13 @@ public:
         if (!m_text)
             m_text = std::make_shared<std::u16string>();
         else if (m_text.use_count() > 1)
-            m_text = std::make_shared<std::u16string>(*m_text);
+            m_text = std::make_shared<std::u16string>(CopyOfText(*m_text));
         return *m_text;
     }
     // The text, moved out when no other owner holds it, else copied; this one is then empty.
     std::u16string Take()
     {
-        std::u16string text = m_text && m_text.use_count() == 1 ? std::move(*m_text) : std::u16string(Get());
+        std::u16string text = m_text && m_text.use_count() == 1 ? std::move(*m_text) : CopyOfText(Get());
         m_text.reset();
         return text;
     }

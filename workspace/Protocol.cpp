@@ -4,6 +4,7 @@
 
 #include "ops/TextOps.h"
 #include "util/Progress.h"
+#include "util/TextCopy.h"
 
 namespace workspace {
 
@@ -48,7 +49,7 @@ Outcome RunChange(IMainWindow& window, Variant variant, const Compute& compute)
         // Into a new text: the one with spaces stays until the change ends.
         const std::u16string& active = window.GetActiveText();
         if (active.find(u' ') != std::u16string::npos) {
-            std::u16string spaceFree(active);
+            std::u16string spaceFree = util::CopyOfText(active);
             ops::DeleteSpaces(spaceFree);
             workspace.ReplaceActiveText(util::SharedText(std::move(spaceFree)));
         }
@@ -99,7 +100,7 @@ Outcome RunEditInPlace(IMainWindow& window, const std::function<void(std::u16str
     // The edit works on a copy, so that the text it started from is still there if memory runs
     // out before the end.
     return RunCommand(window, Variant::EndIfEmpty, [&edit](std::u16string_view text) -> std::optional<std::u16string> {
-        std::u16string edited(text);
+        std::u16string edited = util::CopyOfText(text);
         edit(edited);
         return edited;
     });
