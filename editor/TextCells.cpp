@@ -1,4 +1,5 @@
 #include "editor/TextCells.h"
+#include "util/TwoHalves.h"
 #include "util/Utf.h"
 
 #include <unicode/brkiter.h>
@@ -403,11 +404,64 @@ std::size_t FirstPosPastColumn(std::u16string_view text, std::size_t begin, std:
     return i;
 }
 
-std::size_t RowCells(std::u16string_view text, std::size_t begin, std::size_t end)
+namespace {
+
+// From this length on, a row is counted in two halves at once: a text without line breaks is one
+// row of hundreds of millions of units.
+constexpr std::size_t kRowHalvesUnits = std::size_t{4} << 20;
+
+std::size_t CountRowCells(std::u16string_view text, std::size_t begin, std::size_t end)
 {
     if (AllPlainAscii(text.data() + begin, text.data() + end))
         return end - begin;
     return ColumnOf(text, begin, end);
+}
+
+// The second half of a row, counted before the first half's width is known. Only a tab depends
+// on the column it starts at, and after a tab the column is a multiple of the tab stop whatever
+// came before: so the half is the cells before its first tab, then that tab, then the rest as
+// counted from a tab stop.
+struct SecondHalfCells {
+    std::size_t beforeTab = 0;
+    bool hasTab = false;
+    std::size_t afterTab = 0;
+
+    std::size_t From(std::size_t column) const
+    {
+        const std::size_t atTab = column + beforeTab;
+        return hasTab ? beforeTab + (kTabCells - atTab % kTabCells) + afterTab : beforeTab;
+    }
+};
+
+SecondHalfCells CountSecondHalf(std::u16string_view text, std::size_t begin, std::size_t end)
+{
+    SecondHalfCells cells;
+    const std::size_t tab = text.substr(0, end).find(u'\t', begin);
+    if (tab == std::u16string_view::npos) {
+        cells.beforeTab = CountRowCells(text, begin, end);
+        return cells;
+    }
+    cells.beforeTab = CountRowCells(text, begin, tab);
+    cells.hasTab = true;
+    cells.afterTab = CountRowCells(text, tab + 1, end);
+    return cells;
+}
+
+}  // namespace
+
+std::size_t RowCells(std::u16string_view text, std::size_t begin, std::size_t end)
+{
+    if (end - begin < kRowHalvesUnits)
+        return CountRowCells(text, begin, end);
+    // A surrogate pair stays whole in the first half.
+    std::size_t middle = begin + (end - begin) / 2;
+    if (util::IsLowSurrogate(text[middle]) && util::IsHighSurrogate(text[middle - 1]))
+        ++middle;
+    std::size_t first = 0;
+    SecondHalfCells second;
+    util::RunHalvesAtOnce([&] { first = CountRowCells(text, begin, middle); },
+                          [&] { second = CountSecondHalf(text, middle, end); });
+    return first + second.From(first);
 }
 
 std::vector<std::size_t> WrapRows(std::u16string_view text, std::size_t begin, std::size_t end, std::size_t cells)

@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,6 +35,35 @@ TEST(TextCellsTest, Columns)
         for (std::size_t pos = 0; pos < row.columns.size(); ++pos)
             EXPECT_EQ(editor::ColumnOf(row.row, 0, pos), row.columns[pos]) << "at " << pos;
         EXPECT_EQ(editor::RowCells(row.row, 0, row.row.size()), row.columns.back());
+    }
+}
+
+// A row of millions of units is counted in two halves at once: whatever stands at the split (a
+// tab whose width depends on the first half, a surrogate pair, a wide character), the count is
+// the column at its end.
+TEST(TextCellsTest, LongRowsCountAsOne)
+{
+    const std::size_t size = (std::size_t{4} << 20) + 11;
+    const std::size_t middle = size / 2;
+    struct Row {
+        const char* what;
+        std::vector<std::pair<std::size_t, std::u16string>> placed;  // put at these positions
+    };
+    const Row rows[] = {
+        {"printable ASCII only", {}},
+        {"a tab just after the split, after an odd first half", {{3, u"中"}, {middle + 1, u"\t"}}},
+        {"a tab at the split", {{middle, u"\t"}}},
+        {"tabs on both sides and wide characters", {{5, u"\t中"}, {middle - 3, u"\t"}, {middle + 2, u"中\t中\t"}}},
+        {"a surrogate pair across the split", {{middle - 1, u"\U00020000"}, {middle + 4, u"\t"}}},
+        {"a high surrogate alone before the split", {{middle - 1, u"\xD800"}, {middle + 4, u"\t"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::u16string text(size, u'a');
+        for (const auto& [at, units] : row.placed)
+            text.replace(at, units.size(), units);
+        EXPECT_EQ(editor::RowCells(text, 0, text.size()), editor::ColumnOf(text, 0, text.size()));
+        EXPECT_EQ(editor::RowCells(text, 7, text.size() - 2), editor::ColumnOf(text, 7, text.size() - 2));
     }
 }
 
