@@ -1,9 +1,10 @@
 #pragma once
 // Work on a big text in two halves at once: the second half on a thread of its own while the
 // calling thread does the first. For the steps that every big text goes through when it is
-// shown (its line index, the measure of its lines), where the calling thread would otherwise
-// wait alone. An exception from either half is thrown here, once both have ended; without a
-// second processor, or when no thread can be started, the halves run one after the other.
+// shown or changed (its line index, the measure of its lines, a copy's memory, the removal of
+// units), where the other processor would otherwise stay idle. An exception from either half is
+// thrown here, once both have ended; without a second processor, or when no thread can be
+// started, the halves run one after the other.
 
 #include <exception>
 #include <system_error>
