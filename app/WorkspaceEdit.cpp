@@ -94,7 +94,7 @@ WorkspaceEdit::PreparedText WorkspaceEdit::Prepare(const util::SharedText& text,
     };
     // A big text's lines are measured in two halves at once: the GUI thread is idle meanwhile.
     const std::size_t lines = prepared.lineSizes.size();
-    if (prepared.buffer.Size() < editor::EditBuffer::kParallelScanUnits || lines < 2) {
+    if (prepared.buffer.Size() < util::kHalvesUnits || lines < 2) {
         measure(0, lines);
         return prepared;
     }

@@ -1,4 +1,5 @@
 #include "editor/EditBuffer.h"
+#include "util/TextCopy.h"
 #include "util/TwoHalves.h"
 #include "util/Utf.h"
 
@@ -52,15 +53,8 @@ EditBuffer::EditBuffer() : m_lineStarts{0}
 
 void EditBuffer::SetText(std::u16string_view text)
 {
-    SetText(text, LineStartsOf(text));
-}
-
-void EditBuffer::SetText(std::u16string_view text, std::vector<std::size_t>&& lineStarts)
-{
-    // The copy that needs memory comes before anything is replaced.
-    util::SharedText copy(std::u16string{text});
-    m_text = std::move(copy);
-    m_lineStarts = std::move(lineStarts);
+    // The copy and the index that need memory come before anything is replaced.
+    SetShared(util::SharedText(util::CopyOfText(text)));
 }
 
 void EditBuffer::SetShared(const util::SharedText& text)
@@ -73,7 +67,7 @@ void EditBuffer::SetShared(const util::SharedText& text)
 std::vector<std::size_t> EditBuffer::LineStartsOf(std::u16string_view text)
 {
     std::vector<std::size_t> starts{0};
-    if (text.size() < kParallelScanUnits) {
+    if (text.size() < util::kHalvesUnits) {
         ScanLineStarts(text, 0, text.size(), starts);
         return starts;
     }

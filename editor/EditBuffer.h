@@ -22,9 +22,6 @@ public:
 
     // Copies text in. If memory runs out (std::bad_alloc), the buffer keeps its text and index.
     void SetText(std::u16string_view text);
-    // The same with the line index already built by LineStartsOf(text), for a caller that needs
-    // the line count before the text changes.
-    void SetText(std::u16string_view text, std::vector<std::size_t>&& lineStarts);
     static std::vector<std::size_t> LineStartsOf(std::u16string_view text);
     // Shares text without a copy (the first change copies it while others hold it too).
     void SetShared(const util::SharedText& text);
@@ -60,9 +57,6 @@ public:
     std::size_t PrevWordPos(std::size_t pos) const;
     std::size_t WordStart(std::size_t pos) const;
     std::size_t WordEnd(std::size_t pos) const;
-
-    // From this size on, the line index is built in two halves at once.
-    static constexpr std::size_t kParallelScanUnits = std::size_t{4} << 20;
 
 private:
     // Appends to `starts` the start of every line that begins after a line break found in

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -52,31 +51,19 @@ int WidthByRanges(char32_t c)
     return InRanges(kWide, c) ? 2 : 1;
 }
 
-// The cells of every character of the basic plane, looked up rather than searched: a big text
-// is measured character by character each time it is shown.
-const std::array<std::uint8_t, 0x10000>& BasicPlaneWidths()
-{
-    static const std::array<std::uint8_t, 0x10000> widths = [] {
-        std::array<std::uint8_t, 0x10000> table{};
-        for (char32_t c = 0; c < 0x10000; ++c)
-            table[c] = static_cast<std::uint8_t>(WidthByRanges(c));
-        return table;
-    }();
-    return widths;
-}
-
-// What one unit takes as CellsAt counts it, for every unit: the cells, or kSpecialUnit for the two
-// that need more than the unit (a tab, which runs to the next stop; a high surrogate, which may
-// start a pair). One load per unit and a branch that is almost never taken, whatever the mix
-// of scripts: a big text's lines are all measured when it is shown.
+// What one unit takes as CellsAt counts it, for every unit of the basic plane, looked up rather
+// than searched: the cells, or kSpecialUnit for the two that need more than the unit (a tab,
+// which runs to the next stop; a high surrogate, which may start a pair). One load per unit and
+// a branch that is almost never taken, whatever the mix of scripts: a big text's lines are all
+// measured when it is shown.
 constexpr std::uint8_t kSpecialUnit = 0xFF;
 
 const std::array<std::uint8_t, 0x10000>& UnitCells()
 {
     static const std::array<std::uint8_t, 0x10000> cells = [] {
-        std::array<std::uint8_t, 0x10000> table = BasicPlaneWidths();
-        for (char16_t c = 0; c < 0x80; ++c)
-            table[c] = 1;
+        std::array<std::uint8_t, 0x10000> table{};
+        for (char32_t c = 0; c < 0x10000; ++c)
+            table[c] = static_cast<std::uint8_t>(WidthByRanges(c));
         table[u'\t'] = kSpecialUnit;
         for (char32_t c = 0xD800; c <= 0xDBFF; ++c)
             table[c] = kSpecialUnit;
@@ -106,15 +93,27 @@ std::size_t CellsAt(std::u16string_view text, std::size_t pos, std::size_t col, 
     return static_cast<std::size_t>(CellWidth(CodePointAt(text, pos, units)));
 }
 
+// Whether every unit of [begin, end) is one that inClass takes. Blocks of 16 without an early
+// exit inside, which the compiler vectorises; a text of other units leaves at its first block.
+template <class Class> bool AllUnitsIn(const char16_t* begin, const char16_t* end, Class inClass)
+{
+    while (begin != end) {
+        const char16_t* blockEnd = begin + std::min<std::ptrdiff_t>(16, end - begin);
+        unsigned outside = 0;
+        for (; begin != blockEnd; ++begin)
+            outside |= static_cast<unsigned>(!inClass(*begin));
+        if (outside != 0)
+            return false;
+    }
+    return true;
+}
+
 // Whether [begin, end) holds only printable ASCII (blanks included): one cell each, no tab
-// stops. Written without an early exit so that the compiler vectorises it; hex dumps and logs
-// are mostly this.
+// stops. Hex dumps and logs are mostly this.
 bool AllPlainAscii(const char16_t* begin, const char16_t* end)
 {
-    unsigned outside = 0;
-    for (const char16_t* p = begin; p != end; ++p)
-        outside |= static_cast<unsigned>(static_cast<char16_t>(*p - u' ') > static_cast<char16_t>(u'~' - u' '));
-    return outside == 0;
+    return AllUnitsIn(begin, end,
+                      [](char16_t c) { return static_cast<char16_t>(c - u' ') <= static_cast<char16_t>(u'~' - u' '); });
 }
 
 bool IsAsciiAlnum(char16_t c)
@@ -127,19 +126,10 @@ bool IsAsciiWordOrSpace(char16_t c)
     return c == u' ' || IsAsciiAlnum(c);
 }
 
-// Whether [begin, end) holds only ASCII letters, digits and spaces. Blocks of 16 without an
-// early exit inside, which the compiler vectorises; a text of other characters leaves early.
+// Whether [begin, end) holds only ASCII letters, digits and spaces.
 bool AllAsciiWordsOrSpaces(const char16_t* begin, const char16_t* end)
 {
-    while (begin != end) {
-        const char16_t* blockEnd = begin + std::min<std::ptrdiff_t>(16, end - begin);
-        unsigned outside = 0;
-        for (; begin != blockEnd; ++begin)
-            outside |= static_cast<unsigned>(!IsAsciiWordOrSpace(*begin));
-        if (outside != 0)
-            return false;
-    }
-    return true;
+    return AllUnitsIn(begin, end, IsAsciiWordOrSpace);
 }
 
 // CJK ideographs (class ID of the line-breaking rules): between two of them a row may always
@@ -340,8 +330,8 @@ int CellWidth(char32_t c)
 {
     if (c < 0x300)
         return 1;
-    if (c < 0x10000)
-        return BasicPlaneWidths()[c];
+    if (c < 0x10000 && UnitCells()[c] != kSpecialUnit)
+        return UnitCells()[c];
     return WidthByRanges(c);
 }
 
@@ -406,10 +396,6 @@ std::size_t FirstPosPastColumn(std::u16string_view text, std::size_t begin, std:
 
 namespace {
 
-// From this length on, a row is counted in two halves at once: a text without line breaks is one
-// row of hundreds of millions of units.
-constexpr std::size_t kRowHalvesUnits = std::size_t{4} << 20;
-
 std::size_t CountRowCells(std::u16string_view text, std::size_t begin, std::size_t end)
 {
     if (AllPlainAscii(text.data() + begin, text.data() + end))
@@ -451,7 +437,7 @@ SecondHalfCells CountSecondHalf(std::u16string_view text, std::size_t begin, std
 
 std::size_t RowCells(std::u16string_view text, std::size_t begin, std::size_t end)
 {
-    if (end - begin < kRowHalvesUnits)
+    if (end - begin < util::kHalvesUnits)
         return CountRowCells(text, begin, end);
     // A surrogate pair stays whole in the first half.
     std::size_t middle = begin + (end - begin) / 2;

@@ -597,7 +597,9 @@ std::optional<Pattern> Pattern::Compile(std::u16string_view ecmaScriptPattern)
     // consumes nothing; when that unit is also the last required one, the start-up check wants
     // it twice and misses matches: (?=a)a?a finds nothing in "!a". Such a pattern is compiled
     // again without the start-up optimisations, which only ever skip start positions.
-    if (translated->find(u"(?=") != std::u16string::npos && FirstUnitIsAlsoLastRequired(code->re)) {
+    constexpr bool kStartupCheckMissesMatches = PCRE2_MAJOR == 10 && PCRE2_MINOR < 45;
+    if (kStartupCheckMissesMatches && translated->find(u"(?=") != std::u16string::npos &&
+        FirstUnitIsAlsoLastRequired(code->re)) {
         pcre2_code_free(code->re);
         code->re = pcre2_compile(Units(wrapped), wrapped.size(), options | PCRE2_NO_START_OPTIMIZE, &errorCode,
                                  &errorOffset, context.get());

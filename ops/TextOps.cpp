@@ -79,9 +79,6 @@ std::u16string ShiftRange(std::u16string_view text, char16_t first, char16_t las
     return out;
 }
 
-// From this size on, EraseUnits works on the two halves of a text at once.
-constexpr std::size_t kEraseInHalvesUnits = std::size_t{4} << 20;
-
 // Deletes the units for which drop is true, in place. Every unit is copied and the write
 // position advances only past the kept ones: no branch on the unit, which a text mixing blanks
 // and words would mispredict once a word. A big text's second half is done on another thread
@@ -100,7 +97,7 @@ template <class Drop> void EraseUnits(std::u16string& text, Drop drop)
     };
     char16_t* const units = text.data();
     const std::size_t size = text.size();
-    const std::size_t middle = size < kEraseInHalvesUnits ? size : size / 2;
+    const std::size_t middle = size < util::kHalvesUnits ? size : size / 2;
     char16_t* firstEnd = units;
     const auto firstHalf = [&] {
         MapInStrides(units, middle, [&firstEnd, &keep](const char16_t* from, std::size_t count) {

@@ -2,6 +2,7 @@
 // the edited text built afresh, and the caret steps over CR LF and surrogate pairs whole.
 
 #include "editor/EditBuffer.h"
+#include "util/TwoHalves.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST(EditBufferTest, LinesEndAtEveryKindOfBreak)
 // across it, gives the index that one scan from the start gives.
 TEST(EditBufferTest, BigTextIndexIsWholeAcrossTheSplit)
 {
-    const std::size_t size = editor::EditBuffer::kParallelScanUnits;
+    const std::size_t size = util::kHalvesUnits;
     const std::size_t middle = size / 2;
     struct Row {
         const char* what;

@@ -32,13 +32,15 @@ public:
     std::size_t size() const noexcept { return Get().size(); }
     bool empty() const noexcept { return Get().empty(); }
 
-    // The text to change in place: copied first when another owner holds it too.
+    // The text to change in place: copied first when another owner holds it too. The copy has
+    // room to grow by an eighth, so that the change it is made for (typing, a paste) does not
+    // move the whole text once more.
     std::u16string& Edit()
     {
         if (!m_text)
             m_text = std::make_shared<std::u16string>();
         else if (m_text.use_count() > 1)
-            m_text = std::make_shared<std::u16string>(CopyOfText(*m_text));
+            m_text = std::make_shared<std::u16string>(CopyOfText(*m_text, m_text->size() / 8 + 64));
         return *m_text;
     }
     // The text, moved out when no other owner holds it, else copied; this one is then empty.

@@ -29,12 +29,12 @@ void MakeReadyForWriting(char* begin, std::size_t bytes)
 
 }  // namespace
 
-std::u16string CopyOfText(std::u16string_view text)
+std::u16string CopyOfText(std::u16string_view text, std::size_t room)
 {
     std::u16string copy;
+    copy.reserve(text.size() + room);
     const std::size_t bytes = (text.size() + 1) * sizeof(char16_t);  // with the terminating unit
     if (bytes >= kReadyAheadBytes) {
-        copy.reserve(text.size());
         char* const block = reinterpret_cast<char*>(copy.data());
         const std::size_t half = bytes / 2;
         RunHalvesAtOnce([&] { MakeReadyForWriting(block, half); },

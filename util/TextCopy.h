@@ -12,7 +12,8 @@ namespace util {
 // From this size of copy on (in bytes), its memory is made ready ahead.
 inline constexpr std::size_t kReadyAheadBytes = std::size_t{32} << 20;
 
-// A copy of text.
-std::u16string CopyOfText(std::u16string_view text);
+// A copy of text, with room for `room` more units before it must move (only the copied part of
+// the memory is made ready).
+std::u16string CopyOfText(std::u16string_view text, std::size_t room = 0);
 
 }  // namespace util

@@ -6,11 +6,15 @@
 // thrown here, once both have ended; without a second processor, or when no thread can be
 // started, the halves run one after the other.
 
+#include <cstddef>
 #include <exception>
 #include <system_error>
 #include <thread>
 
 namespace util {
+
+// From this size of text on (in UTF-16 units), the steps above work in two halves.
+inline constexpr std::size_t kHalvesUnits = std::size_t{4} << 20;
 
 template <class First, class Second> void RunHalvesAtOnce(First first, Second second)
 {

@@ -9,6 +9,7 @@
 #include <new>
 #include <sstream>
 
+#include "util/Digits.h"
 #include "util/Utf.h"
 #include "workspace/MainWindowCore.h"
 #include "workspace/SavedText.h"
@@ -28,10 +29,9 @@ std::u16string Refusal(const std::u16string& path, const std::u16string& reason)
 std::u16string SizeText(std::size_t bytes, bool roundUp)
 {
     constexpr std::size_t kMegabyte = std::size_t{1} << 20;
-    const std::string text = bytes < kMegabyte
-                                 ? std::to_string(bytes) + " 字节"
-                                 : std::to_string((bytes + (roundUp ? kMegabyte - 1 : 0)) / kMegabyte) + " MB";
-    return util::FromUtf8OrBytes(text);
+    if (bytes < kMegabyte)
+        return util::DecimalText(static_cast<std::int64_t>(bytes)) + u" 字节";
+    return util::DecimalText(static_cast<std::int64_t>((bytes + (roundUp ? kMegabyte - 1 : 0)) / kMegabyte)) + u" MB";
 }
 
 // A number of kilobytes after name in /proc/meminfo, or nullopt.
