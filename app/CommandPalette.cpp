@@ -253,7 +253,7 @@ bool CommandPalette::eventFilter(QObject* watched, QEvent* event)
 }
 
 KeyboardCommands::KeyboardCommands(QWidget* window, const std::vector<Page>& pages, std::function<void()> beep)
-    : QObject(window), m_window(window), m_beep(std::move(beep))
+    : QObject(window), m_beep(std::move(beep))
 {
     std::vector<PaletteEntry> entries;
     for (const Page& page : pages) {
@@ -267,12 +267,12 @@ KeyboardCommands::KeyboardCommands(QWidget* window, const std::vector<Page>& pag
     }
     m_palette = new CommandPalette(std::move(entries), window);
 
-    const auto addAction = [this](const char16_t* text, const char* name, QList<QKeySequence> keys) {
+    const auto addAction = [this, window](const char16_t* text, const char* name, QList<QKeySequence> keys) {
         auto* action = new QAction(ToQString(text), this);
         action->setObjectName(QString::fromLatin1(name));
         action->setShortcuts(keys);
         action->setShortcutContext(Qt::WindowShortcut);
-        m_window->addAction(action);
+        window->addAction(action);
         return action;
     };
     m_paletteAction = addAction(u"命令面板(&P)...", "paletteAction",

@@ -101,7 +101,6 @@ public:
     QAction* RepeatAction() const { return m_repeatAction; }
 
 private:
-    QWidget* m_window;
     CommandPalette* m_palette;
     QPointer<QAbstractButton> m_lastOperation;
     std::function<void()> m_beep;

@@ -250,7 +250,7 @@ void COrviToolsDlg::UpdateData(bool pull)
         m_wordWrapCheck->setChecked(wrap);
     });
     const auto push = [this](app::WorkspaceEdit* edit, const util::SharedText& text) {
-        const std::size_t cells = app::RunOnGuiThread(this, [edit] { return edit->LayoutCells(); });
+        const std::size_t cells = app::RunOnGuiThread(this, [edit] { return edit->WrapCells(); });
         app::WorkspaceEdit::PreparedText prepared = edit->Prepare(text, cells);
         app::RunOnGuiThread(this, [edit, &prepared] { edit->Adopt(prepared); });
         // prepared now holds what the control showed before: freed here, not on the GUI thread.
@@ -273,10 +273,10 @@ void COrviToolsDlg::RestoreControls()
         ShowCounters();
         m_wordWrapCheck->setChecked(m_workspace.m_wordWrap);
         // An edit control that already shows its field is left alone: pushing it again would
-        // reset its caret and its own undo of typing.
-        if (m_edit->Text() != m_workspace.m_text)
+        // reset its caret and its own undo of typing. Shared texts compare without reading them.
+        if (m_edit->Buffer().Shared() != m_workspace.m_text)
             m_edit->Push(m_workspace.m_text);
-        if (m_wrapEdit->Text() != m_workspace.m_wrapText)
+        if (m_wrapEdit->Buffer().Shared() != m_workspace.m_wrapText)
             m_wrapEdit->Push(m_workspace.m_wrapText);
     });
 }

@@ -87,18 +87,7 @@ WorkspaceEdit::PreparedText WorkspaceEdit::Prepare(const util::SharedText& text,
     // runs out, the control still shows its text as it was.
     prepared.buffer.SetShared(text);
     prepared.layoutCells = layoutCells;
-    prepared.lineSizes.resize(prepared.buffer.LineCount());
-    const auto measure = [&](std::size_t first, std::size_t last) {
-        for (std::size_t line = first; line < last; ++line)
-            prepared.lineSizes[line] = MeasureLine(prepared.buffer, line, m_wrap, layoutCells);
-    };
-    // A big text's lines are measured in two halves at once: the GUI thread is idle meanwhile.
-    const std::size_t lines = prepared.lineSizes.size();
-    if (prepared.buffer.Size() < util::kHalvesUnits || lines < 2) {
-        measure(0, lines);
-        return prepared;
-    }
-    util::RunHalvesAtOnce([&] { measure(0, lines / 2); }, [&] { measure(lines / 2, lines); });
+    prepared.lineSizes = MeasureLines(prepared.buffer, m_wrap, layoutCells);
     return prepared;
 }
 
@@ -108,8 +97,6 @@ void WorkspaceEdit::Adopt(PreparedText& prepared)
         return;
     if (m_wrap)
         m_rowPrefix.reserve(prepared.lineSizes.size() + 1);
-    // Assistive technologies hear what changed; only they need the text before.
-    const std::u16string before = QAccessible::isActive() ? m_buffer.Text() : std::u16string();
     std::swap(m_buffer, prepared.buffer);
     m_lineSizes.swap(prepared.lineSizes);
     m_layoutCells = prepared.layoutCells;
@@ -124,7 +111,8 @@ void WorkspaceEdit::Adopt(PreparedText& prepared)
         Relayout();
     else
         SumLines();
-    NotifyAccessibleTextReplaced(this, before, m_buffer.Text());
+    // prepared now holds the text before, which assistive technologies hear replaced.
+    NotifyAccessibleTextReplaced(this, prepared.buffer.Text(), m_buffer.Text());
     NotifySelectionMoved();
 }
 
@@ -166,9 +154,9 @@ void WorkspaceEdit::SelectAll()
     UpdateSelectionClipboard();
 }
 
-std::u16string WorkspaceEdit::SelectedText() const
+std::u16string_view WorkspaceEdit::SelectedText() const
 {
-    return m_buffer.Text().substr(SelectionStart(), SelectionEnd() - SelectionStart());
+    return std::u16string_view(m_buffer.Text()).substr(SelectionStart(), SelectionEnd() - SelectionStart());
 }
 
 void WorkspaceEdit::InsertText(std::u16string_view text)
@@ -239,12 +227,25 @@ std::size_t WorkspaceEdit::MeasureLine(const EditBuffer& buffer, std::size_t lin
     return wrap ? WrapRowCount(text, begin, end, cells) : RowCells(text, begin, end);
 }
 
+std::vector<std::size_t> WorkspaceEdit::MeasureLines(const EditBuffer& buffer, bool wrap, std::size_t cells)
+{
+    std::vector<std::size_t> sizes(buffer.LineCount());
+    const auto measure = [&](std::size_t first, std::size_t last) {
+        for (std::size_t line = first; line < last; ++line)
+            sizes[line] = MeasureLine(buffer, line, wrap, cells);
+    };
+    // A big text's lines are measured in two halves at once.
+    if (buffer.Size() < util::kHalvesUnits || sizes.size() < 2)
+        measure(0, sizes.size());
+    else
+        util::RunHalvesAtOnce([&] { measure(0, sizes.size() / 2); }, [&] { measure(sizes.size() / 2, sizes.size()); });
+    return sizes;
+}
+
 void WorkspaceEdit::Relayout()
 {
     m_layoutCells = WrapCells();
-    m_lineSizes.resize(m_buffer.LineCount());
-    for (std::size_t line = 0; line < m_lineSizes.size(); ++line)
-        m_lineSizes[line] = LineSize(line);
+    m_lineSizes = MeasureLines(m_buffer, m_wrap, m_layoutCells);
     SumLines();
 }
 
@@ -844,7 +845,7 @@ QVariant WorkspaceEdit::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCursorPosition: return static_cast<int>(std::min(caret, to) - from);
     case Qt::ImAnchorPosition: return static_cast<int>(std::clamp(m_anchor, from, to) - from);
     case Qt::ImSurroundingText: return ToQString(std::u16string_view(m_buffer.Text()).substr(from, to - from));
-    case Qt::ImCurrentSelection: return ToQString(std::u16string_view(SelectedText()).substr(0, kSurroundingUnits));
+    case Qt::ImCurrentSelection: return ToQString(SelectedText().substr(0, kSurroundingUnits));
     default: return QAbstractScrollArea::inputMethodQuery(query);
     }
 }

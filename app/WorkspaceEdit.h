@@ -70,7 +70,7 @@ public:
     PreparedText Prepare(const util::SharedText& text, std::size_t layoutCells) const;
     void Adopt(PreparedText& prepared);
     // The row width in cells that a wrapped layout uses now (GUI thread).
-    std::size_t LayoutCells() const { return WrapCells(); }
+    std::size_t WrapCells() const;
 
     // While long work reads the text, nothing may change it: typing, pasting, the control's own
     // undo and drops are refused (with a beep); moving the caret and selecting still work.
@@ -87,7 +87,8 @@ public:
     const std::u16string& Text() const { return m_buffer.Text(); }
     // Whether the user changed the text since the last push.
     bool Typed() const { return m_typed; }
-    std::u16string SelectedText() const;
+    // A view into the text, valid until the text changes: a big selection is not copied.
+    std::u16string_view SelectedText() const;
     std::size_t Caret() const { return m_caret; }
     // The text an input method is composing at the caret, shown there but not yet typed.
     const QString& Preedit() const { return m_preedit; }
@@ -160,8 +161,9 @@ private:
     void SumLines();
     std::size_t LineSize(std::size_t line) const;  // cells, or wrapped rows
     static std::size_t MeasureLine(const editor::EditBuffer& buffer, std::size_t line, bool wrap, std::size_t cells);
+    // Every line of buffer measured so, in two halves at once for a big text.
+    static std::vector<std::size_t> MeasureLines(const editor::EditBuffer& buffer, bool wrap, std::size_t cells);
     void UpdateScrollBars();
-    std::size_t WrapCells() const;
     const std::vector<std::size_t>& RowsOfLine(std::size_t line) const;
     Row RowAt(std::size_t row) const;
     std::size_t RowIndexOf(std::size_t pos, Row* row) const;
