@@ -42,10 +42,9 @@ class CommandPaletteTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<guitest::ScopedWorkDir> m_dir;
-    std::unique_ptr<guitest::StartedWindow> m_started;
+    guitest::WindowInWorkDir m_window;
 
-    COrviToolsDlg& Window() { return m_started->m_window; }
+    COrviToolsDlg& Window() { return m_window.Window(); }
     app::WorkspaceEdit* Edit() { return guitest::ActiveEdit(Window()); }
     app::CommandPalette* Palette() { return Window().Keyboard()->Palette(); }
 
@@ -66,19 +65,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_dir = std::make_unique<guitest::ScopedWorkDir>();
-        QVERIFY(m_dir->IsValid());
-        m_started = std::make_unique<guitest::StartedWindow>();
-        QVERIFY(m_started->m_active);
-    }
-
-    void cleanup()
-    {
-        m_started.reset();
-        m_dir.reset();
-    }
+    void init() { QVERIFY(m_window.Start()); }
+    void cleanup() { m_window.Stop(); }
 
     // The alias table and the pages name the same buttons, so that every button has its aliases.
     void aliasTableNamesEveryButton()
@@ -188,7 +176,7 @@ private Q_SLOTS:
 
         QCOMPARE(Shown(Edit()), Shown(guitest::ActiveEdit(clicked.m_window)));
         QCOMPARE(Counters(Window()), Counters(clicked.m_window));
-        QCOMPARE(m_started->m_dialogs.m_messages, clicked.m_dialogs.m_messages);
+        QCOMPARE(m_window.Dialogs().m_messages, clicked.m_dialogs.m_messages);
     }
 
     void shortcutsOpenThePalette_data()
@@ -235,7 +223,7 @@ private Q_SLOTS:
     {
         guitest::TypeOver(Edit(), QStringLiteral("abc"));
         QTest::keyClick(Edit(), Qt::Key_R, Qt::ControlModifier);
-        QCOMPARE(m_started->m_dialogs.m_beeps, 1);
+        QCOMPARE(m_window.Dialogs().m_beeps, 1);
         QCOMPARE(Shown(Edit()), QStringLiteral("abc"));
         QCOMPARE(Counters(Window()), QStringLiteral("0,0"));
 
@@ -252,7 +240,7 @@ private Q_SLOTS:
         guitest::TypeOver(Edit(), QStringLiteral("MnO"));
         QTest::keyClick(Window().UndoButton(), Qt::Key_R, Qt::ControlModifier);
         QCOMPARE(Shown(Edit()), QStringLiteral("mno"));
-        QCOMPARE(m_started->m_dialogs.m_beeps, 1);
+        QCOMPARE(m_window.Dialogs().m_beeps, 1);
     }
 
     // F1 opens the About box wherever the focus is in the window.
@@ -264,8 +252,9 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowActive(&Window()));
             focus->setFocus();
             bool aboutShown = false;
-            QTimer::singleShot(50, this, [&aboutShown] {
-                auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QObject scope;  // the wait for the box ends with this round
+            guitest::WhenModalIsUp(&scope, [&aboutShown](QWidget* modal) {
+                auto* about = qobject_cast<QDialog*>(modal);
                 if (about && about->windowTitle() == Q(u"关于 OrviTools")) {
                     aboutShown = true;
                     about->accept();
@@ -281,7 +270,8 @@ private Q_SLOTS:
     {
         QStringList items;
         QList<QAction*> actions;
-        QTimer::singleShot(50, this, [&] {
+        QObject scope;  // a menu that never came leaves no timer behind
+        QTimer::singleShot(50, &scope, [&] {
             if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
                 for (QAction* action : menu->actions())
                     items << action->text() + QLatin1Char('|') + action->shortcut().toString();

@@ -34,10 +34,10 @@ QMimeData* Files(const QStringList& paths)
 // drop (or leave, when the target does not take it). True when the target took it. What the drop
 // starts runs once the drop has ended; the events it posted are processed before returning.
 bool DragAndDrop(QWidget* target, const QMimeData& mime, QPoint pos, bool* acceptedOnEnter = nullptr,
-                 bool* downWhileHovering = nullptr, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+                 bool* downWhileHovering = nullptr)
 {
     const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-    QDragEnterEvent enter(pos, actions, &mime, Qt::LeftButton, modifiers);
+    QDragEnterEvent enter(pos, actions, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
     if (acceptedOnEnter)
         *acceptedOnEnter = enter.isAccepted();
@@ -46,14 +46,14 @@ bool DragAndDrop(QWidget* target, const QMimeData& mime, QPoint pos, bool* accep
             *downWhileHovering = button->isDown();
     if (!enter.isAccepted())
         return false;
-    QDragMoveEvent move(pos, actions, &mime, Qt::LeftButton, modifiers);
+    QDragMoveEvent move(pos, actions, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &move);
     if (!move.isAccepted()) {
         QDragLeaveEvent leave;
         QApplication::sendEvent(target, &leave);
         return false;
     }
-    QDropEvent drop(QPointF(pos), actions, &mime, Qt::LeftButton, modifiers);
+    QDropEvent drop(QPointF(pos), actions, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     QCoreApplication::processEvents();
     return drop.isAccepted();

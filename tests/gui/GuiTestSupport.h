@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -72,6 +74,51 @@ public:
     workspace::ScriptedDialogs m_dialogs;
     COrviToolsDlg m_window;
     bool m_active = false;
+};
+
+// Runs answer on the modal dialog once it is up (a modal box blocks in its own event loop),
+// looking every 10 ms. The looking ends with scope, so that an answer whose box never came
+// cannot run later, in another test, on the variables it captured.
+inline void WhenModalIsUp(QObject* scope, std::function<void(QWidget*)> answer)
+{
+    auto* timer = new QTimer(scope);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer = std::move(answer)] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(modal);
+        }
+    });
+    timer->start();
+}
+
+// A started window in a fresh working folder, for a test class's init() and cleanup(). The
+// folder is checked before the window starts, so that a window never writes into another one.
+class WindowInWorkDir {
+public:
+    // False when the folder or the window could not be had.
+    bool Start()
+    {
+        m_dir = std::make_unique<ScopedWorkDir>();
+        if (!m_dir->IsValid())
+            return false;
+        m_started = std::make_unique<StartedWindow>();
+        return m_started->m_active;
+    }
+    // The window goes first, then its folder.
+    void Stop()
+    {
+        m_started.reset();
+        m_dir.reset();
+    }
+
+    COrviToolsDlg& Window() { return m_started->m_window; }
+    workspace::ScriptedDialogs& Dialogs() { return m_started->m_dialogs; }
+
+private:
+    std::unique_ptr<ScopedWorkDir> m_dir;
+    std::unique_ptr<StartedWindow> m_started;
 };
 
 // The visible workspace edit control.

@@ -78,7 +78,13 @@ DuringWork Look(COrviToolsDlg& window)
 class LongWorkTest : public QObject {
     Q_OBJECT
 
+private:
+    WindowInWorkDir m_window;
+
 private Q_SLOTS:
+    void init() { QVERIFY(m_window.Start()); }
+    void cleanup() { m_window.Stop(); }
+
     void cancelRestoresEverything_data()
     {
         QTest::addColumn<bool>("byEscape");
@@ -89,9 +95,7 @@ private Q_SLOTS:
     void cancelRestoresEverything()
     {
         QFETCH(bool, byEscape);
-        ScopedWorkDir dir;
-        StartedWindow started;
-        COrviToolsDlg& window = started.m_window;
+        COrviToolsDlg& window = m_window.Window();
         TypeOver(window.Edit(), Q(kBefore));
         window.UndoButton()->click();  // records the typed text: one undo step
         const State before = StateOf(window);
@@ -137,9 +141,7 @@ private Q_SLOTS:
     // with the text, the history and the counters as they were.
     void cancelledPageOperation()
     {
-        ScopedWorkDir dir;
-        StartedWindow started;
-        COrviToolsDlg& window = started.m_window;
+        COrviToolsDlg& window = m_window.Window();
         std::u16string big;
         for (int line = 0; big.size() < (std::size_t{24} << 20); ++line)
             big += u"line " + std::u16string(1, static_cast<char16_t>(u'a' + line % 26)) + u" 中文\r\n";
@@ -161,14 +163,12 @@ private Q_SLOTS:
         QVERIFY(cancelled);
         QCOMPARE(StateOf(window), before);
         QVERIFY(window.m_workspace.m_undoList.empty());
-        QVERIFY(started.m_dialogs.m_messages.empty());
+        QVERIFY(m_window.Dialogs().m_messages.empty());
     }
 
     void quickWorkShowsNoProgress()
     {
-        ScopedWorkDir dir;
-        StartedWindow started;
-        COrviToolsDlg& window = started.m_window;
+        COrviToolsDlg& window = m_window.Window();
         bool everShown = false;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, &window,
@@ -181,9 +181,7 @@ private Q_SLOTS:
 
     void progressShowsHowFar()
     {
-        ScopedWorkDir dir;
-        StartedWindow started;
-        COrviToolsDlg& window = started.m_window;
+        COrviToolsDlg& window = m_window.Window();
         int first = -1;
         int later = -1;
         QTimer::singleShot(app::WorkProgressPanel::kShowDelayMs + 200, &window,
@@ -207,15 +205,13 @@ private Q_SLOTS:
     void closingWhileWorkRunsAsks()
     {
         QFETCH(bool, answer);
-        ScopedWorkDir dir;
-        StartedWindow started;
-        COrviToolsDlg& window = started.m_window;
+        COrviToolsDlg& window = m_window.Window();
         TypeOver(window.Edit(), Q(kBefore));
-        started.m_dialogs.m_yesNoAnswers.push_back(answer);
+        m_window.Dialogs().m_yesNoAnswers.push_back(answer);
         QTimer::singleShot(100, &window, [&] { window.close(); });
         window.RunLongWork([&] { SlowCommand(window, answer ? 20000 : 600); });
-        QCOMPARE(started.m_dialogs.m_questions.size(), std::size_t{1});
-        QVERIFY(started.m_dialogs.m_questions.front().find(u"正在处理") != std::u16string::npos);
+        QCOMPARE(m_window.Dialogs().m_questions.size(), std::size_t{1});
+        QVERIFY(m_window.Dialogs().m_questions.front().find(u"正在处理") != std::u16string::npos);
 
         // The close that waited for the work comes right after it.
         QTest::qWait(50);

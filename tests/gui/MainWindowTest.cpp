@@ -85,11 +85,10 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<guitest::ScopedWorkDir> m_dir;
-    std::unique_ptr<guitest::StartedWindow> m_started;
+    guitest::WindowInWorkDir m_window;
 
-    COrviToolsDlg& Window() { return m_started->m_window; }
-    workspace::ScriptedDialogs& Dialogs() { return m_started->m_dialogs; }
+    COrviToolsDlg& Window() { return m_window.Window(); }
+    workspace::ScriptedDialogs& Dialogs() { return m_window.Dialogs(); }
     app::WorkspaceEdit* Edit() { return guitest::ActiveEdit(Window()); }
     QPushButton* Button(const char16_t* caption) { return guitest::FindButton(&Window(), Q(caption)); }
 
@@ -125,19 +124,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_dir = std::make_unique<guitest::ScopedWorkDir>();
-        QVERIFY(m_dir->IsValid());
-        m_started = std::make_unique<guitest::StartedWindow>();
-        QVERIFY(m_started->m_active);
-    }
-
-    void cleanup()
-    {
-        m_started.reset();
-        m_dir.reset();
-    }
+    void init() { QVERIFY(m_window.Start()); }
+    void cleanup() { m_window.Stop(); }
 
     // The history's worked example, one step after another, through the buttons.
     void undoAndRedo()

@@ -18,25 +18,11 @@
 
 #include <functional>
 
+#include "GuiTestSupport.h"
 #include "app/QtDialogs.h"
 #include "app/TextBinding.h"
 
 namespace {
-
-// Runs answer on the modal dialog once it is up (the services block in their own event loop).
-void WhenModalIsUp(std::function<void(QWidget*)> answer)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(modal);
-        }
-    });
-    timer->start();
-}
 
 // Makes an empty file of that name in dir; its full path.
 QString EmptyFile(const QTemporaryDir& dir, const QString& name)
@@ -78,7 +64,8 @@ private Q_SLOTS:
         QString text;
         QMessageBox::StandardButtons buttons;
         QString okText;
-        WhenModalIsUp([&](QWidget* modal) {
+        QObject scope;  // the wait for the box ends with the test
+        guitest::WhenModalIsUp(&scope, [&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box);
             icon = box->icon();
@@ -115,7 +102,8 @@ private Q_SLOTS:
         QMessageBox::StandardButtons buttons;
         bool noIsDefault = false;
         QStringList captions;
-        WhenModalIsUp([&](QWidget* modal) {
+        QObject scope;  // the wait for the box ends with the test
+        guitest::WhenModalIsUp(&scope, [&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box);
             icon = box->icon();
@@ -152,7 +140,8 @@ private Q_SLOTS:
         app::QtDialogs dialogs;
         QStringList filters;
         QString shownFilter;
-        WhenModalIsUp([&](QWidget* modal) {
+        QObject scope;  // the wait for the box ends with the test
+        guitest::WhenModalIsUp(&scope, [&](QWidget* modal) {
             auto* fileDialog = qobject_cast<QFileDialog*>(modal);
             QVERIFY(fileDialog);
             filters = fileDialog->nameFilters();
@@ -176,8 +165,9 @@ private Q_SLOTS:
 
         app::QtDialogs dialogs;
         QStringList openedIn;
+        QObject scope;  // the wait for the box ends with the test
         const auto answer = [&](bool choose) {
-            WhenModalIsUp([&openedIn, &picked, choose](QWidget* modal) {
+            guitest::WhenModalIsUp(&scope, [&openedIn, &picked, choose](QWidget* modal) {
                 auto* fileDialog = qobject_cast<QFileDialog*>(modal);
                 QVERIFY(fileDialog);
                 openedIn << QDir(fileDialog->directory()).canonicalPath();
@@ -212,7 +202,8 @@ private Q_SLOTS:
         QFETCH(int, kind);
         app::QtDialogs dialogs;
         Qt::TextInteractionFlags flags;
-        WhenModalIsUp([&flags](QWidget* modal) {
+        QObject scope;  // the wait for the box ends with the test
+        guitest::WhenModalIsUp(&scope, [&flags](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box);
             flags = box->textInteractionFlags();
@@ -248,7 +239,8 @@ private Q_SLOTS:
         app::QtDialogs dialogs;
         QString cancelText;
         QString fileNameLabel;
-        WhenModalIsUp([&](QWidget* modal) {
+        QObject scope;  // the wait for the box ends with the test
+        guitest::WhenModalIsUp(&scope, [&](QWidget* modal) {
             auto* fileDialog = qobject_cast<QFileDialog*>(modal);
             QVERIFY(fileDialog);
             if (auto* buttons = fileDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
