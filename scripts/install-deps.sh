@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   # build
-  g++ cmake ninja-build pkg-config clang-format
+  g++ cmake ninja-build pkg-config clang-format ccache
   # core libraries
   libicu-dev libpcre2-dev uuid-dev
   # window: Qt 6 Widgets, its platform plugins (xcb, offscreen), a font with Chinese glyphs
