@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QThread>
 
+#include <atomic>
 #include <exception>
 #include <type_traits>
 #include <utility>
@@ -23,38 +24,36 @@ inline bool OnGuiThread(const QObject* context)
 // Runs call on context's thread and returns its result.
 template <class Call> auto RunOnGuiThread(QObject* context, Call&& call) -> std::invoke_result_t<Call&>
 {
+    using Result = std::invoke_result_t<Call&>;
     if (OnGuiThread(context))
         return call();
+    // Qt's blocking hand-over orders the two threads through a semaphore inside Qt, where tools
+    // that check threads (ThreadSanitizer) cannot see it. The flag says the same in our own code:
+    // the GUI thread reads true only after the worker set it, and the worker reads false only
+    // after the call has ended.
+    std::atomic<bool> handedOver{true};
     std::exception_ptr failure;
-    if constexpr (std::is_void_v<std::invoke_result_t<Call&>>) {
-        QMetaObject::invokeMethod(
-            context,
-            [&] {
-                try {
+    std::conditional_t<std::is_void_v<Result>, bool, Result> result{};
+    QMetaObject::invokeMethod(
+        context,
+        [&] {
+            handedOver.load(std::memory_order_acquire);
+            try {
+                if constexpr (std::is_void_v<Result>)
                     call();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            },
-            Qt::BlockingQueuedConnection);
-        if (failure)
-            std::rethrow_exception(failure);
-    } else {
-        std::invoke_result_t<Call&> result{};
-        QMetaObject::invokeMethod(
-            context,
-            [&] {
-                try {
+                else
                     result = call();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            },
-            Qt::BlockingQueuedConnection);
-        if (failure)
-            std::rethrow_exception(failure);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            handedOver.store(false, std::memory_order_release);
+        },
+        Qt::BlockingQueuedConnection);
+    handedOver.load(std::memory_order_acquire);
+    if (failure)
+        std::rethrow_exception(failure);
+    if constexpr (!std::is_void_v<Result>)
         return result;
-    }
 }
 
 // The dialog services as the worker sees them: every box runs on the GUI thread. Once the run is
