@@ -608,6 +608,7 @@ void WorkspaceEdit::ReplaceRange(std::size_t from, std::size_t to, std::u16strin
     std::u16string removed;
     EditBuffer::LineChange lines;
     std::vector<std::size_t> sizes;
+    std::size_t insertedUnits = 0;
     const auto change = [&](EditBuffer& buffer) {
         if (breaks == Breaks::FromElsewhere) {
             converted = WithCrLfBreaks(text);
@@ -617,6 +618,9 @@ void WorkspaceEdit::ReplaceRange(std::size_t from, std::size_t to, std::u16strin
             removed = buffer.Text().substr(from, to - from);
         lines = m_history.Replace(buffer, from, to, with, anchor, caret, kind);
         sizes = MeasureChangedLines(buffer, lines, m_wrap, cells);
+        insertedUnits = with.size();
+        if (!listening)
+            std::u16string().swap(converted);  // freed on this thread: nobody reads it again
     };
     if (m_runLongWork && IsLongChange(from, to, text.size())) {
         // A big change runs as the window's long work: the control is locked meanwhile and keeps
@@ -639,11 +643,12 @@ void WorkspaceEdit::ReplaceRange(std::size_t from, std::size_t to, std::u16strin
     else
         UpdateLines(lines, sizes);
     m_typed = true;
-    m_anchor = m_caret = from + with.size();
+    m_anchor = m_caret = from + insertedUnits;
     m_goalColumn = -1;
     EnsureCaretVisible();
     RestartBlink();
-    NotifyAccessibleTextChanged(this, from, removed, with);
+    if (listening)
+        NotifyAccessibleTextChanged(this, from, removed, with);
     NotifySelectionMoved();
 }
 
