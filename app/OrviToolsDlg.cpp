@@ -149,6 +149,7 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
     okButton->setDefault(true);
 
     m_progress = new app::WorkProgressPanel(this);
+    app::GuiThreadCalls::Instance();  // made here, on the GUI thread, before any worker asks for it
     m_workerDialogs = std::make_unique<app::GuiThreadDialogs>(this, m_dialogs, m_ending);
     m_workerEdit = std::make_unique<app::GuiThreadEdit>(this, *m_edit);
     m_workerWrapEdit = std::make_unique<app::GuiThreadEdit>(this, *m_wrapEdit);
@@ -352,7 +353,7 @@ void COrviToolsDlg::RunLongWork(const std::function<void()>& work)
             worker = std::thread([&] {
                 runBound();
                 finished = true;
-                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+                app::RunOnGuiThread(this, [&loop] { loop.quit(); });
             });
         } catch (const std::system_error&) {
             // No thread to be had: the work runs here, and the window waits for it unpainted.

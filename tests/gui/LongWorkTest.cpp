@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "GuiTestSupport.h"
+#include "app/GuiThread.h"
 #include "app/WorkProgressPanel.h"
 #include "util/Progress.h"
 #include "workspace/Protocol.h"
@@ -32,9 +33,9 @@ namespace {
 constexpr char16_t kBefore[] = u"line one\r\nline two";
 constexpr char16_t kResult[] = u"THE RESULT";
 
-// Where the test holds the work. The computing step reports a quarter done, has whenHeld run on
-// the GUI thread and waits until the test opens the latch; a cancel ends the wait with
-// util::Cancelled, as a long loop's progress check does.
+// Where the test holds the work. The computing step reports a quarter done, runs whenHeld on the
+// GUI thread (as the worker's calls into the window run) and waits until the test opens the
+// latch; a cancel ends the wait with util::Cancelled, as a long loop's progress check does.
 class Latch {
 public:
     void Open()
@@ -67,7 +68,7 @@ workspace::Outcome HeldCommand(COrviToolsDlg& window, Latch* latch = nullptr, st
                                  [&](std::u16string_view) -> std::optional<std::u16string> {
                                      util::CheckProgress(1, 4);
                                      if (latch) {
-                                         QMetaObject::invokeMethod(&window, whenHeld, Qt::QueuedConnection);
+                                         app::RunOnGuiThread(&window, whenHeld);
                                          latch->Wait();
                                      }
                                      util::CheckProgress(4, 4);
