@@ -35,7 +35,8 @@ void COrviToolsDlg::CreateFindAndStatus()
 
     m_statusLine = new app::StatusLine(this);
     m_statusLine->Follow(m_edit);
-    m_findBar = new app::FindBar(*this, [this] { return ActiveEditControl(); }, this);
+    m_findBar = new app::FindBar(
+        *this, [this] { return ActiveEditControl(); }, this);
     for (app::WorkspaceEdit* edit : {m_edit, m_wrapEdit})
         edit->SetChangeHandler([this] { m_statusLine->Refresh(); });
 
