@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <utility>
@@ -17,8 +18,9 @@ namespace app {
 
 namespace {
 
-// Texts up to this many units are searched again at every change of the query (a few
-// milliseconds); a longer one is searched when the user steps.
+// Texts up to this many units are searched again at every change of the query; a longer one is
+// searched when the user steps. Plain text is found in a few milliseconds there and is searched
+// on the GUI thread; a pattern may be slow on any text and is always searched as long work.
 constexpr std::size_t kSearchAsTypedUnits = std::size_t{1} << 20;
 // A selection up to this long, within one line, is what Open looks for.
 constexpr std::size_t kLongestTakenSelection = 200;
@@ -148,10 +150,15 @@ bool FindBar::Search()
     const util::SharedText text = edit->Buffer().Shared();
     std::optional<ops::AllMatches> found;
     const auto search = [&found, &text, &query] { found = workspace::FindAllMatches(text.Get(), query); };
-    if (text.size() <= kSearchAsTypedUnits)
+    if (!query.regex && text.size() <= kSearchAsTypedUnits)
         search();
     else
         m_window.RunLongWork(search);  // ends without a result when cancelled
+    if (Query() != query) {
+        // The user changed the query while it ran: that one is searched next.
+        QTimer::singleShot(0, this, &FindBar::OnQueryChanged);
+        return false;
+    }
     m_matches.clear();
     m_searchedQuery.reset();
     edit->SetHighlights({});
@@ -182,7 +189,8 @@ bool FindBar::Search()
 
 void FindBar::OnQueryChanged()
 {
-    if (!isVisible())
+    // While work runs (this bar's own search among it), the search waits for it to end.
+    if (!isVisible() || m_window.IsBusy())
         return;
     if (m_activeEdit()->Buffer().Size() > kSearchAsTypedUnits) {
         m_matches.clear();

@@ -152,11 +152,11 @@ void StatusLine::ShowTotals()
         show(*m_totals);
         return;
     }
-    // A selection being counted waits: the totals come first, then the next update counts it.
-    if (m_job.Running())
-        return;
     m_total->setText(kPending);
     m_lineBreaks->setText(kPending);
+    // While a selection is counted the totals wait: its end updates again, which counts them.
+    if (m_job.Running())
+        return;
     auto result = std::make_shared<Totals>(wanted);
     m_job.Start(
         [result, text = buffer.Shared()] {

@@ -35,7 +35,7 @@ struct CommandResult {
     std::u16string reason;
     // What the window's status line says of it when the command has more to say than that it
     // ended (for example "替换了 12 处"); empty otherwise.
-    std::u16string summary;
+    std::u16string summary = {};
 };
 
 // What the status line says after the button with that caption ran: the result's summary, or the
