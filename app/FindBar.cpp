@@ -111,7 +111,7 @@ void FindBar::Close()
 void FindBar::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    m_activeEdit()->SetHighlights({});
+    m_activeEdit()->SetHighlights(nullptr);
 }
 
 void FindBar::keyPressEvent(QKeyEvent* event)
@@ -159,9 +159,9 @@ bool FindBar::Search()
         QTimer::singleShot(0, this, &FindBar::OnQueryChanged);
         return false;
     }
-    m_matches.clear();
+    m_matches = std::make_shared<std::vector<ops::Selection>>();
     m_searchedQuery.reset();
-    edit->SetHighlights({});
+    edit->SetHighlights(nullptr);
     if (!found) {
         m_count->clear();
         m_note->setText(ToQString(u"已取消"));
@@ -178,11 +178,11 @@ bool FindBar::Search()
         m_note->setText(ToQString(u"查找中止：超出匹配的限度"));
         return false;
     }
-    m_matches = std::move(found->matches);
+    m_matches = std::make_shared<std::vector<ops::Selection>>(std::move(found->matches));
     m_searchedQuery = query;
     m_searchedEdit = edit;
     m_searchedRevision = edit->Revision();
-    m_note->setText(m_matches.empty() && !query.text.empty() ? ToQString(u"未找到") : QString());
+    m_note->setText(m_matches->empty() && !query.text.empty() ? ToQString(u"未找到") : QString());
     Highlight();
     return true;
 }
@@ -193,9 +193,9 @@ void FindBar::OnQueryChanged()
     if (!isVisible() || m_window.IsBusy())
         return;
     if (m_activeEdit()->Buffer().Size() > kSearchAsTypedUnits) {
-        m_matches.clear();
+        m_matches = std::make_shared<std::vector<ops::Selection>>();
         m_searchedQuery.reset();
-        m_activeEdit()->SetHighlights({});
+        m_activeEdit()->SetHighlights(nullptr);
         m_count->clear();
         m_note->setText(ToQString(u"按 Enter 查找"));
         return;
@@ -216,13 +216,13 @@ void FindBar::Step(bool forward)
         return;
     WorkspaceEdit* edit = m_activeEdit();
     const std::optional<workspace::FindStep> step =
-        workspace::StepToMatch(m_matches, edit->SelectionStart(), edit->SelectionEnd(), forward);
+        workspace::StepToMatch(*m_matches, edit->SelectionStart(), edit->SelectionEnd(), forward);
     if (!step) {
         ShowCount(std::nullopt);
         m_note->setText(ToQString(u"未找到"));
         return;
     }
-    const ops::Selection& match = m_matches[step->index];
+    const ops::Selection& match = (*m_matches)[step->index];
     edit->SetSelection(match.start, match.end);
     ShowCount(step->index);
     m_note->setText(step->wrapped ? ToQString(workspace::WrapNote(forward)) : QString());
@@ -231,7 +231,7 @@ void FindBar::Step(bool forward)
 void FindBar::ShowCount(std::optional<std::size_t> index)
 {
     m_count->setText(m_searchedQuery && !m_searchedQuery->text.empty()
-                         ? ToQString(workspace::MatchCountText(index, m_matches.size()))
+                         ? ToQString(workspace::MatchCountText(index, m_matches->size()))
                          : QString());
 }
 

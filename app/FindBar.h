@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -46,7 +47,7 @@ public:
     QLabel* CountLabel() const { return m_count; }
     QLabel* NoteLabel() const { return m_note; }
     // The matches of the last search, while they hold for the text shown.
-    const std::vector<ops::Selection>& Matches() const { return m_matches; }
+    const std::vector<ops::Selection>& Matches() const { return *m_matches; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -76,7 +77,7 @@ private:
     QLabel* m_note;
 
     // What the matches were found for.
-    std::vector<ops::Selection> m_matches;
+    std::shared_ptr<const std::vector<ops::Selection>> m_matches = std::make_shared<std::vector<ops::Selection>>();
     std::optional<workspace::FindQuery> m_searchedQuery;
     const WorkspaceEdit* m_searchedEdit = nullptr;
     std::uint64_t m_searchedRevision = 0;

@@ -44,6 +44,10 @@ StatusLine::StatusLine(QWidget* parent) : QWidget(parent), m_job(this)
     m_lineBreaks = addLabel("lineBreaks", u"换行方式", 0);
     m_outcome = addLabel("outcome", u"上次操作", 1);
     m_outcome->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // One height whatever it shows (a Chinese text may be taller than a Latin one), so that the
+    // workspace above it keeps its size.
+    m_caret->setText(ToQString(workspace::CaretPlaceText(1, 1)));
+    setFixedHeight(sizeHint().height());
     SetEncoding(m_encoding);
 }
 
@@ -98,6 +102,8 @@ void StatusLine::ShowSelection()
 {
     const std::size_t start = m_edit->SelectionStart();
     const std::size_t end = m_edit->SelectionEnd();
+    // Without a selection its place is given to the others.
+    m_selection->setVisible(start != end);
     if (start == end) {
         m_selection->clear();
         return;

@@ -66,7 +66,7 @@ void COrviToolsDlg::PlaceFindAndStatus()
     // The workspace edit controls give up the room at their bottom: the find bar when it is
     // open, then the status line.
     const QRect edit = m_edit->geometry();
-    const int statusHeight = m_statusLine->sizeHint().height();
+    const int statusHeight = m_statusLine->height();
     const int findHeight = m_findBar->isVisibleTo(this) ? m_findBar->sizeHint().height() : 0;
     const int bottom = height() - std::max(2, edit.left() / 2);
     const int statusTop = bottom - statusHeight;

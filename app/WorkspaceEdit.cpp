@@ -99,7 +99,7 @@ void WorkspaceEdit::Adopt(PreparedText& prepared)
         m_rowPrefix.reserve(prepared.lineSizes.size() + 1);
     std::swap(m_buffer, prepared.buffer);
     ++m_revision;
-    m_highlights.clear();
+    m_highlights.reset();
     m_lineSizes.swap(prepared.lineSizes);
     m_layoutCells = prepared.layoutCells;
     m_typed = false;
@@ -135,10 +135,16 @@ std::size_t WorkspaceEdit::SelectionEnd() const
 
 // A selection set from outside is kept exactly, even with an end between the CR and the LF of a
 // line break, so that Find goes on from exactly the end of its match; the caret keys round it.
-void WorkspaceEdit::SetHighlights(std::vector<ops::Selection> matches)
+void WorkspaceEdit::SetHighlights(Matches matches)
 {
     m_highlights = std::move(matches);
     viewport()->update();
+}
+
+const std::vector<ops::Selection>& WorkspaceEdit::Highlights() const
+{
+    static const std::vector<ops::Selection> none;
+    return m_highlights ? *m_highlights : none;
 }
 
 void WorkspaceEdit::SetSelection(std::size_t start, std::size_t end)
@@ -462,11 +468,12 @@ void WorkspaceEdit::PaintSelection(QPainter& painter, const Row& row, int top) c
 // bar.
 void WorkspaceEdit::PaintHighlights(QPainter& painter, const Row& row, int top) const
 {
-    const auto first = std::partition_point(m_highlights.begin(), m_highlights.end(),
+    const std::vector<ops::Selection>& matches = Highlights();
+    const auto first = std::partition_point(matches.begin(), matches.end(),
                                             [&row](const ops::Selection& match) { return match.end < row.begin; });
     QColor colour = palette().highlight().color();
     colour.setAlpha(90);
-    for (auto match = first; match != m_highlights.end() && match->start <= row.end; ++match) {
+    for (auto match = first; match != matches.end() && match->start <= row.end; ++match) {
         const std::size_t a = std::max(match->start, row.begin);
         const std::size_t b = std::min(match->end, row.end);
         if (a > b)
@@ -602,7 +609,7 @@ void WorkspaceEdit::ReplaceRange(std::size_t from, std::size_t to, std::u16strin
     const std::u16string removed = QAccessible::isActive() ? m_buffer.Text().substr(from, to - from) : std::u16string();
     UpdateLines(m_history.Replace(m_buffer, from, to, with, m_anchor, m_caret, kind));
     ++m_revision;
-    m_highlights.clear();
+    m_highlights.reset();
     m_typed = true;
     m_anchor = m_caret = from + with.size();
     m_goalColumn = -1;

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -124,10 +125,12 @@ public:
     void ReplaceText(std::size_t from, std::size_t to, std::u16string_view text);
     // Scrolls so that pos is on screen; the selection stays.
     void ScrollTo(std::size_t pos);
-    // Matches of the find bar, drawn behind the text: sorted, without overlaps. Any change of the
-    // text clears them (their places would be wrong).
-    void SetHighlights(std::vector<ops::Selection> matches);
-    const std::vector<ops::Selection>& Highlights() const { return m_highlights; }
+    // Matches of the find bar, drawn behind the text: sorted, without overlaps, shared with the
+    // bar (a big text may have millions). Any change of the text clears them (their places would
+    // be wrong).
+    using Matches = std::shared_ptr<const std::vector<ops::Selection>>;
+    void SetHighlights(Matches matches);
+    const std::vector<ops::Selection>& Highlights() const;
     // Counts every change of the text (typing, a push): what was computed from one revision
     // holds while it is the same.
     std::uint64_t Revision() const { return m_revision; }
@@ -264,7 +267,7 @@ private:
     QBasicTimer m_blink;
     bool m_caretShown = true;
     QList<QAction*> m_menuActions;
-    std::vector<ops::Selection> m_highlights;
+    Matches m_highlights;
     std::uint64_t m_revision = 0;
     std::function<void()> m_onChange;
 };
