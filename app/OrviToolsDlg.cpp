@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <thread>
@@ -31,12 +32,15 @@
 #include "app/DialogGroupRegexpFindReplace.h"
 #include "app/DialogUnits.h"
 #include "app/GuiThread.h"
+#include "app/RecoverySaver.h"
+#include "app/StateFolder.h"
 #include "app/TabControl.h"
 #include "app/TextBinding.h"
 #include "app/WorkProgressPanel.h"
 #include "app/WindowLayout.h"
 #include "app/WorkspaceEdit.h"
 #include "util/Progress.h"
+#include "util/Utf.h"
 #include "util/Version.h"
 #include "workspace/Protocol.h"
 
@@ -155,6 +159,16 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
     connect(m_clearUndoButton, &QPushButton::clicked, this, [this] { OnClearUndo(); });
     connect(m_clearRedoButton, &QPushButton::clicked, this, [this] { OnClearRedo(); });
     connect(m_wordWrapCheck, &QCheckBox::clicked, this, &COrviToolsDlg::OnWordWrap);
+    for (app::WorkspaceEdit* edit : {m_edit, m_wrapEdit})
+        edit->SetChangeListeners(
+            [this] {
+                if (m_recovery)
+                    m_recovery->BeforeEdit();
+            },
+            [this] {
+                if (m_recovery)
+                    m_recovery->Changed();
+            });
     PresentHistoryControls();
     ArrangeForResizing();
 }
@@ -196,11 +210,54 @@ void COrviToolsDlg::Start()
     // the way. What start-up found wrong is said after that.
     OnInitDialog(false);
     show();
+    if (m_recoveryFolder.empty()) {
+        std::error_code error;
+        const std::filesystem::path stateFolder = app::StateFolder();
+        if (!stateFolder.empty())
+            m_recoveryFolder = workspace::RecoveryFolder(stateFolder, std::filesystem::current_path(error));
+    }
     QTimer::singleShot(0, this, [this] {
-        RunLongWork([this] { LoadWorkspaceText(); });
+        RunLongWork([this] {
+            LoadWorkspaceText();
+            if (!m_recoveryFolder.empty())
+                FindLeftCopies(m_recoveryFolder);
+        });
         m_textLoaded = true;
         ShowStartupNotices();
+        StartRecoveryCopies();
+        // Recovering a big text takes long; the questions come to this thread.
+        RunLongWork([this] { OfferLeftCopies(); });
     });
+}
+
+void COrviToolsDlg::StartRecoveryCopies()
+{
+    if (m_recoveryFolder.empty()) {
+        std::fputs("orvitools: no state folder (HOME and XDG_STATE_HOME are not absolute paths): no recovery copies\n",
+                   stderr);
+        return;
+    }
+    app::RecoverySaver::Sources sources;
+    // The inactive control's text is always empty.
+    sources.text = [this] {
+        const util::SharedText& wrapped = m_wrapEdit->Buffer().Shared();
+        return wrapped.empty() ? m_edit->Buffer().Shared() : wrapped;
+    };
+    sources.info = [this] { return OwnRecoveryInfo(); };
+    sources.busy = [this] { return IsBusy(); };
+    sources.written = [this] { ForgetRecoveredCopies(); };
+    m_recovery = std::make_unique<app::RecoverySaver>(m_recoveryFolder, std::move(sources));
+    if (!m_recovery->Error().empty())
+        m_dialogs.ShowMessage(u"无法保存恢复副本（" + util::FromUtf8OrBytes(m_recoveryFolder.string()) + u"：" +
+                              util::FromUtf8OrBytes(m_recovery->Error()) +
+                              u"）。\r\n本次运行中如果程序意外退出，没有保存的文本将无法恢复。");
+}
+
+void COrviToolsDlg::FinishRecoveryCopies()
+{
+    if (m_recovery)
+        m_recovery->Finish();
+    ForgetRecoveredCopies();
 }
 
 int COrviToolsDlg::DoModal()
@@ -444,6 +501,7 @@ void COrviToolsDlg::OnOK()
 {
     if (ClosingWhileBusy() || (!m_ending && !SaveBeforeClosing()))
         return;
+    FinishRecoveryCopies();
     RememberSizeForNextRun();
     UpdateData(true);
     QDialog::accept();
@@ -453,6 +511,7 @@ void COrviToolsDlg::OnCancel()
 {
     if (ClosingWhileBusy() || (!m_ending && !SaveBeforeClosing()))
         return;
+    FinishRecoveryCopies();
     RememberSizeForNextRun();
     QDialog::reject();
 }
@@ -487,6 +546,7 @@ void COrviToolsDlg::EndRunWithoutQuestions()
 void COrviToolsDlg::SaveAndEndRun()
 {
     SaveForClosing(workspace::CloseMode::NoQuestions);
+    FinishRecoveryCopies();
     RememberSizeForNextRun();
     // Ends every event loop, a message box's included, so the run ends wherever it stood.
     QCoreApplication::exit(0);

@@ -23,6 +23,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,6 +122,13 @@ public:
     void ReplaceText(std::size_t from, std::size_t to, std::u16string_view text);
     // Scrolls so that pos is on screen; the selection stays.
     void ScrollTo(std::size_t pos);
+    // Told before the control changes its text in place (typing, a paste, its own undo), and
+    // after every change of the text it shows (those, and a pushed text).
+    void SetChangeListeners(std::function<void()> beforeEdit, std::function<void()> changed)
+    {
+        m_beforeEdit = std::move(beforeEdit);
+        m_changed = std::move(changed);
+    }
     // The window's actions that the context menu offers after its own items.
     void AddMenuActions(const QList<QAction*>& actions) { m_menuActions += actions; }
 
@@ -215,6 +223,8 @@ private:
     void PaintDropCaret(QPainter& painter) const;
 
     editor::EditBuffer m_buffer;
+    std::function<void()> m_beforeEdit;
+    std::function<void()> m_changed;
     bool m_wrap;
     bool m_typed = false;
     bool m_locked = false;

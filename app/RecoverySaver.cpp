@@ -1,0 +1,141 @@
+#include "app/RecoverySaver.h"
+
+#include <QMetaObject>
+
+#include <chrono>
+#include <cstdio>
+#include <new>
+
+namespace app {
+
+namespace {
+
+// While long work runs, the copy waits this long at a time.
+constexpr int kBusyRetryMs = 1000;
+// After a copy could not be written (a full disk), the next try waits this long unless the text
+// changes again.
+constexpr int kFailedRetryMs = 30000;
+
+}  // namespace
+
+RecoverySaver::RecoverySaver(const std::filesystem::path& folder, Sources sources, QObject* parent)
+    : QObject(parent), m_writer(folder), m_sources(std::move(sources))
+{
+    m_clock.start();
+    m_pool.setMaxThreadCount(1);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &RecoverySaver::StartCopy);
+}
+
+RecoverySaver::~RecoverySaver()
+{
+    Finish();
+}
+
+void RecoverySaver::BeforeEdit()
+{
+    if (m_loan) {
+        m_loan->End();
+        m_loan.reset();
+    }
+}
+
+void RecoverySaver::Changed()
+{
+    if (m_finished || !m_writer.Ready())
+        return;
+    const std::int64_t now = Now();
+    if (!m_dirty)
+        m_firstChange = now;
+    m_dirty = true;
+    m_lastChange = now;
+    Schedule();
+}
+
+void RecoverySaver::Schedule()
+{
+    if (m_writing || !m_dirty || m_finished)
+        return;  // a copy being written schedules the next one when it ends
+    const std::int64_t due = workspace::NextCopyDue(m_firstChange, m_lastChange, m_previousStart, m_previousBytes);
+    m_timer.start(static_cast<int>(std::max<std::int64_t>(0, due - Now())));
+}
+
+void RecoverySaver::StartCopy()
+{
+    if (m_writing || !m_dirty || m_finished)
+        return;
+    if (m_sources.busy && m_sources.busy()) {
+        m_timer.start(kBusyRetryMs);
+        return;
+    }
+    BeforeEdit();  // a loan that ended by itself is let go here, on this thread
+    m_loan = std::make_shared<util::TextLoan>(m_sources.text());
+    const workspace::RecoveryInfo info = m_sources.info();
+    m_dirty = false;
+    m_writing = true;
+    m_previousStart = Now();
+    m_pool.start([this, loan = m_loan, info] {
+        const auto started = std::chrono::steady_clock::now();
+        bool complete = false;
+        bool written = false;
+        std::size_t bytes = 0;
+        std::string error;
+        try {
+            std::vector<std::u16string> pieces;
+            complete = loan->CopyOut([&pieces](std::u16string_view piece) { pieces.emplace_back(piece); });
+            if (complete) {
+                for (const std::u16string& piece : pieces)
+                    bytes += piece.size() * 2;
+                written = m_writer.Write(info, pieces, &error);
+            }
+        } catch (const std::bad_alloc&) {
+            loan->End();
+            complete = true;
+            error = "out of memory";
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        QMetaObject::invokeMethod(
+            this,
+            [this, complete, written, seconds, bytes, error] { Finished(complete, written, seconds, bytes, error); },
+            Qt::QueuedConnection);
+    });
+}
+
+void RecoverySaver::Finished(bool complete, bool written, double seconds, std::size_t bytes, const std::string& error)
+{
+    m_writing = false;
+    if (!complete) {
+        ++m_stats.abandoned;
+        m_dirty = true;  // the change that took the loan back is not in any copy
+    } else if (written) {
+        ++m_stats.written;
+        m_stats.seconds.push_back(seconds);
+        m_stats.bytes.push_back(bytes);
+        m_previousBytes = bytes;
+        if (!m_dirty && m_sources.written)
+            m_sources.written();
+    } else {
+        if (m_stats.failed++ == 0)
+            std::fprintf(stderr, "orvitools: cannot write the recovery copy %s: %s\n", m_writer.CopyPath().c_str(),
+                         error.c_str());
+        m_stats.lastError = error;
+        m_dirty = true;
+        if (!m_finished)
+            m_timer.start(kFailedRetryMs);
+        return;
+    }
+    Schedule();
+}
+
+void RecoverySaver::Finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_timer.stop();
+    BeforeEdit();
+    m_pool.waitForDone();
+    m_writer.Remove();
+}
+
+}  // namespace app
