@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <thread>
@@ -225,16 +224,16 @@ void COrviToolsDlg::Start()
         m_textLoaded = true;
         ShowStartupNotices();
         StartRecoveryCopies();
-        // Recovering a big text takes long; the questions come to this thread.
-        RunLongWork([this] { OfferLeftCopies(); });
+        OfferLeftCopies();
     });
 }
 
 void COrviToolsDlg::StartRecoveryCopies()
 {
     if (m_recoveryFolder.empty()) {
-        std::fputs("orvitools: no state folder (HOME and XDG_STATE_HOME are not absolute paths): no recovery copies\n",
-                   stderr);
+        m_dialogs.ShowMessage(
+            u"找不到用户的状态文件夹（HOME 与 XDG_STATE_HOME 都不是绝对路径），本次运行不保存恢复副本。"
+            u"\r\n如果程序意外退出，没有保存的文本将无法恢复。");
         return;
     }
     app::RecoverySaver::Sources sources;

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <new>
@@ -15,6 +16,10 @@ constexpr int kBusyRetryMs = 1000;
 // After a copy could not be written (a full disk), the next try waits this long unless the text
 // changes again.
 constexpr int kFailedRetryMs = 30000;
+// The longest a change waits for a copy to be taken out before it gives the copy up after all.
+constexpr std::chrono::milliseconds kLongestWait{100};
+// A text of up to this many units (16 MB) is waited for rather than given up.
+constexpr std::size_t kWaitForUnits = std::size_t{8} << 20;
 
 }  // namespace
 
@@ -34,10 +39,21 @@ RecoverySaver::~RecoverySaver()
 
 void RecoverySaver::BeforeEdit()
 {
-    if (m_loan) {
+    // A text small enough is copied out in a few milliseconds: waiting for it costs less than
+    // giving the copy up. A big one is given up and tried again later.
+    TakeLoanBack(m_loanUnits <= kWaitForUnits);
+}
+
+void RecoverySaver::TakeLoanBack(bool letItFinish)
+{
+    if (!m_loan)
+        return;
+    QElapsedTimer waited;
+    waited.start();
+    if (!letItFinish || !m_loan->AwaitReader(kLongestWait))
         m_loan->End();
-        m_loan.reset();
-    }
+    m_loan.reset();
+    m_stats.longestWaitMs = std::max(m_stats.longestWaitMs, static_cast<double>(waited.nsecsElapsed()) / 1e6);
 }
 
 void RecoverySaver::Changed()
@@ -68,8 +84,10 @@ void RecoverySaver::StartCopy()
         m_timer.start(kBusyRetryMs);
         return;
     }
-    BeforeEdit();  // a loan that ended by itself is let go here, on this thread
-    m_loan = std::make_shared<util::TextLoan>(m_sources.text());
+    TakeLoanBack(false);  // a loan that ended by itself is let go here, on this thread
+    util::SharedText text = m_sources.text();
+    m_loanUnits = text.size();
+    m_loan = std::make_shared<util::TextLoan>(std::move(text));
     const workspace::RecoveryInfo info = m_sources.info();
     m_dirty = false;
     m_writing = true;
@@ -81,12 +99,22 @@ void RecoverySaver::StartCopy()
         std::size_t bytes = 0;
         std::string error;
         try {
-            std::vector<std::u16string> pieces;
-            complete = loan->CopyOut([&pieces](std::u16string_view piece) { pieces.emplace_back(piece); });
-            if (complete) {
-                for (const std::u16string& piece : pieces)
-                    bytes += piece.size() * 2;
+            // The room is made, and its pages touched, before the copying out: the loan then lasts
+            // only as long as copying memory.
+            std::u16string copy(loan->Size(), u'\0');
+            std::size_t copied = 0;
+            complete = loan->CopyOut([&](std::u16string_view piece) {
+                if (copied + piece.size() <= copy.size())
+                    piece.copy(copy.data() + copied, piece.size());
+                copied += piece.size();
+            });
+            if (complete && copied == copy.size()) {
+                bytes = copy.size() * 2;
+                std::vector<std::u16string> pieces;  // moved in: a braced list would copy it
+                pieces.push_back(std::move(copy));
                 written = m_writer.Write(info, pieces, &error);
+            } else if (complete) {
+                error = "the text changed while it was copied";
             }
         } catch (const std::bad_alloc&) {
             loan->End();
@@ -133,7 +161,7 @@ void RecoverySaver::Finish()
         return;
     m_finished = true;
     m_timer.stop();
-    BeforeEdit();
+    TakeLoanBack(false);
     m_pool.waitForDone();
     m_writer.Remove();
 }

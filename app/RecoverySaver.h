@@ -38,6 +38,7 @@ public:
         int failed = 0;
         std::vector<double> seconds;  // each written copy, from the loan to the rename
         std::vector<std::size_t> bytes;
+        double longestWaitMs = 0;  // the longest a change of the text waited for a loan
         std::string lastError;
     };
 
@@ -49,7 +50,10 @@ public:
     const std::string& Error() const { return m_writer.Error(); }
     const std::string& CopyPath() const { return m_writer.CopyPath(); }
 
-    // The text is about to change in place: a loan of it ends first.
+    // The text is about to change in place: a loan of it ends first, and the copy is tried
+    // again later. For a text of up to 16 MB the change first waits (up to 100 ms, a few
+    // milliseconds on an idle machine) for the copy to be taken out, so that steady typing still
+    // gets copies of it; this wait is the only cost the GUI thread ever pays.
     void BeforeEdit();
     // The text changed (typing, an operation, undo, redo, a drop): a copy is due.
     void Changed();
@@ -64,6 +68,8 @@ public:
 
 private:
     void Schedule();
+    // Ends the loan (when letItFinish, after waiting a moment for the reader) and lets go of it.
+    void TakeLoanBack(bool letItFinish);
     void StartCopy();
     void Finished(bool complete, bool written, double seconds, std::size_t bytes, const std::string& error);
     std::int64_t Now() const { return m_clock.elapsed(); }
@@ -77,6 +83,7 @@ private:
     bool m_dirty = false;  // a change that no copy holds
     bool m_writing = false;
     bool m_finished = false;
+    std::size_t m_loanUnits = 0;  // the size of the text lent last
     std::int64_t m_firstChange = 0;
     std::int64_t m_lastChange = 0;
     std::int64_t m_previousStart = 0;

@@ -107,7 +107,8 @@ public:
     // step), 丢弃 (deleted) or 另存 (written beside the saved text under a new name, then
     // deleted). A copy that equals the loaded text is deleted without a word; one that cannot be
     // read is said and renamed aside, never deleted. A question that ends without an answer, or
-    // an action that fails, keeps the copy for the next start.
+    // an action that fails or is cancelled, keeps the copy for the next start. The questions are
+    // asked on the calling thread; recovering and saving beside run as long work.
     void FindLeftCopies(const std::filesystem::path& folder);
     void OfferLeftCopies();
     // What this window's own copies record besides the text.

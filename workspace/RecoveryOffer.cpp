@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "util/FileState.h"
+#include "util/Progress.h"
 #include "util/Utf.h"
 #include "workspace/MainWindowCore.h"
 #include "workspace/SavedText.h"
@@ -115,11 +116,16 @@ bool MainWindowCore::AnswerLeftCopy(LeftCopy& copy)
     const int answer = Dialogs().AskChoice(question, {u"恢复", u"丢弃", u"另存"});
     switch (answer) {
     case Recover: {
-        std::u16string text = std::move(copy.text);
-        const Outcome outcome = RunCommand(*this, Variant::Full, [&](std::u16string_view) { return std::move(text); });
+        // Replacing a big text takes long: it runs as long work, and a cancel keeps the copy.
+        Outcome outcome = Outcome::Stopped;
+        RunLongWork([&] {
+            outcome = RunCommand(*this, Variant::Full, [&](std::u16string_view) { return std::move(copy.text); });
+        });
         if (outcome != Outcome::Done)
-            return false;  // reported; the copy stays for the next start
+            return false;  // reported (or cancelled); the copy stays for the next start
         // Deleted once the window's own copy (or the saved text) holds the text.
+        copy.text.clear();
+        copy.text.shrink_to_fit();
         m_recoveredCopies.push_back(std::move(copy));
         return true;
     }
@@ -129,9 +135,14 @@ bool MainWindowCore::AnswerLeftCopy(LeftCopy& copy)
         Dialogs().ShowMessage(u"无法删除恢复副本 " + Quoted(copy.Path()) + u"（" + util::FromUtf8OrBytes(error) +
                               u"）。");
         return false;
-    case SaveBeside:
-        if (!util::WriteNewFileBeside(beside, savedText, "recovered", SavedTextBytes(copy.text, copy.info.encoding),
-                                      &error)) {
+    case SaveBeside: {
+        bool written = false;
+        RunLongWork([&] {
+            util::PassPointOfNoReturn();  // a file half written is not left behind, but not cancelled either
+            written = util::WriteNewFileBeside(beside, savedText, "recovered",
+                                               SavedTextBytes(copy.text, copy.info.encoding), &error);
+        });
+        if (!written) {
             Dialogs().ShowMessage(u"无法将恢复副本的文本另存为 " + Quoted(beside) + u"（" +
                                   util::FromUtf8OrBytes(error) + u"）。\r\n副本保留在 " + Quoted(copy.Path()) +
                                   u"，下次启动时会再次询问。");
@@ -140,6 +151,7 @@ bool MainWindowCore::AnswerLeftCopy(LeftCopy& copy)
         copy.Remove();
         Dialogs().ShowMessage(u"恢复副本的文本已另存为 " + Quoted(beside) + u"。");
         return true;
+    }
     default: return false;  // no answer: asked again at the next start
     }
 }
