@@ -85,36 +85,60 @@ void RecoverySaver::StartCopy()
         return;
     }
     TakeLoanBack(false);  // a loan that ended by itself is let go here, on this thread
+    m_writing = true;
+    m_previousStart = Now();
+    // First the room for the copy, made and its pages touched on the writing thread, with an
+    // eighth to spare for typing meanwhile; only then is the text lent, so that the loan lasts
+    // no longer than copying memory.
+    const std::size_t units = m_sources.text().size();
+    m_pool.start([this, units] {
+        auto room = std::make_shared<std::u16string>();
+        try {
+            room->resize(units + units / 8 + 64);
+        } catch (const std::bad_alloc&) {
+            room.reset();
+        }
+        QMetaObject::invokeMethod(
+            this, [this, room] { Lend(room); }, Qt::QueuedConnection);
+    });
+}
+
+void RecoverySaver::Lend(const std::shared_ptr<std::u16string>& room)
+{
+    if (m_finished) {
+        m_writing = false;
+        return;
+    }
+    if (!room) {
+        Finished(true, false, 0, 0, "out of memory");
+        return;
+    }
     util::SharedText text = m_sources.text();
     m_loanUnits = text.size();
     m_loan = std::make_shared<util::TextLoan>(std::move(text));
     const workspace::RecoveryInfo info = m_sources.info();
-    m_dirty = false;
-    m_writing = true;
-    m_previousStart = Now();
-    m_pool.start([this, loan = m_loan, info] {
+    m_dirty = false;  // the changes so far are in the text lent
+    m_pool.start([this, loan = m_loan, info, room] {
         const auto started = std::chrono::steady_clock::now();
         bool complete = false;
         bool written = false;
         std::size_t bytes = 0;
         std::string error;
         try {
-            // The room is made, and its pages touched, before the copying out: the loan then lasts
-            // only as long as copying memory.
-            std::u16string copy(loan->Size(), u'\0');
+            std::u16string& copy = *room;
             std::size_t copied = 0;
             complete = loan->CopyOut([&](std::u16string_view piece) {
-                if (copied + piece.size() <= copy.size())
-                    piece.copy(copy.data() + copied, piece.size());
+                if (copied + piece.size() > copy.size())
+                    copy.resize(copied + piece.size());  // grown past the room made
+                piece.copy(copy.data() + copied, piece.size());
                 copied += piece.size();
             });
-            if (complete && copied == copy.size()) {
-                bytes = copy.size() * 2;
+            if (complete) {
+                copy.resize(copied);
+                bytes = copied * 2;
                 std::vector<std::u16string> pieces;  // moved in: a braced list would copy it
                 pieces.push_back(std::move(copy));
                 written = m_writer.Write(info, pieces, &error);
-            } else if (complete) {
-                error = "the text changed while it was copied";
             }
         } catch (const std::bad_alloc&) {
             loan->End();

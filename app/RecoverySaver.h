@@ -51,7 +51,7 @@ public:
     const std::string& CopyPath() const { return m_writer.CopyPath(); }
 
     // The text is about to change in place: a loan of it ends first, and the copy is tried
-    // again later. For a text of up to 16 MB the change first waits (up to 100 ms, a few
+    // again later. For a text of up to 8 M units (16 MB) the change first waits (up to 100 ms, a few
     // milliseconds on an idle machine) for the copy to be taken out, so that steady typing still
     // gets copies of it; this wait is the only cost the GUI thread ever pays.
     void BeforeEdit();
@@ -71,6 +71,8 @@ private:
     // Ends the loan (when letItFinish, after waiting a moment for the reader) and lets go of it.
     void TakeLoanBack(bool letItFinish);
     void StartCopy();
+    // The room for the copy is made: the text is lent and copied out into it, then written.
+    void Lend(const std::shared_ptr<std::u16string>& room);
     void Finished(bool complete, bool written, double seconds, std::size_t bytes, const std::string& error);
     std::int64_t Now() const { return m_clock.elapsed(); }
 

@@ -52,13 +52,6 @@ public:
         }
     }
 
-    // The reader: the text's size, to make room before copying (0 once the loan has ended).
-    std::size_t Size()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_text.size();
-    }
-
     // The owner: once this returns, the loan holds the text no more, so a change of the owner's
     // text does not copy it. Waits at most for the piece being copied. The owner calls it before
     // each change even when the reader has finished: taking the lock is what makes the reader's
