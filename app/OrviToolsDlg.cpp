@@ -30,9 +30,11 @@
 #include "app/DialogGroupProgramer.h"
 #include "app/DialogGroupRegexpFindReplace.h"
 #include "app/DialogUnits.h"
+#include "app/FindBar.h"
 #include "app/GuiThread.h"
 #include "app/RecoverySaver.h"
 #include "app/StateFolder.h"
+#include "app/StatusLine.h"
 #include "app/TabControl.h"
 #include "app/TextBinding.h"
 #include "app/WorkProgressPanel.h"
@@ -169,6 +171,7 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
                     m_recovery->Changed();
             });
     PresentHistoryControls();
+    CreateFindAndStatus();
     ArrangeForResizing();
 }
 
@@ -180,6 +183,8 @@ void COrviToolsDlg::OnInitDialog(bool loadText)
 
     const std::u16string version = util::GetFileVersionString(util::GetModulePath());
     LoadConfiguration(version);
+    m_selectionOnlyCheck->setChecked(SelectionOnly());
+    m_statusLine->SetEncoding(ByteEncoding());
     OpenAtStoredSize();
 
     CreatePages();
@@ -366,6 +371,7 @@ void COrviToolsDlg::RunLongWork(const std::function<void()>& work)
     util::WorkProgress progress;
     std::exception_ptr failure;
     std::atomic<bool> finished{false};
+    bool cancelled = false;
     QEventLoop loop;
     m_work = &progress;
     SetBusyControls(true);
@@ -378,6 +384,7 @@ void COrviToolsDlg::RunLongWork(const std::function<void()>& work)
                 work();
             } catch (const util::Cancelled&) {
                 // The command unwound and put back what it had changed.
+                cancelled = true;
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -398,6 +405,8 @@ void COrviToolsDlg::RunLongWork(const std::function<void()>& work)
     m_progress->Stop();
     m_work = nullptr;
     SetBusyControls(false);
+    if (cancelled)
+        ShowOutcome(u"已取消");
     if (m_endAfterWork) {
         m_endAfterWork = false;
         SaveAndEndRun();
@@ -425,7 +434,7 @@ void COrviToolsDlg::SetBusyControls(bool busy)
         entry.pageWindow->setEnabled(!busy);
     for (QWidget* control : {static_cast<QWidget*>(m_undoButton), static_cast<QWidget*>(m_redoButton),
                              static_cast<QWidget*>(m_clearUndoButton), static_cast<QWidget*>(m_clearRedoButton),
-                             static_cast<QWidget*>(m_wordWrapCheck)})
+                             static_cast<QWidget*>(m_wordWrapCheck), static_cast<QWidget*>(m_selectionOnlyCheck)})
         control->setEnabled(!busy);
     m_edit->SetLocked(busy);
     m_wrapEdit->SetLocked(busy);
@@ -470,6 +479,7 @@ void COrviToolsDlg::ShowEditControl(bool wrap)
     app::RunOnGuiThread(this, [this, wrap] {
         m_edit->setVisible(!wrap);
         m_wrapEdit->setVisible(wrap);
+        m_statusLine->Follow(wrap ? m_wrapEdit : m_edit);
     });
 }
 
@@ -597,6 +607,7 @@ QMenu* COrviToolsDlg::CreateWindowMenu()
 void COrviToolsDlg::OnChooseEncoding(util::Encoding encoding)
 {
     ChooseByteEncoding(encoding);
+    m_statusLine->SetEncoding(ByteEncoding());
     ShowTitle();
 }
 
@@ -696,6 +707,8 @@ void COrviToolsDlg::contextMenuEvent(QContextMenuEvent* event)
 
 bool COrviToolsDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == static_cast<QObject*>(m_findBar) && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        PlaceFindAndStatus();
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // The edit controls and the counters would select their own text on Ctrl+A; the window
@@ -713,6 +726,7 @@ void COrviToolsDlg::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     if (m_layout)
         m_layout->Apply(size());
+    PlaceFindAndStatus();
     PlaceProgressPanel();
 }
 
