@@ -118,6 +118,8 @@ void WorkspaceEdit::Adopt(PreparedText& prepared)
     // prepared now holds the text before, which assistive technologies hear replaced.
     NotifyAccessibleTextReplaced(this, prepared.buffer.Text(), m_buffer.Text());
     NotifySelectionMoved();
+    if (m_changed)
+        m_changed();
 }
 
 void WorkspaceEdit::Pull(util::SharedText& field) const
@@ -657,6 +659,8 @@ void WorkspaceEdit::ReplaceRange(std::size_t from, std::size_t to, std::u16strin
         if (!listening)
             std::u16string().swap(converted);  // freed on this thread: nobody reads it again
     };
+    if (m_beforeEdit)
+        m_beforeEdit();
     if (m_runLongWork && IsLongChange(from, to, text.size())) {
         // A big change runs as the window's long work: the control is locked meanwhile and keeps
         // showing its text, which the worker's copy shares until the change copies it.
@@ -687,6 +691,8 @@ void WorkspaceEdit::ReplaceRange(std::size_t from, std::size_t to, std::u16strin
     if (listening)
         NotifyAccessibleTextChanged(this, from, removed, with);
     NotifySelectionMoved();
+    if (m_changed)
+        m_changed();
 }
 
 void WorkspaceEdit::ReplaceSelection(std::u16string_view with, EditKind kind)
@@ -708,6 +714,8 @@ void WorkspaceEdit::Undo()
         QApplication::beep();
         return;
     }
+    if (m_beforeEdit)
+        m_beforeEdit();
     ShowUndoneOrRedone(m_history.Undo(m_buffer));
 }
 
@@ -717,6 +725,8 @@ void WorkspaceEdit::Redo()
         QApplication::beep();
         return;
     }
+    if (m_beforeEdit)
+        m_beforeEdit();
     ShowUndoneOrRedone(m_history.Redo(m_buffer));
 }
 
@@ -731,6 +741,8 @@ void WorkspaceEdit::ShowUndoneOrRedone(const std::optional<editor::EditHistory::
     EnsureCaretVisible();
     NotifyAccessibleTextChanged(this, applied->from, applied->removed, applied->inserted);
     NotifySelectionMoved();
+    if (m_changed)
+        m_changed();
 }
 
 void WorkspaceEdit::Copy() const
