@@ -77,6 +77,26 @@ void AppendShellLineBreaks(std::u16string_view text, std::size_t start, std::siz
     }
 }
 
+// The bytes of text in encoding, NUL characters kept (the encoders of the byte-level operations
+// stop at the first one, as those operations do).
+void AppendBytes(std::u16string_view text, util::Encoding encoding, std::string& out, std::size_t* unmappable)
+{
+    if (encoding == util::Encoding::Utf8) {
+        util::AppendUtf8(text, out, unmappable);
+        return;
+    }
+    const bool utf16 = encoding == util::Encoding::Utf16LE || encoding == util::Encoding::Utf16BE;
+    for (std::size_t start = 0;;) {
+        const std::size_t nul = text.find(u'\0', start);
+        util::AppendEncoded(text.substr(start, nul == std::u16string_view::npos ? nul : nul - start), encoding, out,
+                            unmappable);
+        if (nul == std::u16string_view::npos)
+            return;
+        out.append(utf16 ? 2 : 1, '\0');
+        start = nul + 1;
+    }
+}
+
 }  // namespace
 
 // Decodes the strict UTF-8 bytes into the workspace text (LF as CR LF unless raw). nullopt with
@@ -103,9 +123,9 @@ std::optional<std::u16string> DecodeInput(std::string_view bytes, bool raw, std:
     return text;
 }
 
-// The text as UTF-8 on fd (CR LF as LF unless raw), a piece at a time. A piece never ends
+// The text in encoding on fd (CR LF as LF unless raw), a piece at a time. A piece never ends
 // between the two units of a surrogate pair, so each encodes as in the whole text.
-bool WriteText(int fd, std::u16string_view text, bool raw)
+bool WriteText(int fd, std::u16string_view text, bool raw, util::Encoding encoding, std::size_t* unmappable)
 {
     std::u16string piece;
     std::string bytes;
@@ -119,7 +139,7 @@ bool WriteText(int fd, std::u16string_view text, bool raw)
         else
             AppendShellLineBreaks(text, start, end, piece);
         bytes.clear();
-        util::AppendUtf8(piece, bytes);
+        AppendBytes(piece, encoding, bytes, unmappable);
         if (!util::WriteAll(fd, bytes))
             return false;
         start = end;

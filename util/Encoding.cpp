@@ -239,32 +239,6 @@ void AppendUtf16(std::u16string_view text, bool bigEndian, std::string& out, std
     }
 }
 
-void AppendUtf8Bytes(std::u16string_view text, std::string& out, std::size_t& unmappable)
-{
-    const std::size_t start = out.size();
-    out.resize(start + 3 * text.size());
-    char* o = out.data() + start;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i + 8 <= text.size() && EightAsciiUnits(&text[i])) {
-            for (std::size_t k = 0; k < 8; ++k)
-                o[k] = static_cast<char>(text[i + k]);
-            o += 8;
-            i += 7;
-            continue;
-        }
-        const char32_t c = text[i];
-        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            o = EncodeCodePoint(CombineSurrogates(c, text[++i]), o);
-        } else if (IsSurrogate(c)) {
-            *o++ = '?';  // a lone surrogate is no character
-            ++unmappable;
-        } else {
-            o = EncodeCodePoint(c, o);
-        }
-    }
-    out.resize(static_cast<std::size_t>(o - out.data()));
-}
-
 void AppendLegacy(std::u16string_view text, Encoding encoding, std::string& out, std::size_t& unmappable)
 {
     const EncodeTable& table = TableOf<EncodeTable>(encoding);
@@ -433,7 +407,7 @@ void AppendEncoded(std::u16string_view text, Encoding encoding, std::string& out
     text = text.substr(0, text.find(u'\0'));
     std::size_t count = 0;
     switch (encoding) {
-    case Encoding::Utf8: AppendUtf8Bytes(text, out, count); break;
+    case Encoding::Utf8: AppendUtf8(text, out, &count); break;
     case Encoding::Utf16LE: AppendUtf16(text, false, out, count); break;
     case Encoding::Utf16BE: AppendUtf16(text, true, out, count); break;
     default: AppendLegacy(text, encoding, out, count); break;
