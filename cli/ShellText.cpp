@@ -77,26 +77,6 @@ void AppendShellLineBreaks(std::u16string_view text, std::size_t start, std::siz
     }
 }
 
-// The bytes of text in encoding, NUL characters kept (the encoders of the byte-level operations
-// stop at the first one, as those operations do).
-void AppendBytes(std::u16string_view text, util::Encoding encoding, std::string& out, std::size_t* unmappable)
-{
-    if (encoding == util::Encoding::Utf8) {
-        util::AppendUtf8(text, out, unmappable);
-        return;
-    }
-    const bool utf16 = encoding == util::Encoding::Utf16LE || encoding == util::Encoding::Utf16BE;
-    for (std::size_t start = 0;;) {
-        const std::size_t nul = text.find(u'\0', start);
-        util::AppendEncoded(text.substr(start, nul == std::u16string_view::npos ? nul : nul - start), encoding, out,
-                            unmappable);
-        if (nul == std::u16string_view::npos)
-            return;
-        out.append(utf16 ? 2 : 1, '\0');
-        start = nul + 1;
-    }
-}
-
 }  // namespace
 
 // Decodes the strict UTF-8 bytes into the workspace text (LF as CR LF unless raw). nullopt with
@@ -139,7 +119,7 @@ bool WriteText(int fd, std::u16string_view text, bool raw, util::Encoding encodi
         else
             AppendShellLineBreaks(text, start, end, piece);
         bytes.clear();
-        AppendBytes(piece, encoding, bytes, unmappable);
+        util::AppendEncodedText(piece, encoding, bytes, unmappable);
         if (!util::WriteAll(fd, bytes))
             return false;
         start = end;

@@ -29,24 +29,10 @@ std::optional<std::string> InputAsUtf8(std::string_view bytes, const InputEncodi
     }
     if (encoding == util::Encoding::Utf8)
         return std::string(bytes);  // checked, with the offset of a fault, where it is read
-    // Decoded in pieces between NUL characters, which end what one decoding takes, and kept.
-    const bool utf16 = encoding == util::Encoding::Utf16LE || encoding == util::Encoding::Utf16BE;
-    const std::size_t width = utf16 ? 2 : 1;
     std::u16string text;
-    for (std::size_t start = 0;;) {
-        std::size_t nul = start;
-        while (nul + width <= bytes.size() && (bytes[nul] != '\0' || (utf16 && bytes[nul + 1] != '\0')))
-            nul += width;
-        const bool last = nul + width > bytes.size();
-        const std::size_t end = last ? bytes.size() : nul;
-        if (!util::AppendDecoded(bytes.substr(start, end - start), encoding, text)) {
-            *error = std::string("standard input is not valid ") + util::Describe(encoding).name;
-            return std::nullopt;
-        }
-        if (last)
-            break;
-        text += u'\0';
-        start = nul + width;
+    if (!util::AppendDecodedText(bytes, encoding, text)) {
+        *error = std::string("standard input is not valid ") + util::Describe(encoding).name;
+        return std::nullopt;
     }
     return util::ToUtf8(text);
 }

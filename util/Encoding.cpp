@@ -492,6 +492,39 @@ bool AppendDecoded(std::string_view bytes, Encoding encoding, std::u16string& ou
     return AppendLegacyDecoded(bytes, encoding, out);
 }
 
+void AppendEncodedText(std::u16string_view text, Encoding encoding, std::string& out, std::size_t* unmappable)
+{
+    for (std::size_t start = 0;;) {
+        const std::size_t nul = text.find(u'\0', start);
+        const std::size_t end = nul == std::u16string_view::npos ? text.size() : nul;
+        AppendEncoded(text.substr(start, end - start), encoding, out, unmappable);
+        if (nul == std::u16string_view::npos)
+            return;
+        out.append(IsUtf16(encoding) ? 2 : 1, '\0');
+        start = nul + 1;
+    }
+}
+
+bool AppendDecodedText(std::string_view bytes, Encoding encoding, std::u16string& out)
+{
+    const std::size_t start = out.size();
+    const std::size_t width = IsUtf16(encoding) ? 2 : 1;
+    for (std::size_t piece = 0;;) {
+        std::size_t nul = piece;
+        while (nul + width <= bytes.size() && (bytes[nul] != '\0' || (width == 2 && bytes[nul + 1] != '\0')))
+            nul += width;
+        const bool last = nul + width > bytes.size();
+        if (!AppendDecoded(bytes.substr(piece, (last ? bytes.size() : nul) - piece), encoding, out)) {
+            out.resize(start);
+            return false;
+        }
+        if (last)
+            return true;
+        out += u'\0';
+        piece = nul + width;
+    }
+}
+
 std::u16string Decode(std::string_view bytes, Encoding encoding)
 {
     std::u16string out;

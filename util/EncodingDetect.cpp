@@ -429,6 +429,9 @@ int ConfidenceOf(long margin)
     return static_cast<int>(100 * margin / (margin + 10));
 }
 
+// The plausibility of each character that UTF-16 without zero bytes needs on the average.
+constexpr long kUtf16WithoutZerosPerChar = 3;
+
 // Below this a guess is a tie: a margin of less than 3, a character's worth.
 constexpr int kTieConfidence = 23;
 
@@ -506,6 +509,10 @@ DetectedEncoding DetectEncoding(std::string_view bytes)
         if (!text)
             continue;
         const long score = Plausibility(*text, LanguageOf(encoding));
+        // UTF-16 without a single zero byte has no ASCII at all: only text all of whose
+        // characters are frequent ones of the CJK languages reads that way.
+        if (IsUtf16(encoding) && score < kUtf16WithoutZerosPerChar * static_cast<long>(text->size()))
+            continue;
         ranked.push_back({encoding, score, order, std::move(*text)});
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {

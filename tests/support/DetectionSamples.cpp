@@ -128,6 +128,11 @@ std::vector<DetectionSample> DetectionSamples(const std::string& textFolder)
     return samples;
 }
 
+std::string IcuEncode(std::u16string_view text, util::Encoding encoding)
+{
+    return IcuBytes(Open(encoding).get(), text);
+}
+
 bool DecodesTo(const std::string& bytes, util::Encoding encoding, std::size_t markBytes, const std::u16string& text)
 {
     const ConverterPtr converter = Open(encoding);

@@ -24,6 +24,9 @@ inline constexpr std::size_t kSampleSizes[] = {60, 300, 2000};
 // Every sample, from the fixtures in textFolder (tests/data/text).
 std::vector<DetectionSample> DetectionSamples(const std::string& textFolder);
 
+// text in encoding by ICU's converter directly (strict: empty when it cannot hold all of it).
+std::string IcuEncode(std::u16string_view text, util::Encoding encoding);
+
 // True when bytes decode, by ICU's converter of the encoding, to text exactly: the detection was
 // right (a text that two encodings write alike is right in either).
 bool DecodesTo(const std::string& bytes, util::Encoding encoding, std::size_t markBytes, const std::u16string& text);
