@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -120,11 +121,38 @@ int WriteFailure(int error)
     return kExitFailure;
 }
 
+// One line saying what is wrong and one pointing to the help, as the GNU tools do.
 int UsageError(const std::string& message)
 {
-    std::fprintf(stderr, "orvitools-cli: %s\n\n", message.c_str());
-    PrintOperations(stderr);
+    std::fprintf(stderr, "orvitools-cli: %s\nTry 'orvitools-cli --help' for more information.\n", message.c_str());
     return kExitUsage;
+}
+
+// Standard output written whole, for the outputs that go through stdio (--help, --version): a
+// full disk or a closed output is a failure, not a success.
+int FinishStandardOutput()
+{
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : WriteFailure(errno);
+}
+
+// A word the user meant as an option: --name, or - and a letter. Other words that begin with a
+// dash (-1.5, -+, a lone -) stay arguments, as patterns and numbers may begin with one.
+bool LooksLikeOption(const std::string& word)
+{
+    return word.starts_with("--") ||
+           (word.size() > 1 && word[0] == '-' && std::isalpha(static_cast<unsigned char>(word[1])));
+}
+
+// A terminal shows a result without a final line break with the prompt glued to its end: there,
+// and only there (not with --raw, not into a pipe or a file), a final line break is added.
+bool AddsFinalNewline(bool raw)
+{
+    return !raw && ::isatty(STDOUT_FILENO) == 1;
+}
+
+bool WriteFinalNewline(std::u16string_view output, util::Encoding encoding)
+{
+    return output.empty() || output.back() == u'\n' || cli::WriteText(STDOUT_FILENO, u"\n", true, encoding);
 }
 
 int UnknownEncoding(const std::string& name)
@@ -209,11 +237,11 @@ int RunMain(int argc, char** argv)
         }
         if (word == "--help" || word == "-h") {
             PrintOperations(stdout);
-            return 0;
+            return FinishStandardOutput();
         }
         if (word == "--version" || word == "-V") {
             PrintVersion();
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : WriteFailure(errno);
+            return FinishStandardOutput();
         }
         if (word == "--") {
             optionsEnded = true;
@@ -241,6 +269,8 @@ int RunMain(int argc, char** argv)
                 return UsageError("--to needs an encoding name");
             std::optional<std::string>& name = word.starts_with("--from=") ? fromName : toName;
             name = word == "--to" ? std::string(argv[++i]) : word.substr(word.find('=') + 1);
+        } else if (LooksLikeOption(word)) {
+            return UsageError("unknown option '" + word + "'");
         } else {
             words.push_back(word);
         }
@@ -298,7 +328,11 @@ int RunMain(int argc, char** argv)
         arguments[0] = cli::FromArgument((error ? std::filesystem::path(words[1]) : absolute).c_str());
     }
 
-    if (!WholeTextForced() && !transcoding) {
+    // On a terminal the result is made whole, so that its last character is known; other
+    // encodings than UTF-8 in or out take the whole-text path too, which converts them.
+    const bool finalNewline = AddsFinalNewline(raw);
+    const bool wholeText = WholeTextForced() || finalNewline || transcoding;
+    if (!wholeText) {
         if (const std::optional<cli::UnitImages> images = cli::DeriveUnitImages(*operation)) {
             const cli::StreamOutcome outcome =
                 cli::StreamUnitwise(*images, raw, STDIN_FILENO, STDOUT_FILENO, StreamBlockBytes());
@@ -324,8 +358,7 @@ int RunMain(int argc, char** argv)
                 return kExitFailure;
             }
         }
-        if (operation->streamsHex && encoding == util::Encoding::Utf8 && !WholeTextForced() && !transcoding &&
-            util::IsUtf8(*input))
+        if (operation->streamsHex && encoding == util::Encoding::Utf8 && !wholeText && util::IsUtf8(*input))
             return cli::WriteUtf8InputAsHex(STDOUT_FILENO, *input, raw) ? 0 : WriteFailure(errno);
         std::size_t badOffset = 0;
         std::optional<std::u16string> decoded = cli::DecodeInput(*input, raw, badOffset);
@@ -335,7 +368,7 @@ int RunMain(int argc, char** argv)
         text = std::move(*decoded);
     }
 
-    if (operation->streamsHex && !WholeTextForced() && !transcoding)
+    if (operation->streamsHex && !wholeText)
         return WriteAsciiHex(text, encoding);
     cli::RunResult result = cli::Run(*operation, arguments, std::move(text), from.value_or(0), encoding);
     if (result.status == cli::RunResult::Status::Failed) {
@@ -345,7 +378,9 @@ int RunMain(int argc, char** argv)
     }
     std::size_t unmappableOut = 0;
     if (!cli::WriteText(STDOUT_FILENO, result.output, raw, outputEncoding, &unmappableOut) ||
-        (operation->kind == cli::OperationKind::Find && !cli::WriteText(STDOUT_FILENO, u"\n", true, outputEncoding)))
+        (operation->kind == cli::OperationKind::Find && !cli::WriteText(STDOUT_FILENO, u"\n", true, outputEncoding)) ||
+        (finalNewline && operation->kind != cli::OperationKind::Find &&
+         !WriteFinalNewline(result.output, outputEncoding)))
         return WriteFailure(errno);
     ReportUnmappable(result.unmappable, encoding);
     ReportUnmappable(unmappableOut, outputEncoding);

@@ -23,6 +23,8 @@ packages=(
   uchardet python3-icu libc-bin
   # the Debian package (scripts/package.sh): dpkg-shlibdeps and its helpers
   dpkg-dev file
+  # the packages' check (tests/package_test.sh)
+  lintian
 )
 packages+=("$@")
 
