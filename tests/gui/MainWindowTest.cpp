@@ -673,7 +673,7 @@ private Q_SLOTS:
         Dialogs().m_openFileAnswers.push_back(app::ToU16String(path));
         QTest::keyClick(&Window(), Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(Shown(Edit()), text);
-        QCOMPARE(Counters(Window()), QStringLiteral("2,0"));
+        QCOMPARE(Counters(Window()), QStringLiteral("1,0"));  // the empty start is not recorded
         QVERIFY2(Window().windowTitle().endsWith(QStringLiteral(" - gbk.txt (windows-936, CR LF)")),
                  qPrintable(Window().windowTitle()));
 
@@ -690,11 +690,11 @@ private Q_SLOTS:
                     action->trigger();
         }
         QVERIFY(Shown(Edit()).startsWith(Q(u"\u00D6\u00D0\u00CE\u00C4")));
-        QCOMPARE(Counters(Window()), QStringLiteral("3,0"));
+        QCOMPARE(Counters(Window()), QStringLiteral("2,0"));
         QVERIFY(Window().windowTitle().endsWith(QStringLiteral(" - gbk.txt (ISO-8859-1, CR LF)")));
         Click(Window().UndoButton());
         QCOMPARE(Shown(Edit()), text);
-        QCOMPARE(Counters(Window()), QStringLiteral("2,1"));
+        QCOMPARE(Counters(Window()), QStringLiteral("1,1"));
 
         const QString out = QDir::current().absoluteFilePath(QStringLiteral("out.txt"));
         Dialogs().m_saveAsAnswers.push_back(
