@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -51,7 +52,9 @@ SaveAsDialog::SaveAsDialog(const workspace::SaveAsChoice& proposed, const QStrin
     enableSave();
 
     auto* form = new QFormLayout(this);
-    form->addRow(ToQString(u"文件名(&F)："), pathRow);
+    auto* pathLabel = new QLabel(ToQString(u"文件名(&F)："), this);
+    pathLabel->setBuddy(m_path);  // the row is a layout, which takes no mnemonic of its own
+    form->addRow(pathLabel, pathRow);
     form->addRow(ToQString(u"编码(&E)："), m_encoding);
     form->addRow(ToQString(u"换行符(&L)："), m_lineBreaks);
     form->addRow(buttons);

@@ -59,8 +59,8 @@ void PrintOperations(std::FILE* out)
                       "  -V, --version                        print the version and exit\n"
                       "  --                                   end of the options: every word after it is\n"
                       "                                       the operation or an argument\n"
-                      "\nOperations:\n"
-                      "  detect-encoding FILE...              print FILE: NAME, the encoding of each file\n");
+                      "\ndetect-encoding prints FILE: NAME for each file, NAME the encoding its bytes are in.\n"
+                      "\nOperations:\n");
     for (const cli::OperationInfo& op : cli::Operations()) {
         std::string head(op.name);
         if (!op.arguments.empty()) {
