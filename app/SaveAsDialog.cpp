@@ -29,9 +29,9 @@ SaveAsDialog::SaveAsDialog(const workspace::SaveAsChoice& proposed, const QStrin
         if (info.encoding == proposed.encoding)
             m_encoding->setCurrentIndex(m_encoding->count() - 1);
     }
-    m_lineBreaks->addItem(ToQString(u"CR LF (Windows)"), static_cast<int>(workspace::LineBreaks::CrLf));
-    m_lineBreaks->addItem(ToQString(u"LF (Unix)"), static_cast<int>(workspace::LineBreaks::Lf));
-    m_lineBreaks->setCurrentIndex(proposed.lineBreaks == workspace::LineBreaks::Lf ? 1 : 0);
+    m_lineBreaks->addItem(ToQString(u"CR LF (Windows)"), static_cast<int>(workspace::LineBreakForm::CrLf));
+    m_lineBreaks->addItem(ToQString(u"LF (Unix)"), static_cast<int>(workspace::LineBreakForm::Lf));
+    m_lineBreaks->setCurrentIndex(proposed.lineBreaks == workspace::LineBreakForm::Lf ? 1 : 0);
 
     auto* browse = new QPushButton(ToQString(u"浏览(&B)…"), this);
     browse->setObjectName(QStringLiteral("saveAsBrowse"));
@@ -66,7 +66,7 @@ workspace::SaveAsChoice SaveAsDialog::Choice() const
     if (!path.isEmpty())
         path = QFileInfo(path).absoluteFilePath();
     return {ToU16String(path), static_cast<util::Encoding>(m_encoding->currentData().toInt()),
-            static_cast<workspace::LineBreaks>(m_lineBreaks->currentData().toInt())};
+            static_cast<workspace::LineBreakForm>(m_lineBreaks->currentData().toInt())};
 }
 
 void SaveAsDialog::Browse()

@@ -20,7 +20,7 @@ namespace {
 
 using util::Encoding;
 using workspace::HeadlessWindow;
-using workspace::LineBreaks;
+using workspace::LineBreakForm;
 using workspace::SaveAsChoice;
 
 std::u16string Wide(const std::filesystem::path& path)
@@ -43,7 +43,7 @@ std::u16string TextFor(Encoding encoding)
 
 struct SaveAsCase {
     Encoding encoding;
-    LineBreaks lineBreaks;
+    LineBreakForm lineBreaks;
 };
 
 std::string CaseName(const testing::TestParamInfo<SaveAsCase>& info)
@@ -52,14 +52,14 @@ std::string CaseName(const testing::TestParamInfo<SaveAsCase>& info)
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = '_';
-    return name + (info.param.lineBreaks == LineBreaks::Lf ? "_LF" : "_CRLF");
+    return name + (info.param.lineBreaks == LineBreakForm::Lf ? "_LF" : "_CRLF");
 }
 
 std::vector<SaveAsCase> AllSaveAsCases()
 {
     std::vector<SaveAsCase> cases;
     for (const util::EncodingInfo& info : util::Encodings())
-        for (const LineBreaks lineBreaks : {LineBreaks::CrLf, LineBreaks::Lf})
+        for (const LineBreakForm lineBreaks : {LineBreakForm::CrLf, LineBreakForm::Lf})
             cases.push_back({info.encoding, lineBreaks});
     return cases;
 }
@@ -83,7 +83,7 @@ TEST_P(SaveAs, WritesTheTextInTheEncodingAndLineBreaksChosen)
 
     std::u16string written;  // LF alone where the choice is LF
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (c.lineBreaks == LineBreaks::CrLf || text.compare(i, 2, u"\r\n") != 0)
+        if (c.lineBreaks == LineBreakForm::CrLf || text.compare(i, 2, u"\r\n") != 0)
             written += text[i];
     const std::string mark = c.encoding == Encoding::Utf16LE   ? "\xFF\xFE"
                              : c.encoding == Encoding::Utf16BE ? "\xFE\xFF"
@@ -116,7 +116,7 @@ TEST(SaveAsQuestions, ReplacingAFileAndLosingCharactersAreAskedFirst)
     const std::u16string path = Wide(dir / "there.txt");
     TempDir::Write(dir / "there.txt", "old");
 
-    window.m_dialogs.m_saveAsAnswers.push_back(SaveAsChoice{path, Encoding::Utf8, LineBreaks::CrLf});
+    window.m_dialogs.m_saveAsAnswers.push_back(SaveAsChoice{path, Encoding::Utf8, LineBreakForm::CrLf});
     window.m_dialogs.m_yesNoAnswers = {false};
     EXPECT_FALSE(window.OnSaveAs());
     ASSERT_EQ(window.m_dialogs.m_questions.size(), 1u);
@@ -124,14 +124,14 @@ TEST(SaveAsQuestions, ReplacingAFileAndLosingCharactersAreAskedFirst)
     EXPECT_EQ(TempDir::Read(dir / "there.txt"), "old");
     EXPECT_FALSE(window.CurrentFile());
 
-    window.m_dialogs.m_saveAsAnswers.push_back(SaveAsChoice{path, Encoding::Latin1, LineBreaks::CrLf});
+    window.m_dialogs.m_saveAsAnswers.push_back(SaveAsChoice{path, Encoding::Latin1, LineBreakForm::CrLf});
     window.m_dialogs.m_yesNoAnswers = {true, false};
     EXPECT_FALSE(window.OnSaveAs());
     ASSERT_EQ(window.m_dialogs.m_questions.size(), 3u);
     EXPECT_NE(window.m_dialogs.m_questions[2].find(u"2 个字符无法用 ISO-8859-1 保存"), std::u16string::npos);
     EXPECT_EQ(TempDir::Read(dir / "there.txt"), "old");
 
-    window.m_dialogs.m_saveAsAnswers.push_back(SaveAsChoice{path, Encoding::Utf8, LineBreaks::CrLf});
+    window.m_dialogs.m_saveAsAnswers.push_back(SaveAsChoice{path, Encoding::Utf8, LineBreakForm::CrLf});
     window.m_dialogs.m_yesNoAnswers = {true};
     EXPECT_TRUE(window.OnSaveAs());
     EXPECT_EQ(TempDir::Read(dir / "there.txt"), "\xE4\xB8\xAD\xE6\x96\x87");
@@ -152,7 +152,7 @@ TEST(SaveAsQuestions, ATargetThatCannotBeWrittenIsReported)
         HeadlessWindow window;
         StartUp(window);
         window.m_controls.edit = u"text";
-        window.m_dialogs.m_saveAsAnswers.push_back(SaveAsChoice{Wide(dir / name), Encoding::Utf8, LineBreaks::Lf});
+        window.m_dialogs.m_saveAsAnswers.push_back(SaveAsChoice{Wide(dir / name), Encoding::Utf8, LineBreakForm::Lf});
         EXPECT_FALSE(window.OnSaveAs());
         ASSERT_EQ(window.m_dialogs.m_messages.size(), 1u);
         EXPECT_EQ(window.m_dialogs.m_messages[0].rfind(u"另存为 - 失败", 0), 0u);
@@ -180,7 +180,7 @@ TEST(OpenAndReload, EachIsOneStepThatUndoTakesBack)
     EXPECT_EQ(window.m_controls.undoCounter, u"2");
     ASSERT_TRUE(window.CurrentFile());
     EXPECT_EQ(window.CurrentFile()->encoding, Encoding::CodePage936);
-    EXPECT_EQ(window.CurrentFile()->lineBreaks, LineBreaks::Lf);
+    EXPECT_EQ(window.CurrentFile()->lineBreaks, LineBreakForm::Lf);
 
     EXPECT_EQ(window.ReloadWithEncoding(Encoding::Latin1).outcome, workspace::Outcome::Done);
     EXPECT_EQ(window.m_controls.edit.substr(0, 4), u"\u00D6\u00D0\u00CE\u00C4");  // 中文 read byte by byte
@@ -202,7 +202,7 @@ TEST(OpenAndReload, EachIsOneStepThatUndoTakesBack)
     window.OnSaveAs();
     ASSERT_EQ(window.m_dialogs.m_saveAsProposals.size(), 1u);
     EXPECT_EQ(window.m_dialogs.m_saveAsProposals[0].path, path);
-    EXPECT_EQ(window.m_dialogs.m_saveAsProposals[0].lineBreaks, LineBreaks::Lf);
+    EXPECT_EQ(window.m_dialogs.m_saveAsProposals[0].lineBreaks, LineBreakForm::Lf);
 }
 
 TEST(OpenAndReload, ReloadWithoutAFileSaysSo)

@@ -106,13 +106,13 @@ std::size_t MarkLength(std::string_view bytes, util::Encoding encoding)
 }
 
 // LF when more lines end in LF alone than in CR LF.
-LineBreaks LineBreaksOf(std::u16string_view text)
+LineBreakForm LineBreaksOf(std::u16string_view text)
 {
     std::size_t alone = 0;
     std::size_t afterCr = 0;
     for (std::size_t lf = text.find(u'\n'); lf != std::u16string_view::npos; lf = text.find(u'\n', lf + 1))
         ++(lf > 0 && text[lf - 1] == u'\r' ? afterCr : alone);
-    return alone > afterCr ? LineBreaks::Lf : LineBreaks::CrLf;
+    return alone > afterCr ? LineBreakForm::Lf : LineBreakForm::CrLf;
 }
 
 std::u16string EncodingName(util::Encoding encoding)
@@ -156,7 +156,7 @@ DroppedFile ReadDroppedFile(const std::u16string& path, std::size_t sizeLimit, s
         if (!util::AppendDecodedText(std::string_view(file.bytes).substr(found.markBytes), found.encoding, decoded))
             return Refused(path, u"内容无法按原样解码（不是有效的 " + EncodingName(found.encoding) + u"）");
         file.bytes = std::string();  // the bytes are not needed any more
-        const LineBreaks lineBreaks = LineBreaksOf(decoded);
+        const LineBreakForm lineBreaks = LineBreaksOf(decoded);
         return DroppedFile{WorkspaceLines(decoded), {}, found.encoding, lineBreaks};
     } catch (const std::bad_alloc&) {
         return Refused(path, u"内存不足，无法载入这个文件");

@@ -28,7 +28,7 @@ struct DroppedFile {
     std::optional<std::u16string> text;                     // the workspace text (CR LF line breaks), when it loads
     std::u16string refusal;                                 // otherwise the message for the user
     util::Encoding encoding = util::Encoding::CodePage936;  // loaded: the encoding decoded by
-    LineBreaks lineBreaks = LineBreaks::CrLf;               // loaded: the file's own line breaks
+    LineBreakForm lineBreaks = LineBreakForm::CrLf;         // loaded: the file's own line breaks
 };
 
 // Reads path as workspace text, decoded in encoding or, without one, by util::DetectEncoding (a

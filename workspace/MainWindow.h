@@ -17,13 +17,13 @@
 namespace workspace {
 
 // The line breaks of a file: CR LF, as the workspace holds them, or LF alone.
-enum class LineBreaks { CrLf, Lf };
+enum class LineBreakForm { CrLf, Lf };
 
 // What 另存为 writes: the file, its encoding and its line breaks.
 struct SaveAsChoice {
     std::u16string path;
     util::Encoding encoding = util::Encoding::CodePage936;
-    LineBreaks lineBreaks = LineBreaks::CrLf;
+    LineBreakForm lineBreaks = LineBreakForm::CrLf;
 };
 
 // Message boxes, the open-file dialog and the beep, behind one interface so that tests and the

@@ -32,16 +32,16 @@ std::u16string EncodingName(util::Encoding encoding)
 
 }  // namespace
 
-std::u16string_view LineBreaksName(LineBreaks lineBreaks)
+std::u16string_view LineBreaksName(LineBreakForm lineBreaks)
 {
-    return lineBreaks == LineBreaks::Lf ? u"LF" : u"CR LF";
+    return lineBreaks == LineBreakForm::Lf ? u"LF" : u"CR LF";
 }
 
-std::string SavedFileBytes(std::u16string_view text, util::Encoding encoding, LineBreaks lineBreaks,
+std::string SavedFileBytes(std::u16string_view text, util::Encoding encoding, LineBreakForm lineBreaks,
                            std::size_t* unmappable)
 {
     std::u16string lineFeeds;
-    if (lineBreaks == LineBreaks::Lf) {
+    if (lineBreaks == LineBreakForm::Lf) {
         lineFeeds.reserve(text.size());
         for (std::size_t i = 0; i < text.size(); ++i)
             if (text[i] != u'\r' || i + 1 >= text.size() || text[i + 1] != u'\n')

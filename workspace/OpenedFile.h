@@ -14,7 +14,7 @@ namespace workspace {
 struct OpenedFile {
     std::u16string path;
     util::Encoding encoding = util::Encoding::CodePage936;
-    LineBreaks lineBreaks = LineBreaks::CrLf;
+    LineBreakForm lineBreaks = LineBreakForm::CrLf;
 };
 
 // How many files the window menu lists under 最近的文件, stored in the configuration under
@@ -25,10 +25,10 @@ inline constexpr std::u16string_view kRecentFileKeyPrefix = u"recent_file_";
 // The bytes of a workspace text saved as a file: CR LF as it is or as LF, in encoding. UTF-16
 // starts with its byte-order mark, so that it reads back without a guess; a character the
 // encoding cannot hold becomes "?" and is counted in *unmappable.
-std::string SavedFileBytes(std::u16string_view text, util::Encoding encoding, LineBreaks lineBreaks,
+std::string SavedFileBytes(std::u16string_view text, util::Encoding encoding, LineBreakForm lineBreaks,
                            std::size_t* unmappable);
 
 // "CR LF" or "LF".
-std::u16string_view LineBreaksName(LineBreaks lineBreaks);
+std::u16string_view LineBreaksName(LineBreakForm lineBreaks);
 
 }  // namespace workspace

@@ -698,7 +698,7 @@ private Q_SLOTS:
 
         const QString out = QDir::current().absoluteFilePath(QStringLiteral("out.txt"));
         Dialogs().m_saveAsAnswers.push_back(
-            workspace::SaveAsChoice{app::ToU16String(out), util::Encoding::Utf8, workspace::LineBreaks::Lf});
+            workspace::SaveAsChoice{app::ToU16String(out), util::Encoding::Utf8, workspace::LineBreakForm::Lf});
         QTest::keyClick(&Window(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(guitest::ReadFile(out), Q(u"中文的文字，编码检测\n").toUtf8());
         QVERIFY(Window().windowTitle().endsWith(QStringLiteral(" - out.txt (UTF-8, LF)")));

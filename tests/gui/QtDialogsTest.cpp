@@ -155,7 +155,7 @@ private Q_SLOTS:
             (save ? box->button(QDialogButtonBox::Ok) : box->button(QDialogButtonBox::Cancel))->click();
         });
         const std::optional<workspace::SaveAsChoice> choice =
-            dialogs.AskSaveAs({u"/tmp/in.txt", util::Encoding::Big5, workspace::LineBreaks::CrLf});
+            dialogs.AskSaveAs({u"/tmp/in.txt", util::Encoding::Big5, workspace::LineBreakForm::CrLf});
         QCOMPARE(proposedPath, QStringLiteral("/tmp/in.txt"));
         QCOMPARE(proposedEncoding, QStringLiteral("Big5"));
         QCOMPARE(proposedBreaks, 0);
@@ -164,7 +164,7 @@ private Q_SLOTS:
             QCOMPARE(app::ToQString(choice->path),
                      QDir::current().absoluteFilePath(QStringLiteral("relative/out.txt")));
             QVERIFY(choice->encoding == util::Encoding::ShiftJis);
-            QVERIFY(choice->lineBreaks == workspace::LineBreaks::Lf);
+            QVERIFY(choice->lineBreaks == workspace::LineBreakForm::Lf);
         }
     }
 
