@@ -20,6 +20,7 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "app/AboutDlg.h"
@@ -96,6 +97,9 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
         edit->setFont(editFont);
         edit->setGeometry(units.Rect(7, 102, 618, 302));
         edit->installEventFilter(this);
+        // Big changes of its text (a paste, a big deletion, the first key on a shared text) run as
+        // long work.
+        edit->SetLongWorkRunner([this](const std::function<void()>& work) { RunLongWork(work); });
         return edit;
     };
     const auto makeButton = [&](const char16_t* caption, const char* name, QRect rect) {
@@ -150,6 +154,7 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
     okButton->setDefault(true);
 
     m_progress = new app::WorkProgressPanel(this);
+    app::GuiThreadCalls::Instance();  // made here, on the GUI thread, before any worker asks for it
     m_workerDialogs = std::make_unique<app::GuiThreadDialogs>(this, m_dialogs, m_ending);
     m_workerEdit = std::make_unique<app::GuiThreadEdit>(this, *m_edit);
     m_workerWrapEdit = std::make_unique<app::GuiThreadEdit>(this, *m_wrapEdit);
@@ -370,41 +375,66 @@ void COrviToolsDlg::RunLongWork(const std::function<void()>& work)
     }
     util::WorkProgress progress;
     std::exception_ptr failure;
-    std::atomic<bool> finished{false};
     bool cancelled = false;
-    QEventLoop loop;
-    m_work = &progress;
-    SetBusyControls(true);
-    PlaceProgressPanel();
-    m_progress->Start(progress);
-    std::thread worker([&] {
-        {
-            util::ScopedProgress bound(progress);
-            try {
-                work();
-            } catch (const util::Cancelled&) {
-                // The command unwound and put back what it had changed.
-                cancelled = true;
-            } catch (...) {
-                failure = std::current_exception();
-            }
+    const auto runBound = [&] {
+        util::ScopedProgress bound(progress);
+        try {
+            work();
+        } catch (const util::Cancelled&) {
+            // The command unwound and put back what it had changed.
+            cancelled = true;
+        } catch (...) {
+            failure = std::current_exception();
         }
-        finished = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    // Another exit of every event loop (a signal ending the run) may end this loop early: the
-    // work is waited for all the same, and the window keeps painting meanwhile.
-    while (!finished) {
-        loop.exec();
-        // After QCoreApplication::exit no event loop starts any more: events are processed by
-        // hand until the work has ended.
-        if (!finished)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    };
+    {
+        // The window points at progress, which lives on this stack, only within this scope,
+        // however it is left.
+        struct Busy {
+            COrviToolsDlg& window;
+            Busy(COrviToolsDlg& w, util::WorkProgress& p) : window(w)
+            {
+                window.m_work = &p;
+                window.SetBusyControls(true);
+                window.PlaceProgressPanel();
+                window.m_progress->Start(p);
+            }
+            ~Busy()
+            {
+                window.m_progress->Stop();
+                window.m_work = nullptr;
+                window.SetBusyControls(false);
+            }
+            Busy(const Busy&) = delete;
+            Busy& operator=(const Busy&) = delete;
+        } busy(*this, progress);
+
+        std::atomic<bool> finished{false};
+        QEventLoop loop;
+        std::thread worker;
+        try {
+            worker = std::thread([&] {
+                runBound();
+                finished = true;
+                app::RunOnGuiThread(this, [&loop] { loop.quit(); });
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the work runs here, and the window waits for it unpainted.
+            runBound();
+            finished = true;
+        }
+        // Another exit of every event loop (a signal ending the run) may end this loop early:
+        // the work is waited for all the same, and the window keeps painting meanwhile.
+        while (!finished) {
+            loop.exec();
+            // After QCoreApplication::exit no event loop starts any more: events are processed
+            // by hand until the work has ended.
+            if (!finished)
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+        if (worker.joinable())
+            worker.join();
     }
-    worker.join();
-    m_progress->Stop();
-    m_work = nullptr;
-    SetBusyControls(false);
     if (cancelled)
         ShowOutcome(u"已取消");
     if (m_endAfterWork) {
@@ -724,7 +754,9 @@ void COrviToolsDlg::ShowWindowMenu(const QPoint& globalPos)
 
 void COrviToolsDlg::SelectAllWorkspace()
 {
-    GetActiveEdit().SelectAll();
+    // The control on screen, not the workspace's wrap field: long work may be changing that
+    // field on its thread while the user presses Ctrl+A.
+    (m_wrapEdit->isVisibleTo(this) ? m_wrapEdit : m_edit)->SelectAll();
 }
 
 void COrviToolsDlg::keyPressEvent(QKeyEvent* event)
