@@ -105,6 +105,12 @@ public:
     {
         return RunOnGuiThread(m_context, [&] { return m_ending ? std::u16string() : m_dialogs.AskOpenFile(); });
     }
+    std::optional<workspace::SaveAsChoice> AskSaveAs(const workspace::SaveAsChoice& proposed) override
+    {
+        return RunOnGuiThread(m_context, [&] {
+            return m_ending ? std::optional<workspace::SaveAsChoice>() : m_dialogs.AskSaveAs(proposed);
+        });
+    }
     void Beep() override
     {
         RunOnGuiThread(m_context, [&] { m_dialogs.Beep(); });

@@ -630,6 +630,23 @@ QMenu* COrviToolsDlg::CreateWindowMenu()
         connect(action, &QAction::triggered, this, [this, encoding] { OnChooseEncoding(encoding); });
     }
     menu->addSeparator();
+    menu->addAction(m_openAction);
+    QMenu* recent = menu->addMenu(ToQString(u"最近的文件(&R)"));
+    recent->setObjectName(QStringLiteral("recentMenu"));
+    for (const std::u16string& path : RecentFiles()) {
+        QAction* action = recent->addAction(ToQString(path));
+        connect(action, &QAction::triggered, this, [this, path] { OnOpenRecent(path); });
+    }
+    recent->setEnabled(!m_work && !recent->isEmpty());
+    QMenu* reload = menu->addMenu(ToQString(u"以其他编码重新载入(&L)"));
+    reload->setObjectName(QStringLiteral("reloadMenu"));
+    for (QAction* action : m_reloadActions)
+        reload->addAction(action);
+    reload->setEnabled(!m_work && CurrentFile().has_value());
+    menu->addAction(m_saveAsAction);
+    m_openAction->setEnabled(!m_work);
+    m_saveAsAction->setEnabled(!m_work);
+    menu->addSeparator();
     menu->addAction(ToQString(kAboutItem), this, &COrviToolsDlg::OnAbout);
     return menu;
 }
@@ -641,12 +658,50 @@ void COrviToolsDlg::OnChooseEncoding(util::Encoding encoding)
     ShowTitle();
 }
 
+void COrviToolsDlg::OnOpen()
+{
+    if (IsBusy())
+        return;
+    OnOpenFile();
+    ShowTitle();
+}
+
+void COrviToolsDlg::OnSaveAs()
+{
+    if (IsBusy())
+        return;
+    workspace::MainWindowCore::OnSaveAs();
+    ShowTitle();
+}
+
+void COrviToolsDlg::OnOpenRecent(const std::u16string& path)
+{
+    if (IsBusy())
+        return;
+    OpenFile(path);
+    ShowTitle();
+}
+
+void COrviToolsDlg::OnReload(util::Encoding encoding)
+{
+    if (IsBusy())
+        return;
+    ReloadWithEncoding(encoding);
+    ShowTitle();
+}
+
 void COrviToolsDlg::ShowTitle()
 {
     std::u16string title = std::u16string(kCaption) + u" [v" + m_version + u"]";
     if (ByteEncoding() != util::Encoding::CodePage936) {
         const std::string_view name = util::Describe(ByteEncoding()).name;
         title += u" [" + std::u16string(name.begin(), name.end()) + u"]";
+    }
+    if (const std::optional<workspace::OpenedFile>& file = CurrentFile()) {
+        const std::string_view name = util::Describe(file->encoding).name;
+        title += u" - " + app::ToU16String(QFileInfo(ToQString(file->path)).fileName()) + u" (" +
+                 std::u16string(name.begin(), name.end()) + u", " +
+                 std::u16string(workspace::LineBreaksName(file->lineBreaks)) + u")";
     }
     setWindowTitle(ToQString(title));
 }
@@ -687,8 +742,8 @@ void COrviToolsDlg::OnFileDroppedOnEdit(const QString& path)
 {
     if (IsBusy())
         return;
-    const std::u16string file = app::ToU16String(path);
-    RunLongWork([this, &file] { LoadDroppedFile(file); });
+    OpenFile(app::ToU16String(path));
+    ShowTitle();
 }
 
 void COrviToolsDlg::ShowWindowMenu(const QPoint& globalPos)
@@ -803,7 +858,29 @@ void COrviToolsDlg::InstallKeyboardCommands()
     std::vector<app::KeyboardCommands::Page> pages;
     for (const auto& [index, entry] : m_pages)
         pages.push_back(app::KeyboardCommands::Page{ToQString(entry.tabLabel), entry.pageWindow});
-    m_keyboard = new app::KeyboardCommands(this, pages, [this] { Dialogs().Beep(); });
+    // The file commands, with the keys every editor gives them.
+    const auto fileAction = [this](const char16_t* text, const char* name, QKeySequence key) {
+        auto* action = new QAction(ToQString(text), this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        return action;
+    };
+    m_openAction = fileAction(u"打开(&O)…", "openAction", QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_saveAsAction = fileAction(u"另存为(&A)…", "saveAsAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(m_openAction, &QAction::triggered, this, &COrviToolsDlg::OnOpen);
+    connect(m_saveAsAction, &QAction::triggered, this, &COrviToolsDlg::OnSaveAs);
+    std::vector<QAction*> paletteActions = {m_openAction, m_saveAsAction};
+    for (const util::EncodingInfo& info : util::Encodings()) {
+        auto* action = new QAction(ToQString(info.label), this);
+        action->setObjectName(QStringLiteral("reload-") + QString::fromLatin1(info.name));
+        const util::Encoding encoding = info.encoding;
+        connect(action, &QAction::triggered, this, [this, encoding] { OnReload(encoding); });
+        m_reloadActions.push_back(action);
+    }
+    m_keyboard = new app::KeyboardCommands(
+        this, pages, [this] { Dialogs().Beep(); }, paletteActions, m_reloadActions);
 
     m_aboutAction = new QAction(ToQString(kAboutItem), this);
     m_aboutAction->setObjectName(QStringLiteral("aboutAction"));
