@@ -180,7 +180,13 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
     ArrangeForResizing();
 }
 
-COrviToolsDlg::~COrviToolsDlg() = default;
+COrviToolsDlg::~COrviToolsDlg()
+{
+    // The find bar asks the window for its edit control when it hides, and the dialog's own
+    // destructor hides its children: the bar goes first, while the window is still whole.
+    delete m_findBar;
+    m_findBar = nullptr;
+}
 
 void COrviToolsDlg::OnInitDialog(bool loadText)
 {
