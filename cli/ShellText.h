@@ -5,6 +5,7 @@
 // UTF-8 and once as UTF-16, never as intermediate whole copies.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@ std::optional<std::u16string> DecodeInput(std::string_view bytes, bool raw, std:
 
 // Writes the text as UTF-8 to fd (CR LF as LF unless raw); false with errno set when a write fails.
 bool WriteText(int fd, std::u16string_view text, bool raw);
+// The same bytes handed to write a piece at a time; false as soon as write returns false.
+bool EncodeText(std::u16string_view text, bool raw, const std::function<bool(std::string_view bytes)>& write);
 
 // ascii-hex in UTF-8 of input that is UTF-8: the text's bytes are the input's own (LF as CR LF
 // unless raw, up to the first NUL), so their hex digits are written to fd a piece at a time
