@@ -137,10 +137,9 @@ CommandPalette::CommandPalette(std::vector<PaletteEntry> entries, QWidget* windo
     m_list->header()->setSectionResizeMode(kLabelColumn, QHeaderView::Stretch);
     m_list->header()->setSectionResizeMode(kPageColumn, QHeaderView::ResizeToContents);
     m_list->header()->setSectionResizeMode(kShortcutColumn, QHeaderView::ResizeToContents);
-    for (const PaletteEntry& entry : m_entries) {
-        auto* item = new QTreeWidgetItem(m_list, {entry.Label(), entry.page, entry.Shortcut()});
-        item->setForeground(kPageColumn, palette().brush(QPalette::Disabled, QPalette::Text));
-    }
+    m_buttonEntries = m_entries.size();
+    for (const PaletteEntry& entry : m_entries)
+        AddItem(entry);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -150,6 +149,23 @@ CommandPalette::CommandPalette(std::vector<PaletteEntry> entries, QWidget* windo
 
     connect(m_filter, &QLineEdit::textChanged, this, &CommandPalette::ApplyFilter);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { RunCurrent(); });
+}
+
+void CommandPalette::AddItem(const PaletteEntry& entry)
+{
+    auto* item = new QTreeWidgetItem(m_list, {entry.Label(), entry.page, entry.Shortcut()});
+    item->setForeground(kPageColumn, palette().brush(QPalette::Disabled, QPalette::Text));
+}
+
+void CommandPalette::SetExtraEntries(std::vector<PaletteEntry> entries)
+{
+    while (static_cast<std::size_t>(m_list->topLevelItemCount()) > m_buttonEntries)
+        delete m_list->takeTopLevelItem(m_list->topLevelItemCount() - 1);
+    m_entries.resize(m_buttonEntries);
+    for (PaletteEntry& entry : entries) {
+        AddItem(entry);
+        m_entries.push_back(std::move(entry));
+    }
 }
 
 void CommandPalette::Open()
@@ -205,16 +221,39 @@ std::vector<QAbstractButton*> CommandPalette::ShownButtons() const
     return buttons;
 }
 
-QAbstractButton* CommandPalette::CurrentButton() const
+QStringList CommandPalette::ShownCaptions() const
+{
+    QStringList captions;
+    for (std::size_t row = 0; row < m_entries.size(); ++row)
+        if (!m_list->topLevelItem(static_cast<int>(row))->isHidden())
+            captions.push_back(m_entries[row].caption);
+    return captions;
+}
+
+const PaletteEntry* CommandPalette::CurrentEntry() const
 {
     QTreeWidgetItem* item = m_list->currentItem();
     if (!item || item->isHidden())
         return nullptr;
-    return m_entries[static_cast<std::size_t>(m_list->indexOfTopLevelItem(item))].button;
+    return &m_entries[static_cast<std::size_t>(m_list->indexOfTopLevelItem(item))];
+}
+
+QAbstractButton* CommandPalette::CurrentButton() const
+{
+    const PaletteEntry* entry = CurrentEntry();
+    return entry ? entry->button : nullptr;
 }
 
 bool CommandPalette::RunCurrent()
 {
+    const PaletteEntry* entry = CurrentEntry();
+    if (entry && !entry->button && entry->run) {
+        close();
+        if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr)
+            main->activateWindow();
+        QTimer::singleShot(0, this, entry->run);
+        return true;
+    }
     const QPointer<QAbstractButton> button = CurrentButton();
     if (!button)
         return false;
@@ -262,7 +301,10 @@ KeyboardCommands::KeyboardCommands(QWidget* window, const std::vector<Page>& pag
             entries.push_back(PaletteEntry{button, page.label, button->text(),
                                            alias ? ToQString(alias->english) : QString(),
                                            alias ? ToQString(alias->pinyin) : QString()});
-            connect(button, &QAbstractButton::clicked, this, [this, button] { m_lastOperation = button; });
+            connect(button, &QAbstractButton::clicked, this, [this, button] {
+                m_lastOperation = button;
+                m_repeatAgain = nullptr;
+            });
         }
     }
     m_palette = new CommandPalette(std::move(entries), window);
@@ -284,12 +326,22 @@ KeyboardCommands::KeyboardCommands(QWidget* window, const std::vector<Page>& pag
 
 void KeyboardCommands::OpenPalette()
 {
+    if (m_extraEntries)
+        m_palette->SetExtraEntries(m_extraEntries());
     m_palette->Open();
+}
+
+void KeyboardCommands::RepeatFromNowOn(std::function<void()> again)
+{
+    m_repeatAgain = std::move(again);
+    m_lastOperation = nullptr;
 }
 
 void KeyboardCommands::RepeatLastOperation()
 {
-    if (m_lastOperation)
+    if (m_repeatAgain)
+        m_repeatAgain();
+    else if (m_lastOperation)
         m_lastOperation->click();
     else
         m_beep();

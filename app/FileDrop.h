@@ -44,6 +44,10 @@ public:
     }
     std::u16string AskOpenFile() override;
     void Beep() override { m_dialogs.Beep(); }
+    std::optional<std::u16string> AskText(const std::u16string& text, const std::u16string& initial) override
+    {
+        return m_dialogs.AskText(text, initial);
+    }
 
 private:
     workspace::IDialogServices& m_dialogs;

@@ -31,6 +31,7 @@
 #include "app/DialogGroupRegexpFindReplace.h"
 #include "app/DialogUnits.h"
 #include "app/GuiThread.h"
+#include "app/RecipeActions.h"
 #include "app/TabControl.h"
 #include "app/TextBinding.h"
 #include "app/WorkProgressPanel.h"
@@ -530,9 +531,18 @@ QMenu* COrviToolsDlg::CreateWindowMenu()
         const util::Encoding encoding = info.encoding;
         connect(action, &QAction::triggered, this, [this, encoding] { OnChooseEncoding(encoding); });
     }
+    if (m_recipes)
+        m_recipes->AddToMenu(menu);
     menu->addSeparator();
     menu->addAction(ToQString(kAboutItem), this, &COrviToolsDlg::OnAbout);
     return menu;
+}
+
+void COrviToolsDlg::OperationRan(std::string_view button, const std::vector<std::u16string>& arguments,
+                                 const workspace::CommandResult& result)
+{
+    if (m_recipes)
+        m_recipes->Note(button, arguments, result);
 }
 
 void COrviToolsDlg::OnChooseEncoding(util::Encoding encoding)
@@ -699,6 +709,7 @@ void COrviToolsDlg::InstallKeyboardCommands()
     for (const auto& [index, entry] : m_pages)
         pages.push_back(app::KeyboardCommands::Page{ToQString(entry.tabLabel), entry.pageWindow});
     m_keyboard = new app::KeyboardCommands(this, pages, [this] { Dialogs().Beep(); });
+    m_recipes = new app::RecipeActions(*this, *m_keyboard);
 
     m_aboutAction = new QAction(ToQString(kAboutItem), this);
     m_aboutAction->setObjectName(QStringLiteral("aboutAction"));

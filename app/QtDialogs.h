@@ -34,6 +34,7 @@ public:
     int AskChoice(const std::u16string& text, const std::vector<std::u16string>& choices) override;
     std::u16string AskOpenFile() override;
     void Beep() override;
+    std::optional<std::u16string> AskText(const std::u16string& text, const std::u16string& initial) override;
 
     // The folder the open-file dialog opens in: that of the file chosen last, else the working
     // directory.

@@ -113,8 +113,10 @@ CommandResult ShowFileMD5(IMainWindow& window)
             return ops::FileMD5Text(path, &error);
         });
     if (outcome == Outcome::Done && !error.empty())
-        return {Outcome::Failed, u"cannot hash " + path + u": " + std::u16string(error.begin(), error.end())};
-    return Reported(outcome);
+        return {Outcome::Failed, u"cannot hash " + path + u": " + std::u16string(error.begin(), error.end()), path};
+    CommandResult result = Reported(outcome);
+    result.chosenFile = path;
+    return result;
 }
 
 CommandResult FloatBytes(IMainWindow& window)
@@ -189,9 +191,12 @@ CommandResult BinToCHeader(IMainWindow& window)
         window.Dialogs().ShowMessage(message);
         return {Outcome::Failed, message};
     }
-    return Reported(RunCommand(window, Variant::Full, [&path](std::u16string_view) -> std::optional<std::u16string> {
-        return ops::CHeaderSuccessText(path);
-    }));
+    CommandResult result =
+        Reported(RunCommand(window, Variant::Full, [&path](std::u16string_view) -> std::optional<std::u16string> {
+            return ops::CHeaderSuccessText(path);
+        }));
+    result.chosenFile = path;
+    return result;
 }
 
 CommandResult ToCharArray(IMainWindow& window)

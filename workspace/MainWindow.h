@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "workspace/Workspace.h"
 
 namespace workspace {
+
+struct CommandResult;  // workspace/Protocol.h
 
 // Message boxes, the open-file dialog and the beep, behind one interface so that tests and the
 // command line can answer them.
@@ -31,6 +34,12 @@ public:
     // when the user cancels.
     virtual std::u16string AskOpenFile() = 0;
     virtual void Beep() = 0;
+    // A box asking for one line of text, proposing initial; the text, or nullopt when the user
+    // cancels. Services that cannot ask answer nullopt.
+    virtual std::optional<std::u16string> AskText(const std::u16string& /*text*/, const std::u16string& /*initial*/)
+    {
+        return std::nullopt;
+    }
 };
 
 // The edit control in use. Positions count UTF-16 units of the workspace text, where a line
@@ -90,6 +99,13 @@ public:
     virtual void RunLongWork(const std::function<void()>& work) { work(); }
     // Whether long work is running now.
     virtual bool IsBusy() const { return false; }
+
+    // A page operation ran (after its work ended): the object name of its button, the arguments
+    // the page gave it (regex-replace: pattern and format; regex-find: pattern and the selection
+    // end it searched from) and how it ended. The window records it while a recipe is recorded.
+    virtual void OperationRan(std::string_view /*button*/, const std::vector<std::u16string>& /*arguments*/,
+                              const CommandResult& /*result*/)
+    {}
 
     // After a click that ran out of memory: shows the fields (as they were before the click) in
     // the controls. A window whose controls may already show them leaves those untouched.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "workspace/MainWindow.h"
 
@@ -31,8 +32,15 @@ enum class Outcome {
 // What a command reports to its caller: how it ended and, when it did not end with its result,
 // why, in words for the user.
 struct CommandResult {
+    CommandResult() = default;
+    CommandResult(Outcome how, std::u16string why = {}, std::u16string file = {})
+        : outcome(how), reason(std::move(why)), chosenFile(std::move(file))
+    {}
+
     Outcome outcome = Outcome::Done;
     std::u16string reason;
+    // The file the user chose for an operation that works on one (文件MD5, the C header).
+    std::u16string chosenFile;
 };
 
 // Computes the new text from the active text; nullopt stops the command at step 4 (Failed).
