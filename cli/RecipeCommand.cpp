@@ -115,9 +115,13 @@ private:
     std::optional<std::u16string> RunOnText(const std::string& name, std::string bytes, bool& failed);
     bool Deliver(const std::string& name, std::size_t index, std::u16string_view text, bool writeNow,
                  FileResult& result);
+    bool FromStandardInput(std::size_t index) const
+    {
+        return m_options.inputs.empty() || m_options.inputs[index] == "-";
+    }
     std::string NameOf(std::size_t index) const
     {
-        return m_options.inputs.empty() ? std::string("standard input") : m_options.inputs[index];
+        return FromStandardInput(index) ? std::string("standard input") : m_options.inputs[index];
     }
     std::string TargetOf(std::size_t index) const;
     void ShowProgress(bool finished);
@@ -235,7 +239,7 @@ FileResult ChainRun::Process(std::size_t index, bool writeNow)
 {
     FileResult result;
     const std::string name = NameOf(index);
-    const bool fromStandardInput = m_options.inputs.empty();
+    const bool fromStandardInput = FromStandardInput(index);
     const int fd = fromStandardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         PrintError(name + ": cannot read: " + SystemError(errno));

@@ -424,6 +424,7 @@ check recipe-file 0 '61 62 33 34 3A 31 32' 'ab 12-34' --recipe "$work/recipe.txt
 # Several files to standard output one after another; a result without a final line break gets
 # one when another follows, as sed does.
 check several-files 0 '61 62 33 34 3A 31 32 0D 0A'$'\n''63 64 36 3A 35' '' --recipe "$work/recipe.txt" "$work/r1.txt" "$work/r2.txt"
+check standard-input-among-files 0 'AB 12-34'$'\n''XY' 'xy' -e upper "$work/r1.txt" -
 check several-files-parallel 0 '61 62 33 34 3A 31 32 0D 0A'$'\n''63 64 36 3A 35' '' -j 2 --recipe "$work/recipe.txt" "$work/r1.txt" "$work/r2.txt"
 
 # A failing file among good ones: named with its step, the others still done, status 1.
