@@ -45,7 +45,7 @@ void CDialogGroupRegexpFindReplace::OnFind()
     const std::u16string pattern = app::ToU16String(m_pattern->text());
     // Where the search starts, for a recording: the selection end before it.
     const std::u16string from = util::DecimalText(static_cast<std::int64_t>(m_window.GetActiveEdit().SelectionEnd()));
-    workspace::CommandResult result{workspace::Outcome::Stopped};
+    workspace::CommandResult result{workspace::Outcome::Stopped, {}};
     m_window.RunLongWork([this, &pattern, &result] {
         result = commands::RegexFind(m_window, pattern);
         m_window.ShowOutcome(workspace::OutcomeText(u"正则查找", result));
@@ -57,7 +57,7 @@ void CDialogGroupRegexpFindReplace::OnReplace()
 {
     const std::u16string pattern = app::ToU16String(m_pattern->text());
     const std::u16string format = app::ToU16String(m_format->text());
-    workspace::CommandResult result{workspace::Outcome::Stopped};
+    workspace::CommandResult result{workspace::Outcome::Stopped, {}};
     m_window.RunLongWork([this, &pattern, &format, &result] {
         result = commands::RegexReplaceAll(m_window, pattern, format);
         m_window.ShowOutcome(workspace::OutcomeText(u"正则替换", result));

@@ -145,7 +145,7 @@ void RecipeActions::RunFile(const std::filesystem::path& path, const std::u16str
 void RecipeActions::Run(const workspace::Recipe& recipe, std::function<void()> again)
 {
     m_keyboard.RepeatFromNowOn(std::move(again));
-    workspace::CommandResult result{workspace::Outcome::Stopped};
+    workspace::CommandResult result{workspace::Outcome::Stopped, {}};
     m_window.RunLongWork([this, &recipe, &result] { result = workspace::RunRecipeOnWindow(m_window, recipe); });
     // A recipe run while recording becomes part of the recording, step by step.
     if (Recording() && result.outcome == workspace::Outcome::Done)
