@@ -44,23 +44,21 @@ void RecipeActions::AddToMenu(QMenu* menu)
 
 std::vector<PaletteEntry> RecipeActions::PaletteEntries()
 {
-    const QString group = ToQString(kPaletteGroup);
     std::vector<PaletteEntry> entries;
-    entries.push_back({{},
-                       group,
-                       WithoutAccelerator(Recording() ? kStop : kRecord),
-                       QStringLiteral("record recipe"),
-                       QStringLiteral("luzhipeifang"),
-                       [this] { Recording() ? StopRecording() : StartRecording(); }});
-    entries.push_back(
-        {{}, group, WithoutAccelerator(kRun), QStringLiteral("run recipe"), QStringLiteral("yunxingpeifang"), [this] {
-             ChooseAndRun();
-         }});
+    const auto add = [&entries](QString caption, const char* english, const char* pinyin, std::function<void()> run) {
+        PaletteEntry entry;
+        entry.page = ToQString(kPaletteGroup);
+        entry.caption = std::move(caption);
+        entry.english = QString::fromLatin1(english);
+        entry.pinyin = QString::fromLatin1(pinyin);
+        entry.run = std::move(run);
+        entries.push_back(std::move(entry));
+    };
+    add(WithoutAccelerator(Recording() ? kStop : kRecord), "record recipe", "luzhipeifang",
+        [this] { Recording() ? StopRecording() : StartRecording(); });
+    add(WithoutAccelerator(kRun), "run recipe", "yunxingpeifang", [this] { ChooseAndRun(); });
     for (const std::u16string& name : workspace::SavedRecipeNames())
-        entries.push_back(
-            {{}, group, ToQString(name), QStringLiteral("recipe"), QStringLiteral("peifang"), [this, name] {
-                 RunSaved(name);
-             }});
+        add(ToQString(name), "recipe", "peifang", [this, name] { RunSaved(name); });
     return entries;
 }
 

@@ -428,7 +428,8 @@ std::optional<std::string> ReadOptions(int argc, char** argv, Options& options)
             if (!options.encodingName)
                 return "--encoding needs a name";
         } else if (word == "--from") {
-            return "--from belongs to one regex-find; in a chain the start is the step's second argument";
+            return "--from and --to do not work with -e or --recipe yet (regex-find takes its start as the step's "
+                   "second argument)";
         } else {
             return "unknown option '" + word + "'";
         }

@@ -32,6 +32,16 @@ std::optional<std::u16string> ScriptedDialogs::AskText(const std::u16string& tex
     return answer;
 }
 
+std::optional<SaveAsChoice> ScriptedDialogs::AskSaveAs(const SaveAsChoice& proposed)
+{
+    m_saveAsProposals.push_back(proposed);
+    if (m_saveAsAnswers.empty())
+        return std::nullopt;
+    std::optional<SaveAsChoice> answer = std::move(m_saveAsAnswers.front());
+    m_saveAsAnswers.pop_front();
+    return answer;
+}
+
 std::u16string ScriptedDialogs::AskOpenFile()
 {
     if (m_openFileAnswers.empty())
