@@ -39,7 +39,7 @@ struct PaletteEntry {
     QString caption;
     QString english;
     QString pinyin;
-    std::function<void()> run;  // a row without a button: a window command, a saved recipe
+    std::function<void()> run = {};  // a row without a button: a window command, a saved recipe
 
     // "大 写 · upper · daxie"
     QString Label() const;
