@@ -139,10 +139,9 @@ CommandPalette::CommandPalette(std::vector<PaletteEntry> entries, QWidget* windo
     m_list->header()->setSectionResizeMode(kLabelColumn, QHeaderView::Stretch);
     m_list->header()->setSectionResizeMode(kPageColumn, QHeaderView::ResizeToContents);
     m_list->header()->setSectionResizeMode(kShortcutColumn, QHeaderView::ResizeToContents);
-    for (const PaletteEntry& entry : m_entries) {
-        auto* item = new QTreeWidgetItem(m_list, {entry.Label(), entry.page, entry.Shortcut()});
-        item->setForeground(kPageColumn, palette().brush(QPalette::Disabled, QPalette::Text));
-    }
+    m_buttonEntries = m_entries.size();
+    for (const PaletteEntry& entry : m_entries)
+        AddItem(entry);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -152,6 +151,23 @@ CommandPalette::CommandPalette(std::vector<PaletteEntry> entries, QWidget* windo
 
     connect(m_filter, &QLineEdit::textChanged, this, &CommandPalette::ApplyFilter);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { RunCurrent(); });
+}
+
+void CommandPalette::AddItem(const PaletteEntry& entry)
+{
+    auto* item = new QTreeWidgetItem(m_list, {entry.Label(), entry.page, entry.Shortcut()});
+    item->setForeground(kPageColumn, palette().brush(QPalette::Disabled, QPalette::Text));
+}
+
+void CommandPalette::SetExtraEntries(std::vector<PaletteEntry> entries)
+{
+    while (static_cast<std::size_t>(m_list->topLevelItemCount()) > m_buttonEntries)
+        delete m_list->takeTopLevelItem(m_list->topLevelItemCount() - 1);
+    m_entries.resize(m_buttonEntries);
+    for (PaletteEntry& entry : entries) {
+        AddItem(entry);
+        m_entries.push_back(std::move(entry));
+    }
 }
 
 void CommandPalette::Open()
@@ -207,16 +223,39 @@ std::vector<QAbstractButton*> CommandPalette::ShownButtons() const
     return buttons;
 }
 
-QAbstractButton* CommandPalette::CurrentButton() const
+QStringList CommandPalette::ShownCaptions() const
+{
+    QStringList captions;
+    for (std::size_t row = 0; row < m_entries.size(); ++row)
+        if (!m_list->topLevelItem(static_cast<int>(row))->isHidden())
+            captions.push_back(m_entries[row].caption);
+    return captions;
+}
+
+const PaletteEntry* CommandPalette::CurrentEntry() const
 {
     QTreeWidgetItem* item = m_list->currentItem();
     if (!item || item->isHidden())
         return nullptr;
-    return m_entries[static_cast<std::size_t>(m_list->indexOfTopLevelItem(item))].button;
+    return &m_entries[static_cast<std::size_t>(m_list->indexOfTopLevelItem(item))];
+}
+
+QAbstractButton* CommandPalette::CurrentButton() const
+{
+    const PaletteEntry* entry = CurrentEntry();
+    return entry ? entry->button : nullptr;
 }
 
 bool CommandPalette::RunCurrent()
 {
+    const PaletteEntry* current = CurrentEntry();
+    if (current && !current->button && !current->action && current->run) {
+        close();
+        if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr)
+            main->activateWindow();
+        QTimer::singleShot(0, this, current->run);
+        return true;
+    }
     QTreeWidgetItem* item = m_list->currentItem();
     if (!item || item->isHidden())
         return false;
@@ -272,7 +311,10 @@ KeyboardCommands::KeyboardCommands(QWidget* window, const std::vector<Page>& pag
             entries.push_back(PaletteEntry{button, nullptr, page.label, button->text(),
                                            alias ? ToQString(alias->english) : QString(),
                                            alias ? ToQString(alias->pinyin) : QString()});
-            connect(button, &QAbstractButton::clicked, this, [this, button] { m_lastOperation = button; });
+            connect(button, &QAbstractButton::clicked, this, [this, button] {
+                m_lastOperation = button;
+                m_repeatAgain = nullptr;
+            });
         }
     }
     // The window's file commands after the pages' buttons, found by other editors' words too.
@@ -305,12 +347,22 @@ KeyboardCommands::KeyboardCommands(QWidget* window, const std::vector<Page>& pag
 
 void KeyboardCommands::OpenPalette()
 {
+    if (m_extraEntries)
+        m_palette->SetExtraEntries(m_extraEntries());
     m_palette->Open();
+}
+
+void KeyboardCommands::RepeatFromNowOn(std::function<void()> again)
+{
+    m_repeatAgain = std::move(again);
+    m_lastOperation = nullptr;
 }
 
 void KeyboardCommands::RepeatLastOperation()
 {
-    if (m_lastOperation)
+    if (m_repeatAgain)
+        m_repeatAgain();
+    else if (m_lastOperation)
         m_lastOperation->click();
     else
         m_beep();

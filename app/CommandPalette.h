@@ -30,7 +30,8 @@ struct CommandAlias {
 // One entry for every page button.
 std::span<const CommandAlias> CommandAliases();
 
-// One row of the palette: a page button, or a window command's action, and what it is found by.
+// One row of the palette: a page button, a window command's action, or (for a row without either)
+// what it runs, a saved recipe, and what it is found by.
 struct PaletteEntry {
     QPointer<QAbstractButton> button;
     QPointer<QAction> action;  // a window command (打开…, 另存为…): run when there is no button
@@ -38,6 +39,7 @@ struct PaletteEntry {
     QString caption;
     QString english;
     QString pinyin;
+    std::function<void()> run = {};  // a row without a button: a window command, a saved recipe
 
     // "大 写 · upper · daxie"
     QString Label() const;
@@ -57,6 +59,9 @@ public:
 
     // Shows the palette over the top of the window, every row listed, the filter empty.
     void Open();
+    // The rows after the page buttons and the window's commands (the recipes' commands and the
+    // saved recipes), which change while the window runs: replaces those of the last call.
+    void SetExtraEntries(std::vector<PaletteEntry> entries);
     // Closes the palette and clicks the button of the current row (or triggers its action). False
     // when no row is current.
     bool RunCurrent();
@@ -67,14 +72,20 @@ public:
     std::vector<QAbstractButton*> ShownButtons() const;
     // The button of the current row, which Enter runs; none when no row is shown.
     QAbstractButton* CurrentButton() const;
+    // The current row; none when no row is shown.
+    const PaletteEntry* CurrentEntry() const;
+    // The captions of the rows that the filter lets through, in the list's order.
+    QStringList ShownCaptions() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ApplyFilter(const QString& filter);
+    void AddItem(const PaletteEntry& entry);
 
     std::vector<PaletteEntry> m_entries;
+    std::size_t m_buttonEntries = 0;  // the page buttons come first
     QLineEdit* m_filter;
     QTreeWidget* m_list;
 };
@@ -95,9 +106,13 @@ public:
                      const std::vector<QAction*>& fileActions = {}, const std::vector<QAction*>& reloadActions = {});
 
     void OpenPalette();
-    // Clicks the page button clicked last (by mouse, keyboard or palette) again; a beep when no
-    // page button was clicked yet.
+    // Clicks the page button clicked last (by mouse, keyboard or palette) again, or runs the
+    // recipe run last when that came after; a beep when nothing ran yet.
     void RepeatLastOperation();
+    // What Ctrl+R repeats from now on, until a page button is clicked: a recipe run.
+    void RepeatFromNowOn(std::function<void()> again);
+    // The palette's rows after the page buttons, asked for each time it opens.
+    void SetExtraEntries(std::function<std::vector<PaletteEntry>()> entries) { m_extraEntries = std::move(entries); }
 
     CommandPalette* Palette() const { return m_palette; }
     QAbstractButton* LastOperation() const { return m_lastOperation; }
@@ -107,6 +122,8 @@ public:
 private:
     CommandPalette* m_palette;
     QPointer<QAbstractButton> m_lastOperation;
+    std::function<void()> m_repeatAgain;
+    std::function<std::vector<PaletteEntry>()> m_extraEntries;
     std::function<void()> m_beep;
     QAction* m_paletteAction;
     QAction* m_repeatAction;

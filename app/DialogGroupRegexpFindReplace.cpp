@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/TextBinding.h"
+#include "util/Digits.h"
 #include "workspace/Commands.h"
 
 CDialogGroupRegexpFindReplace::CDialogGroupRegexpFindReplace(workspace::IMainWindow& window, QWidget* parent)
@@ -42,16 +43,24 @@ CDialogGroupRegexpFindReplace::CDialogGroupRegexpFindReplace(workspace::IMainWin
 void CDialogGroupRegexpFindReplace::OnFind()
 {
     const std::u16string pattern = app::ToU16String(m_pattern->text());
-    m_window.RunLongWork([this, &pattern] {
-        m_window.ShowOutcome(workspace::OutcomeText(u"正则查找", commands::RegexFind(m_window, pattern)));
+    // Where the search starts, for a recording: the selection end before it.
+    const std::u16string from = util::DecimalText(static_cast<std::int64_t>(m_window.GetActiveEdit().SelectionEnd()));
+    workspace::CommandResult result{workspace::Outcome::Stopped, {}};
+    m_window.RunLongWork([this, &pattern, &result] {
+        result = commands::RegexFind(m_window, pattern);
+        m_window.ShowOutcome(workspace::OutcomeText(u"正则查找", result));
     });
+    m_window.OperationRan("RegexFind", {pattern, from}, result);
 }
 
 void CDialogGroupRegexpFindReplace::OnReplace()
 {
     const std::u16string pattern = app::ToU16String(m_pattern->text());
     const std::u16string format = app::ToU16String(m_format->text());
-    m_window.RunLongWork([this, &pattern, &format] {
-        m_window.ShowOutcome(workspace::OutcomeText(u"正则替换", commands::RegexReplaceAll(m_window, pattern, format)));
+    workspace::CommandResult result{workspace::Outcome::Stopped, {}};
+    m_window.RunLongWork([this, &pattern, &format, &result] {
+        result = commands::RegexReplaceAll(m_window, pattern, format);
+        m_window.ShowOutcome(workspace::OutcomeText(u"正则替换", result));
     });
+    m_window.OperationRan("RegexReplace", {pattern, format}, result);
 }

@@ -48,6 +48,10 @@ public:
         return m_dialogs.AskSaveAs(proposed);
     }
     void Beep() override { m_dialogs.Beep(); }
+    std::optional<std::u16string> AskText(const std::u16string& text, const std::u16string& initial) override
+    {
+        return m_dialogs.AskText(text, initial);
+    }
 
 private:
     workspace::IDialogServices& m_dialogs;

@@ -124,6 +124,11 @@ public:
     {
         RunOnGuiThread(m_context, [&] { m_dialogs.Beep(); });
     }
+    std::optional<std::u16string> AskText(const std::u16string& text, const std::u16string& initial) override
+    {
+        return RunOnGuiThread(
+            m_context, [&] { return m_ending ? std::optional<std::u16string>() : m_dialogs.AskText(text, initial); });
+    }
 
 private:
     QObject* m_context;

@@ -33,6 +33,7 @@
 #include "app/DialogUnits.h"
 #include "app/FindBar.h"
 #include "app/GuiThread.h"
+#include "app/RecipeActions.h"
 #include "app/RecoverySaver.h"
 #include "app/StateFolder.h"
 #include "app/StatusLine.h"
@@ -636,6 +637,8 @@ QMenu* COrviToolsDlg::CreateWindowMenu()
         const util::Encoding encoding = info.encoding;
         connect(action, &QAction::triggered, this, [this, encoding] { OnChooseEncoding(encoding); });
     }
+    if (m_recipes)
+        m_recipes->AddToMenu(menu);
     menu->addSeparator();
     menu->addAction(m_openAction);
     QMenu* recent = menu->addMenu(ToQString(u"最近的文件(&R)"));
@@ -656,6 +659,13 @@ QMenu* COrviToolsDlg::CreateWindowMenu()
     menu->addSeparator();
     menu->addAction(ToQString(kAboutItem), this, &COrviToolsDlg::OnAbout);
     return menu;
+}
+
+void COrviToolsDlg::OperationRan(std::string_view button, const std::vector<std::u16string>& arguments,
+                                 const workspace::CommandResult& result)
+{
+    if (m_recipes)
+        m_recipes->Note(button, arguments, result);
 }
 
 void COrviToolsDlg::OnChooseEncoding(util::Encoding encoding)
@@ -888,6 +898,7 @@ void COrviToolsDlg::InstallKeyboardCommands()
     }
     m_keyboard = new app::KeyboardCommands(
         this, pages, [this] { Dialogs().Beep(); }, paletteActions, m_reloadActions);
+    m_recipes = new app::RecipeActions(*this, *m_keyboard);
 
     m_aboutAction = new QAction(ToQString(kAboutItem), this);
     m_aboutAction->setObjectName(QStringLiteral("aboutAction"));

@@ -27,6 +27,7 @@ class RecoverySaver;
 class GuiThreadEdit;
 class AnchoredLayout;
 class KeyboardCommands;
+class RecipeActions;
 class TabControl;
 class WorkProgressPanel;
 class WorkspaceEdit;
@@ -133,6 +134,10 @@ public:
     const std::map<int, PageEntry>& Pages() const { return m_pages; }
     // The command palette and Ctrl+R (made at start-up), and About with its key F1.
     app::KeyboardCommands* Keyboard() const { return m_keyboard; }
+    // Recording and running recipes (made at start-up).
+    app::RecipeActions* Recipes() const { return m_recipes; }
+    void OperationRan(std::string_view button, const std::vector<std::u16string>& arguments,
+                      const workspace::CommandResult& result) override;
     QAction* AboutAction() const { return m_aboutAction; }
     QAction* OpenAction() const { return m_openAction; }
     QAction* SaveAsAction() const { return m_saveAsAction; }
@@ -223,6 +228,7 @@ private:
     bool m_savingToClose = false;
     std::unique_ptr<app::AnchoredLayout> m_layout;
     app::KeyboardCommands* m_keyboard = nullptr;
+    app::RecipeActions* m_recipes = nullptr;
     std::filesystem::path m_recoveryFolder;
     std::unique_ptr<app::RecoverySaver> m_recovery;
     QAction* m_aboutAction = nullptr;

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -68,6 +70,16 @@ bool QtDialogs::AskYesNo(const std::u16string& text)
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<std::u16string> QtDialogs::AskText(const std::u16string& text, const std::u16string& initial)
+{
+    bool accepted = false;
+    const QString answer = QInputDialog::getText(m_parent, ProgramName(), ToQString(text), QLineEdit::Normal,
+                                                 ToQString(initial), &accepted);
+    if (!accepted)
+        return std::nullopt;
+    return ToU16String(answer);
 }
 
 int QtDialogs::AskChoice(const std::u16string& text, const std::vector<std::u16string>& choices)

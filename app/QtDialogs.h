@@ -35,6 +35,7 @@ public:
     std::u16string AskOpenFile() override;
     std::optional<workspace::SaveAsChoice> AskSaveAs(const workspace::SaveAsChoice& proposed) override;
     void Beep() override;
+    std::optional<std::u16string> AskText(const std::u16string& text, const std::u16string& initial) override;
 
     // The folder the open-file dialog opens in: that of the file chosen last, else the working
     // directory.

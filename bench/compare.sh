@@ -173,6 +173,16 @@ run_pair remove-blanks 1.5 "$c remove-blanks <$(q "$text")" "tr -d ' \\t' <$(q "
   "orvitools-cli remove-blanks < TEXT" "tr -d ' \\t' < TEXT" "$text" "" 1
 run_pair excel-split 0.5 "$c excel-split <$(q "$text")" "perl -pe 's/([0-9.]+)([^0-9.]+)/\$1|\$2/g' $(q "$text")" \
   "orvitools-cli excel-split < TEXT" "perl -pe 's/([0-9.]+)([^0-9.]+)/\$1|\$2/g' TEXT" "$text" "" 1
+# A recipe of three streaming steps against the same three as a pipeline of three processes
+# (which run side by side, so the pipeline takes about its slowest stage), and against that slowest
+# stage alone (swap-case, which maps the units beyond ASCII too): the chain is one pass over the
+# text, so it should cost no more than one stage.
+chain="-e upper -e remove-blanks -e swap-case"
+run_pair chain3-vs-pipeline 1.2 "$c $chain <$(q "$text")" \
+  "$c upper <$(q "$text") | $c remove-blanks | $c swap-case" \
+  "orvitools-cli $chain < TEXT" "orvitools-cli upper < TEXT | ... remove-blanks | ... swap-case" "$text" "" 1
+run_pair chain3-vs-slowest-stage 1.2 "$c $chain <$(q "$text")" "$c swap-case <$(q "$text")" \
+  "orvitools-cli $chain < TEXT" "orvitools-cli swap-case < TEXT" "$text" "" 0
 run_pair c-header 1.0 "$c c-header $(q "$file")" "xxd -i $(q "$file")" \
   "orvitools-cli c-header FILE" "xxd -i FILE > FILE.xxd.h" "$file" "$file.h" 0 "$file.xxd.h"
 rm -f "$file.h" "$file.xxd.h"

@@ -107,6 +107,13 @@ std::optional<std::u16string> DecodeInput(std::string_view bytes, bool raw, std:
 // between the two units of a surrogate pair, so each encodes as in the whole text.
 bool WriteText(int fd, std::u16string_view text, bool raw, util::Encoding encoding, std::size_t* unmappable)
 {
+    return EncodeText(
+        text, raw, [fd](std::string_view bytes) { return util::WriteAll(fd, bytes); }, encoding, unmappable);
+}
+
+bool EncodeText(std::u16string_view text, bool raw, const std::function<bool(std::string_view bytes)>& write,
+                util::Encoding encoding, std::size_t* unmappable)
+{
     std::u16string piece;
     std::string bytes;
     for (std::size_t start = 0; start < text.size();) {
@@ -120,7 +127,7 @@ bool WriteText(int fd, std::u16string_view text, bool raw, util::Encoding encodi
             AppendShellLineBreaks(text, start, end, piece);
         bytes.clear();
         util::AppendEncodedText(piece, encoding, bytes, unmappable);
-        if (!util::WriteAll(fd, bytes))
+        if (!write(bytes))
             return false;
         start = end;
     }

@@ -5,6 +5,7 @@
 // UTF-8 and once as UTF-16, never as intermediate whole copies.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ std::optional<std::u16string> DecodeInput(std::string_view bytes, bool raw, std:
 // fails. *unmappable, when given, counts the characters the encoding cannot hold (written "?").
 bool WriteText(int fd, std::u16string_view text, bool raw, util::Encoding encoding = util::Encoding::Utf8,
                std::size_t* unmappable = nullptr);
+// The same bytes handed to write a piece at a time; false as soon as write returns false.
+bool EncodeText(std::u16string_view text, bool raw, const std::function<bool(std::string_view bytes)>& write,
+                util::Encoding encoding = util::Encoding::Utf8, std::size_t* unmappable = nullptr);
 
 // ascii-hex in UTF-8 of input that is UTF-8: the text's bytes are the input's own (LF as CR LF
 // unless raw, up to the first NUL), so their hex digits are written to fd a piece at a time

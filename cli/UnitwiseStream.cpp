@@ -207,12 +207,16 @@ std::optional<UnitImages> DeriveUnitImages(const OperationInfo& operation)
     if (!operation.unitwise)
         return std::nullopt;
     // The image of text through the operation, exactly as the button computes it.
-    const auto imageOf = [&operation](std::u16string text) -> std::optional<std::u16string> {
+    return DeriveUnitImages([&operation](std::u16string text) -> std::optional<std::u16string> {
         RunResult result = Run(operation, {}, std::move(text));
         if (result.status != RunResult::Status::Ok)
             return std::nullopt;
         return std::move(result.output);
-    };
+    });
+}
+
+std::optional<UnitImages> DeriveUnitImages(const ImageOf& imageOf)
+{
     // Only CR and LF may give CR or LF, and neither may become the other.
     const auto breaksKept = [](char16_t unit, char16_t image) {
         return (image != u'\r' && image != u'\n') || image == unit;

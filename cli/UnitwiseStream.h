@@ -7,7 +7,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +44,10 @@ struct UnitImages {
 // as CR LF, CR LF written as LF) commute with the operation: it then comes down to dropping each
 // CR that LF follows in the input. nullopt when the operation does not qualify.
 std::optional<UnitImages> DeriveUnitImages(const OperationInfo& operation);
+// The same for any map of texts that is unitwise (a chain of such operations): imageOf gives the
+// image of a text, or nullopt when it fails.
+using ImageOf = std::function<std::optional<std::u16string>(std::u16string text)>;
+std::optional<UnitImages> DeriveUnitImages(const ImageOf& imageOf);
 
 struct StreamOutcome {
     enum class Status { Ok, InvalidUtf8, ReadFailed, WriteFailed };

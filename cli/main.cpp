@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "cli/Dispatcher.h"
+#include "cli/RecipeCommand.h"
 #include "cli/ShellText.h"
 #include "cli/Transcoding.h"
 #include "cli/UnitwiseStream.h"
@@ -41,26 +42,30 @@ constexpr int kExitUsage = 2;
 
 void PrintOperations(std::FILE* out)
 {
-    std::fprintf(out, "Usage: orvitools-cli OPERATION [ARGUMENTS] [--raw] [--encoding NAME] [--from NAME|auto]\n"
-                      "                    [--to NAME]\n"
-                      "   or: orvitools-cli detect-encoding FILE...\n\n"
-                      "Reads standard input as UTF-8, runs the operation on it as the OrviTools window\n"
-                      "does, and writes the resulting text. --raw keeps line breaks as they are\n"
-                      "(otherwise LF is read as CR LF and CR LF written as LF).\n\n"
-                      "Options:\n"
-                      "  --raw                                keep line breaks as they are\n"
-                      "  --from N                             regex-find: search from the selection end N\n"
-                      "  --from NAME|auto                     the encoding of standard input (default UTF-8;\n"
-                      "                                       auto: detected from its bytes)\n"
-                      "  --to NAME                            the encoding of the output (default UTF-8)\n"
-                      "  --encoding NAME                      ascii-hex, hex-to-char, length: the encoding of\n"
-                      "                                       the bytes (default windows-936, code page 936)\n"
-                      "  -h, --help                           print this help and exit\n"
-                      "  -V, --version                        print the version and exit\n"
-                      "  --                                   end of the options: every word after it is\n"
-                      "                                       the operation or an argument\n"
-                      "\ndetect-encoding prints FILE: NAME for each file, NAME the encoding its bytes are in.\n"
-                      "\nOperations:\n");
+    std::fprintf(out,
+                 "Usage: orvitools-cli OPERATION [ARGUMENTS] [--raw] [--encoding NAME] [--from NAME|auto]\n"
+                 "                    [--to NAME]\n"
+                 "   or: orvitools-cli detect-encoding FILE...\n"
+                 "   or: orvitools-cli (-e STEP)... | --recipe FILE [-o DIR | --in-place] [-j N] [FILE]...\n\n"
+                 "Reads standard input as UTF-8, runs the operation on it as the OrviTools window\n"
+                 "does, and writes the resulting text. --raw keeps line breaks as they are\n"
+                 "(otherwise LF is read as CR LF and CR LF written as LF).\n\n"
+                 "Options:\n"
+                 "  --raw                                keep line breaks as they are\n"
+                 "  --from N                             regex-find: search from the selection end N\n"
+                 "  --from NAME|auto                     the encoding of standard input (default UTF-8;\n"
+                 "                                       auto: detected from its bytes)\n"
+                 "  --to NAME                            the encoding of the output (default UTF-8)\n"
+                 "  --encoding NAME                      ascii-hex, hex-to-char, length: the encoding of\n"
+                 "                                       the bytes (default windows-936, code page 936)\n"
+                 "  -h, --help                           print this help and exit\n"
+                 "  -V, --version                        print the version and exit\n"
+                 "  --                                   end of the options: every word after it is\n"
+                 "                                       the operation or an argument\n"
+                 "\ndetect-encoding prints FILE: NAME for each file, NAME the encoding its bytes are in.\n"
+                 "\n%s"
+                 "\nOperations:\n",
+                 cli::kChainHelp);
     for (const cli::OperationInfo& op : cli::Operations()) {
         std::string head(op.name);
         if (!op.arguments.empty()) {
@@ -222,6 +227,8 @@ int OutOfMemory()
 
 int RunMain(int argc, char** argv)
 {
+    if (cli::AsksForChain(argc, argv))
+        return cli::RunChainCommand(argc, argv, {WholeTextForced(), StreamBlockBytes()});
     std::vector<std::string> words;
     bool raw = false;
     std::optional<std::size_t> from;

@@ -437,6 +437,87 @@ for encoding in windows-936 UTF-8 UTF-16LE UTF-16BE GB18030 Big5 Shift_JIS EUC-K
   done
 done
 
+# --- chains (-e, --recipe) -------------------------------------------------------------------
+# holds NAME COMMAND...: the command succeeds.
+holds() {
+  local name=$1
+  shift
+  if "$@"; then passes=$((passes + 1)); else
+    echo "FAIL $name"
+    failures=$((failures + 1))
+  fi
+}
+
+# A chain gives what the same steps give as a pipeline of single operations, on the whole-text
+# path and on the streaming one (only unitwise steps stream).
+printf 'Hello World 12-34\n\tfoo  BAR 中文 é\r\nlast' >"$work/chain-in"
+for chain in 'upper|lower|swap-case' 'remove-blanks|swap-case|remove-line-breaks' 'reverse|upper|ascii-hex|split8' \
+  'regex-replace (\d+)-(\d+) $2:$1|excel-split|java-string'; do
+  IFS='|' read -ra steps <<<"$chain"
+  pipeline="cat '$work/chain-in'"
+  options=()
+  for step in "${steps[@]}"; do
+    read -ra words <<<"$step"
+    pipeline+=" | '$cli' $(printf '%q ' "${words[@]}")"
+    options+=(-e "$(printf '%q ' "${words[@]}")")
+  done
+  eval "$pipeline" >"$work/want"
+  "$cli" "${options[@]}" <"$work/chain-in" >"$work/got"
+  ORVITOOLS_CLI_WHOLE_TEXT=1 "$cli" "${options[@]}" <"$work/chain-in" >"$work/got-whole"
+  holds "chain $chain" cmp -s "$work/got" "$work/want"
+  holds "chain $chain, whole text" cmp -s "$work/got-whole" "$work/want"
+done
+
+cat >"$work/recipe.txt" <<'END'
+# log lines to grouped hex
+remove-blanks
+regex-replace '(\d+)-(\d+)' '$2:$1'   # swap the pair
+ascii-hex
+END
+printf 'ab 12-34\n' >"$work/r1.txt"
+printf 'cd 5-6' >"$work/r2.txt"
+check recipe-file 0 '61 62 33 34 3A 31 32' 'ab 12-34' --recipe "$work/recipe.txt"
+# Several files to standard output one after another; a result without a final line break gets
+# one when another follows, as sed does.
+check several-files 0 '61 62 33 34 3A 31 32 0D 0A'$'\n''63 64 36 3A 35' '' --recipe "$work/recipe.txt" "$work/r1.txt" "$work/r2.txt"
+check standard-input-among-files 0 'AB 12-34'$'\n''XY' 'xy' -e upper "$work/r1.txt" -
+check several-files-parallel 0 '61 62 33 34 3A 31 32 0D 0A'$'\n''63 64 36 3A 35' '' -j 2 --recipe "$work/recipe.txt" "$work/r1.txt" "$work/r2.txt"
+
+# A failing file among good ones: named with its step, the others still done, status 1.
+printf 'no digits\n' >"$work/r3.txt"
+check failing-file-among-good 1 '3 4'$'\n''3 4'$'\n' '' -e upper -e "regex-find '\\d'" "$work/r1.txt" "$work/missing.txt" "$work/r3.txt" "$work/r2.txt"
+check failing-file-among-good-parallel 1 '3 4'$'\n''3 4'$'\n' '' -j 3 -e upper -e "regex-find '\\d'" "$work/r1.txt" "$work/missing.txt" "$work/r3.txt" "$work/r2.txt"
+holds "failing file named" grep -q "missing.txt: cannot read" "$work/stderr"
+holds "failing step named" grep -q "r3.txt: step 2 (regex-find): no match" "$work/stderr"
+
+# -o: the results under the same names, nothing else in the folder.
+mkdir -p "$work/in" && printf 'ab\n' >"$work/in/x.txt" && printf 'cd\n' >"$work/in/y.txt"
+check folder 0 '' '' -e upper -o "$work/out" "$work/in/x.txt" "$work/in/y.txt"
+holds "folder holds the results" test "$(cat "$work/out/x.txt" "$work/out/y.txt")" = "AB"$'\n'"CD"
+holds "folder holds nothing else" test "$(ls -A "$work/out" | tr '\n' ' ')" = "x.txt y.txt "
+check folder-same-names 2 '' '' -e upper -o "$work/out" "$work/in/x.txt" "$work/r1.txt" "$work/in/../in/x.txt"
+
+# --in-place: each file replaced, nothing else left in the folder; a failing file keeps its text.
+cp -r "$work/in" "$work/inplace" && printf 'not text \xff\n' >"$work/inplace/z.txt"
+check in-place 1 '' '' -e 'regex-replace [a-z] X' --in-place "$work/inplace/x.txt" "$work/inplace/z.txt" "$work/inplace/y.txt"
+holds "in-place names the file that is not text" grep -q "z.txt: not valid UTF-8 (byte offset 9)" "$work/stderr"
+holds "in-place rewrote the files" test "$(cat "$work/inplace/x.txt" "$work/inplace/y.txt" "$work/inplace/z.txt")" = "XX"$'\n'"XX"$'\n'"not text "$'\xff'
+# What a reporting step gives is no text to put in place of a file.
+check in-place-report 2 '' '' -e length --in-place "$work/inplace/x.txt"
+holds "in-place leaves nothing else" test "$(ls -A "$work/inplace" | tr '\n' ' ')" = "x.txt y.txt z.txt "
+
+# An unknown step or a bad recipe exits with 2 before anything runs.
+check unknown-step 2 '' 'abc' -e upper -e frobnicate --in-place "$work/inplace/x.txt"
+holds "unknown step names it" grep -q "unknown operation 'frobnicate'" "$work/stderr"
+holds "unknown step changed nothing" test "$(cat "$work/inplace/x.txt")" = "XX"
+printf 'upper\nregex-replace x\n' >"$work/bad-recipe.txt"
+check bad-recipe 2 '' 'abc' --recipe "$work/bad-recipe.txt"
+holds "bad recipe names its line" grep -q "bad-recipe.txt:2: regex-replace takes 2 arguments" "$work/stderr"
+check missing-recipe 2 '' 'abc' --recipe "$work/no-such-recipe.txt"
+
+# A chain of streaming steps streams: an endless pipe ends as soon as head has its lines.
+holds "endless pipe through a chain" test "$(yes | timeout 10 "$cli" -e upper -e lower | head -n 3 | tr '\n' ' ')" = "y y y "
+
 guid=$("$cli" guid </dev/null)
 [[ "$guid" =~ ^_[0-9A-F]{8}_[0-9A-F]{4}_[0-9A-F]{4}_[0-9A-F]{4}_[0-9A-F]{12}_$ ]] && passes=$((passes + 1)) ||
   { echo "FAIL guid: $guid"; failures=$((failures + 1)); }

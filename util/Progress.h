@@ -33,15 +33,20 @@ public:
     bool Cancellable() const noexcept { return m_cancellable.load(std::memory_order_relaxed); }
     void EndCancellable() noexcept { m_cancellable.store(false, std::memory_order_relaxed); }
 
-    // How far the current stage is, in [0, 1], or -1 when no stage told its size yet.
+    // How far the work is, in [0, 1], or -1 when no stage told its size yet. For work of several
+    // steps (SetStep), the steps before the current one count as done.
     double Fraction() const noexcept;
     void Report(std::uint64_t done, std::uint64_t total) noexcept;
+    // The work is step index of count equal steps; what Report says is the current step's part.
+    void SetStep(std::uint32_t index, std::uint32_t count) noexcept;
 
 private:
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_cancellable{true};
     std::atomic<std::uint64_t> m_done{0};
     std::atomic<std::uint64_t> m_total{0};
+    std::atomic<std::uint32_t> m_step{0};
+    std::atomic<std::uint32_t> m_steps{1};
 };
 
 // Binds work to the current thread for the scope (an outer binding comes back after it).
@@ -68,6 +73,16 @@ void CheckCancelled();
 // The last chance to stop: throws Cancelled if the bound work was asked to stop, and otherwise
 // tells it that it will finish (Cancel is no longer offered).
 void PassPointOfNoReturn();
+
+// For the scope, PassPointOfNoReturn only checks for a cancel: work that runs several commands
+// one after another on a copy (a recipe) stays cancellable until it writes its own result.
+class ScopedStaysCancellable {
+public:
+    ScopedStaysCancellable() noexcept;
+    ~ScopedStaysCancellable();
+    ScopedStaysCancellable(const ScopedStaysCancellable&) = delete;
+    ScopedStaysCancellable& operator=(const ScopedStaysCancellable&) = delete;
+};
 
 // How many units a loop may go between two checks: about a millisecond of simple work.
 inline constexpr std::uint64_t kProgressStride = std::uint64_t{1} << 18;

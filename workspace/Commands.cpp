@@ -116,8 +116,10 @@ CommandResult ShowFileMD5(IMainWindow& window)
         },
         workspace::Scope::Whole);
     if (outcome == Outcome::Done && !error.empty())
-        return {Outcome::Failed, u"cannot hash " + path + u": " + std::u16string(error.begin(), error.end())};
-    return Reported(outcome);
+        return {Outcome::Failed, u"cannot hash " + path + u": " + std::u16string(error.begin(), error.end()), {}, path};
+    CommandResult result = Reported(outcome);
+    result.chosenFile = path;
+    return result;
 }
 
 CommandResult FloatBytes(IMainWindow& window)
@@ -192,10 +194,12 @@ CommandResult BinToCHeader(IMainWindow& window)
         window.Dialogs().ShowMessage(message);
         return {Outcome::Failed, message};
     }
-    return Reported(RunCommand(
+    CommandResult result = Reported(RunCommand(
         window, Variant::Full,
         [&path](std::u16string_view) -> std::optional<std::u16string> { return ops::CHeaderSuccessText(path); },
         workspace::Scope::Whole));
+    result.chosenFile = path;
+    return result;
 }
 
 CommandResult ToCharArray(IMainWindow& window)

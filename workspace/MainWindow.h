@@ -16,6 +16,8 @@
 
 namespace workspace {
 
+struct CommandResult;  // workspace/Protocol.h
+
 // The line breaks of a file: CR LF, as the workspace holds them, or LF alone.
 enum class LineBreakForm { CrLf, Lf };
 
@@ -45,6 +47,12 @@ public:
     // user cancels.
     virtual std::optional<SaveAsChoice> AskSaveAs(const SaveAsChoice& proposed) = 0;
     virtual void Beep() = 0;
+    // A box asking for one line of text, proposing initial; the text, or nullopt when the user
+    // cancels. Services that cannot ask answer nullopt.
+    virtual std::optional<std::u16string> AskText(const std::u16string& /*text*/, const std::u16string& /*initial*/)
+    {
+        return std::nullopt;
+    }
 };
 
 // The edit control in use. Positions count UTF-16 units of the workspace text, where a line
@@ -111,6 +119,12 @@ public:
     virtual bool SelectionOnly() const { return false; }
     // How the last operation ended, in words for the user, for a window that shows it.
     virtual void ShowOutcome(std::u16string_view) {}
+    // A page operation ran (after its work ended): the object name of its button, the arguments
+    // the page gave it (regex-replace: pattern and format; regex-find: pattern and the selection
+    // end it searched from) and how it ended. The window records it while a recipe is recorded.
+    virtual void OperationRan(std::string_view /*button*/, const std::vector<std::u16string>& /*arguments*/,
+                              const CommandResult& /*result*/)
+    {}
 
     // After a click that ran out of memory: shows the fields (as they were before the click) in
     // the controls. A window whose controls may already show them leaves those untouched.

@@ -36,6 +36,8 @@ struct CommandResult {
     // What the window's status line says of it when the command has more to say than that it
     // ended (for example "替换了 12 处"); empty otherwise.
     std::u16string summary = {};
+    // The file the user chose for an operation that works on one (文件MD5, the C header).
+    std::u16string chosenFile = {};
 };
 
 // What the status line says after the button with that caption ran: the result's summary, or the

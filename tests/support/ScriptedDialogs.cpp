@@ -22,6 +22,16 @@ int ScriptedDialogs::AskChoice(const std::u16string& text, const std::vector<std
     return answer;
 }
 
+std::optional<std::u16string> ScriptedDialogs::AskText(const std::u16string& text, const std::u16string&)
+{
+    m_questions.push_back(text);
+    if (m_textAnswers.empty())
+        return std::nullopt;
+    std::optional<std::u16string> answer = std::move(m_textAnswers.front());
+    m_textAnswers.pop_front();
+    return answer;
+}
+
 std::optional<SaveAsChoice> ScriptedDialogs::AskSaveAs(const SaveAsChoice& proposed)
 {
     m_saveAsProposals.push_back(proposed);

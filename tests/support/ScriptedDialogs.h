@@ -2,6 +2,7 @@
 // Dialog services for the tests: answers come from queues, and what was shown is recorded.
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,13 @@ public:
     int AskChoice(const std::u16string& text,
                   const std::vector<std::u16string>& choices) override;  // pops m_choiceAnswers (-1 when empty)
     void Beep() override { ++m_beeps; }
+    // pops m_textAnswers (nullopt, a cancel, when empty)
+    std::optional<std::u16string> AskText(const std::u16string& text, const std::u16string& initial) override;
 
     std::deque<bool> m_yesNoAnswers;
     std::deque<std::u16string> m_openFileAnswers;
     std::deque<int> m_choiceAnswers;
+    std::deque<std::optional<std::u16string>> m_textAnswers;
     std::deque<std::optional<SaveAsChoice>> m_saveAsAnswers;
     std::vector<SaveAsChoice> m_saveAsProposals;
     std::vector<std::u16string> m_messages;

@@ -1,17 +1,19 @@
-#include "cli/Dispatcher.h"
+#include "workspace/Operations.h"
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <functional>
 
 #include "ops/Regex.h"
 #include "util/Digits.h"
+#include "util/Utf.h"
 #include "workspace/Commands.h"
 #include "workspace/HeadlessEdit.h"
 #include "workspace/MainWindowCore.h"
 #include "workspace/Protocol.h"
 
-namespace cli {
+namespace workspace {
 
 namespace {
 
@@ -70,10 +72,18 @@ template <std::uint32_t GroupSize> commands::CommandResult Split(ShellWindow& wi
     return commands::SplitIntoGroups(window, GroupSize);
 }
 
+// The file dialog gives a full path; a relative one is taken from the current folder.
+std::u16string FullPath(const std::u16string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(util::ToUtf8(path)), error);
+    return error || path.empty() ? path : util::FromUtf8OrBytes(absolute.string());
+}
+
 template <commands::CommandResult (*Command)(workspace::IMainWindow&)>
 commands::CommandResult WithFile(ShellWindow& window, const Arguments& arguments)
 {
-    window.m_openFileAnswer = arguments.at(0);
+    window.m_openFileAnswer = FullPath(arguments.at(0));
     return Command(window);
 }
 
@@ -190,8 +200,8 @@ const OperationInfo* FindOperation(std::string_view name)
     return nullptr;
 }
 
-RunResult Run(const OperationInfo& operation, const std::vector<std::u16string>& arguments, std::u16string text,
-              std::size_t fromPosition, util::Encoding encoding)
+RunResult RunOperation(const OperationInfo& operation, const std::vector<std::u16string>& arguments,
+                       std::u16string text, std::size_t fromPosition, util::Encoding encoding)
 {
     const Entry& entry = kEntries[static_cast<std::size_t>(&operation - kInfos.data())];
     // A command stops early only on an empty text or, when it deletes the spaces first, on a
@@ -237,4 +247,4 @@ RunResult Run(const OperationInfo& operation, const std::vector<std::u16string>&
     return result;
 }
 
-}  // namespace cli
+}  // namespace workspace

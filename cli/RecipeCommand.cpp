@@ -1,0 +1,523 @@
+#include "cli/RecipeCommand.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/ShellText.h"
+#include "cli/UnitwiseStream.h"
+#include "util/AtomicFile.h"
+#include "util/Encoding.h"
+#include "util/FileDescriptor.h"
+#include "util/Progress.h"
+#include "util/Utf.h"
+#include "workspace/Recipe.h"
+
+namespace cli {
+
+const char kChainHelp[] = "Chains (the operands are then input files; none: standard input):\n"
+                          "  -e STEP                              run STEP (\"NAME [ARGUMENTS]\", quoted as in\n"
+                          "                                       a shell); repeat it for a chain of steps\n"
+                          "  --recipe FILE                        run the steps of FILE, one per line (# comments)\n"
+                          "  -o DIR                               write each result to DIR under the file's name\n"
+                          "  --in-place                           write each result back into its file\n"
+                          "  -j N                                 run N files at once\n";
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// Standard error is shared by the workers and the progress line.
+std::mutex g_errorLock;
+bool g_progressShown = false;
+
+void PrintError(const std::string& message)
+{
+    const std::lock_guard lock(g_errorLock);
+    if (g_progressShown) {
+        std::fputs("\r\033[K", stderr);
+        g_progressShown = false;
+    }
+    std::fprintf(stderr, "orvitools-cli: %s\n", message.c_str());
+}
+
+int UsageError(const std::string& message)
+{
+    std::fprintf(stderr, "orvitools-cli: %s\nTry 'orvitools-cli --help'.\n", message.c_str());
+    return kExitUsage;
+}
+
+std::string SystemError(int error)
+{
+    return std::strerror(error);
+}
+
+enum class Destination { StandardOutput, Folder, InPlace };
+
+struct Options {
+    std::vector<std::string> steps;  // -e
+    std::optional<std::string> recipeFile;
+    std::vector<std::string> inputs;
+    std::optional<std::string> folder;
+    bool inPlace = false;
+    bool raw = false;
+    unsigned jobs = 1;
+    std::optional<std::string> encodingName;
+};
+
+// What one input gave: on standard output in a parallel run its bytes wait here for their turn.
+struct FileResult {
+    bool ok = true;
+    std::string output;
+};
+
+class ChainRun {
+public:
+    ChainRun(const Options& options, workspace::Recipe recipe, util::Encoding encoding, const StreamSettings& settings)
+        : m_options(options), m_recipe(std::move(recipe)), m_encoding(encoding), m_settings(settings)
+    {
+        if (!settings.wholeTextForced && workspace::IsUnitwise(m_recipe)) {
+            // The chain as one map of units, derived by running it, so the streaming path gives
+            // exactly the steps' result.
+            m_images = DeriveUnitImages([this](std::u16string text) -> std::optional<std::u16string> {
+                workspace::RecipeResult result = workspace::RunRecipe(m_recipe, std::move(text), m_encoding);
+                if (result.status != workspace::RunResult::Status::Ok)
+                    return std::nullopt;
+                return std::move(result.output);
+            });
+        }
+    }
+
+    int Run();
+
+private:
+    // Each input: to standard output (written now, or kept in the result for its turn), to the
+    // folder or back into itself.
+    FileResult Process(std::size_t index, bool writeNow);
+    bool StreamToOutput(const std::string& name, int input);
+    std::optional<std::u16string> RunOnText(const std::string& name, std::string bytes, bool& failed);
+    bool Deliver(const std::string& name, std::size_t index, std::u16string_view text, bool writeNow,
+                 FileResult& result);
+    bool FromStandardInput(std::size_t index) const
+    {
+        return m_options.inputs.empty() || m_options.inputs[index] == "-";
+    }
+    std::string NameOf(std::size_t index) const
+    {
+        return FromStandardInput(index) ? std::string("standard input") : m_options.inputs[index];
+    }
+    std::string TargetOf(std::size_t index) const;
+    void ShowProgress(bool finished);
+
+    const Options& m_options;
+    workspace::Recipe m_recipe;
+    util::Encoding m_encoding;
+    StreamSettings m_settings;
+    std::optional<UnitImages> m_images;
+    std::atomic<std::size_t> m_filesDone{0};
+    util::WorkProgress m_progress;  // the steps of the file that runs alone
+};
+
+std::optional<std::string> ReadAll(int fd, int& error)
+{
+    std::string bytes;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    std::string buffer(std::size_t{1} << 16, '\0');
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got == 0)
+            return bytes;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return std::nullopt;
+        }
+        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+}
+
+std::string ChainRun::TargetOf(std::size_t index) const
+{
+    if (m_options.inPlace)
+        return m_options.inputs[index];
+    return (std::filesystem::path(*m_options.folder) / std::filesystem::path(m_options.inputs[index]).filename())
+        .string();
+}
+
+bool ChainRun::StreamToOutput(const std::string& name, int input)
+{
+    const StreamOutcome outcome = StreamUnitwise(*m_images, m_options.raw, input, STDOUT_FILENO, m_settings.blockBytes);
+    switch (outcome.status) {
+    case StreamOutcome::Status::Ok: return true;
+    case StreamOutcome::Status::InvalidUtf8:
+        PrintError(name + ": not valid UTF-8 (byte offset " + std::to_string(outcome.badOffset) + ")");
+        return false;
+    case StreamOutcome::Status::ReadFailed:
+        PrintError(name + ": cannot read: " + SystemError(outcome.error));
+        return false;
+    case StreamOutcome::Status::WriteFailed:
+        PrintError("cannot write standard output: " + SystemError(outcome.error));
+        return false;
+    }
+    return false;
+}
+
+std::optional<std::u16string> ChainRun::RunOnText(const std::string& name, std::string bytes, bool& failed)
+{
+    std::size_t badOffset = 0;
+    std::optional<std::u16string> text = DecodeInput(bytes, m_options.raw, badOffset);
+    bytes = std::string();
+    if (!text) {
+        PrintError(name + ": not valid UTF-8 (byte offset " + std::to_string(badOffset) + ")");
+        failed = true;
+        return std::nullopt;
+    }
+    workspace::RecipeResult result = workspace::RunRecipe(m_recipe, std::move(*text), m_encoding);
+    if (result.unmappable != 0)
+        PrintError(name + ": " + std::to_string(result.unmappable) + " character(s) cannot be held in " +
+                   util::Describe(m_encoding).name + " and became \"?\"");
+    if (result.status == workspace::RunResult::Status::Failed) {
+        PrintError(name + ": " + workspace::DescribeStep(m_recipe, result.failedStep) + ": " +
+                   util::ToUtf8(ToShellLineBreaks(result.error)));
+        failed = true;
+        return std::nullopt;
+    }
+    if (m_recipe.steps.back().operation->kind == workspace::OperationKind::Find)
+        result.output += u'\n';
+    return std::move(result.output);
+}
+
+bool ChainRun::Deliver(const std::string& name, std::size_t index, std::u16string_view text, bool writeNow,
+                       FileResult& result)
+{
+    if (m_options.folder || m_options.inPlace) {
+        const std::string target = TargetOf(index);
+        util::AtomicFile file(target);
+        std::string error;
+        const bool written =
+            file.Open() &&
+            EncodeText(text, m_options.raw, [&file](std::string_view bytes) { return file.Write(bytes); }) &&
+            file.Commit();
+        if (!written)
+            PrintError(name + ": cannot write " + target + ": " + file.Error());
+        return written;
+    }
+    if (writeNow) {
+        if (!WriteText(STDOUT_FILENO, text, m_options.raw)) {
+            PrintError("cannot write standard output: " + SystemError(errno));
+            return false;
+        }
+        return true;
+    }
+    return EncodeText(text, m_options.raw, [&result](std::string_view bytes) {
+        result.output.append(bytes);
+        return true;
+    });
+}
+
+FileResult ChainRun::Process(std::size_t index, bool writeNow)
+{
+    FileResult result;
+    const std::string name = NameOf(index);
+    const bool fromStandardInput = FromStandardInput(index);
+    const int fd = fromStandardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        PrintError(name + ": cannot read: " + SystemError(errno));
+        result.ok = false;
+        return result;
+    }
+    const util::FileDescriptor closed(fromStandardInput ? -1 : fd);
+    // One input streams; of several, each is read whole, so that the next can start on a line of
+    // its own.
+    if (m_images && writeNow && m_options.inputs.size() <= 1 && !m_options.folder && !m_options.inPlace) {
+        result.ok = StreamToOutput(name, fd);
+        return result;
+    }
+    int error = 0;
+    std::optional<std::string> bytes = ReadAll(fd, error);
+    if (!bytes) {
+        PrintError(name + ": cannot read: " + SystemError(error));
+        result.ok = false;
+        return result;
+    }
+    bool failed = false;
+    std::optional<std::u16string> text = RunOnText(name, std::move(*bytes), failed);
+    // As sed does: a result that another one follows on standard output ends its last line.
+    if (text && !m_options.folder && !m_options.inPlace && index + 1 < m_options.inputs.size() && !text->empty() &&
+        text->back() != u'\n')
+        *text += m_options.raw ? u"\n" : u"\r\n";
+    result.ok = text && Deliver(name, index, *text, writeNow, result);
+    return result;
+}
+
+void ChainRun::ShowProgress(bool finished)
+{
+    const std::lock_guard lock(g_errorLock);
+    if (finished) {
+        if (g_progressShown)
+            std::fputs("\r\033[K", stderr);
+        g_progressShown = false;
+        return;
+    }
+    const std::size_t files = std::max<std::size_t>(1, m_options.inputs.size());
+    std::string line =
+        "\rorvitools-cli: " + std::to_string(m_filesDone.load()) + "/" + std::to_string(files) + " file(s)";
+    const double fraction = m_progress.Fraction();
+    if (m_options.jobs == 1 && fraction >= 0)
+        line += ", " + std::to_string(static_cast<int>(fraction * 100)) + "% of the current one";
+    std::fputs((line + "\033[K").c_str(), stderr);
+    std::fflush(stderr);
+    g_progressShown = true;
+}
+
+int ChainRun::Run()
+{
+    const std::size_t count = std::max<std::size_t>(1, m_options.inputs.size());
+    const bool toOutput = !m_options.folder && !m_options.inPlace;
+    const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(m_options.jobs, count));
+
+    // The progress line: on a terminal, once the work has taken a second.
+    std::mutex doneLock;
+    std::condition_variable doneChanged;
+    bool allDone = false;
+    std::thread reporter;
+    if (::isatty(STDERR_FILENO)) {
+        reporter = std::thread([&] {
+            std::unique_lock lock(doneLock);
+            if (doneChanged.wait_for(lock, std::chrono::seconds(1), [&] { return allDone; }))
+                return;
+            while (!doneChanged.wait_for(lock, std::chrono::milliseconds(200), [&] { return allDone; }))
+                ShowProgress(false);
+        });
+    }
+
+    bool ok = true;
+    if (workers <= 1) {
+        const util::ScopedProgress bound(m_progress);
+        for (std::size_t i = 0; i < count; ++i) {
+            ok = Process(i, true).ok && ok;
+            ++m_filesDone;
+        }
+    } else {
+        // The workers take the files in turn; on standard output the results are written in the
+        // files' order as soon as each one's turn has come.
+        std::vector<std::optional<FileResult>> results(count);
+        std::mutex resultLock;
+        std::condition_variable resultReady;
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> threads;
+        for (unsigned w = 0; w < workers; ++w) {
+            threads.emplace_back([&] {
+                for (std::size_t i = next++; i < count; i = next++) {
+                    FileResult result = Process(i, false);
+                    ++m_filesDone;
+                    const std::lock_guard lock(resultLock);
+                    results[i] = std::move(result);
+                    resultReady.notify_all();
+                }
+            });
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            std::unique_lock lock(resultLock);
+            resultReady.wait(lock, [&] { return results[i].has_value(); });
+            FileResult result = std::move(*results[i]);
+            results[i].reset();
+            lock.unlock();
+            if (toOutput && result.ok && !util::WriteAll(STDOUT_FILENO, result.output)) {
+                PrintError("cannot write standard output: " + SystemError(errno));
+                result.ok = false;
+            }
+            ok = result.ok && ok;
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+
+    if (reporter.joinable()) {
+        {
+            const std::lock_guard lock(doneLock);
+            allDone = true;
+        }
+        doneChanged.notify_all();
+        reporter.join();
+        ShowProgress(true);
+    }
+    return ok ? 0 : kExitFailure;
+}
+
+// The value of an option given as "--name VALUE" or "--name=VALUE"; advances i past it.
+std::optional<std::string> OptionValue(int argc, char** argv, int& i, const std::string& name)
+{
+    const std::string word = argv[i];
+    if (word == name) {
+        if (i + 1 >= argc)
+            return std::nullopt;
+        return std::string(argv[++i]);
+    }
+    return word.substr(name.size() + 1);
+}
+
+bool IsOption(const std::string& word, const std::string& name)
+{
+    return word == name || (name.starts_with("--") && word.starts_with(name + "="));
+}
+
+// Reads the options; a usage error's message when they are wrong.
+std::optional<std::string> ReadOptions(int argc, char** argv, Options& options)
+{
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (optionsEnded || word == "-" || !word.starts_with("-")) {
+            options.inputs.push_back(word);
+            continue;
+        }
+        const auto value = [&](const char* name) { return OptionValue(argc, argv, i, name); };
+        if (word == "--") {
+            optionsEnded = true;
+        } else if (word == "-e") {
+            const std::optional<std::string> step = value("-e");
+            if (!step)
+                return "-e needs a step";
+            options.steps.push_back(*step);
+        } else if (IsOption(word, "--recipe")) {
+            if (options.recipeFile)
+                return "--recipe is given twice";
+            options.recipeFile = value("--recipe");
+            if (!options.recipeFile)
+                return "--recipe needs a file";
+        } else if (word == "-o") {
+            options.folder = value("-o");
+            if (!options.folder)
+                return "-o needs a folder";
+        } else if (word == "--in-place") {
+            options.inPlace = true;
+        } else if (word == "--raw") {
+            options.raw = true;
+        } else if (word == "-j") {
+            const std::optional<std::string> number = value("-j");
+            unsigned jobs = 0;
+            if (!number ||
+                std::from_chars(number->data(), number->data() + number->size(), jobs).ptr !=
+                    number->data() + number->size() ||
+                jobs == 0)
+                return "-j needs a number of files to run at once";
+            options.jobs = jobs;
+        } else if (IsOption(word, "--encoding")) {
+            options.encodingName = value("--encoding");
+            if (!options.encodingName)
+                return "--encoding needs a name";
+        } else if (word == "--from") {
+            return "--from and --to do not work with -e or --recipe yet (regex-find takes its start as the step's "
+                   "second argument)";
+        } else {
+            return "unknown option '" + word + "'";
+        }
+    }
+    if (!options.steps.empty() && options.recipeFile)
+        return "give the steps with -e or with --recipe, not both";
+    if (options.folder && options.inPlace)
+        return "-o and --in-place exclude each other";
+    if ((options.folder || options.inPlace) && options.inputs.empty())
+        return std::string(options.inPlace ? "--in-place" : "-o") + " needs input files";
+    for (const std::string& input : options.inputs)
+        if (input == "-" && (options.folder || options.inPlace))
+            return "standard input has no name to write under";
+    if (options.folder) {
+        // Two files of the same name would overwrite each other's result.
+        std::map<std::string, std::string> byName;
+        for (const std::string& input : options.inputs) {
+            const std::string name = std::filesystem::path(input).filename().string();
+            const auto [at, added] = byName.emplace(name, input);
+            if (!added)
+                return input + " and " + at->second + " would both be written to " + *options.folder + "/" + name;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<workspace::Recipe> ReadRecipe(const Options& options, std::string& error)
+{
+    if (!options.recipeFile)
+        return workspace::ParseSteps(options.steps, &error);
+    const int fd = ::open(options.recipeFile->c_str(), O_RDONLY | O_CLOEXEC);
+    int readError = errno;
+    const util::FileDescriptor closed(fd);
+    std::optional<std::string> text = fd < 0 ? std::nullopt : ReadAll(fd, readError);
+    if (!text) {
+        error = *options.recipeFile + ": cannot read: " + SystemError(readError);
+        return std::nullopt;
+    }
+    return workspace::ParseRecipe(*text, *options.recipeFile, &error);
+}
+
+}  // namespace
+
+bool AsksForChain(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--")
+            return false;
+        if (word == "-e" || IsOption(word, "--recipe"))
+            return true;
+    }
+    return false;
+}
+
+int RunChainCommand(int argc, char** argv, const StreamSettings& settings)
+{
+    Options options;
+    if (const std::optional<std::string> fault = ReadOptions(argc, argv, options))
+        return UsageError(*fault);
+    std::string error;
+    std::optional<workspace::Recipe> recipe = ReadRecipe(options, error);
+    if (!recipe)
+        return UsageError(error);
+
+    util::Encoding encoding = util::Encoding::CodePage936;
+    if (options.encodingName) {
+        bool used = false;
+        for (const workspace::RecipeStep& step : recipe->steps)
+            used = used || step.operation->takesEncoding;
+        if (!used)
+            return UsageError("--encoding belongs to ascii-hex, hex-to-char and length, and no step is one of them");
+        const std::optional<util::Encoding> found = util::FindEncoding(*options.encodingName);
+        if (!found)
+            return UsageError("unknown encoding '" + *options.encodingName + "'");
+        encoding = *found;
+    }
+    if (options.inPlace && workspace::EndsInReport(*recipe))
+        return UsageError("--in-place would replace each file with what " +
+                          std::string(recipe->steps.back().operation->name) + " reports");
+    if (options.folder) {
+        std::error_code made;
+        std::filesystem::create_directories(*options.folder, made);
+        if (made)
+            return UsageError("cannot make the folder " + *options.folder + ": " + made.message());
+    }
+    ChainRun run(options, std::move(*recipe), encoding, settings);
+    return run.Run();
+}
+
+}  // namespace cli

@@ -1,0 +1,175 @@
+#include "workspace/RecipeBook.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "util/AtomicFile.h"
+#include "util/Digits.h"
+#include "util/Utf.h"
+#include "workspace/Commands.h"
+
+namespace workspace {
+
+namespace {
+
+const OperationInfo* OperationOfButton(std::string_view button)
+{
+    for (const OperationInfo& operation : Operations())
+        if (ButtonOf(operation) == button)
+            return &operation;
+    return nullptr;
+}
+
+bool IsReport(const RecipeStep& step)
+{
+    return step.operation->kind == OperationKind::Report || step.operation->kind == OperationKind::Find;
+}
+
+}  // namespace
+
+std::filesystem::path RecipeFolder()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    std::filesystem::path base;
+    if (data != nullptr && data[0] == '/') {
+        base = data;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::filesystem::path(home != nullptr ? home : "") / ".local" / "share";
+    }
+    return base / "orvitools" / "recipes";
+}
+
+bool IsRecipeName(std::u16string_view name)
+{
+    return !name.empty() && name.front() != u'.' && name.find_first_of(std::u16string_view(u"/\0", 2)) == name.npos;
+}
+
+std::filesystem::path SavedRecipePath(std::u16string_view name)
+{
+    return RecipeFolder() / (util::ToUtf8(name) + kRecipeExtension);
+}
+
+std::vector<std::u16string> SavedRecipeNames()
+{
+    std::vector<std::u16string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(RecipeFolder(), error), end; !error && it != end; it.increment(error)) {
+        const std::filesystem::path& path = it->path();
+        if (path.extension() == kRecipeExtension && it->is_regular_file(error))
+            names.push_back(util::FromUtf8OrBytes(path.stem().string()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool SaveRecipe(std::u16string_view name, const Recipe& recipe, std::string* error)
+{
+    std::error_code made;
+    std::filesystem::create_directories(RecipeFolder(), made);
+    if (made) {
+        *error = made.message();
+        return false;
+    }
+    return util::WriteFileAtomically(SavedRecipePath(name).string(), FormatRecipe(recipe), error);
+}
+
+std::optional<Recipe> LoadRecipe(const std::filesystem::path& path, std::string* error)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file.good() && !file.eof()) {
+        *error = path.string() + ": cannot read";
+        return std::nullopt;
+    }
+    if (!file.is_open()) {
+        *error = path.string() + ": cannot open";
+        return std::nullopt;
+    }
+    return ParseRecipe(text, path.string(), error);
+}
+
+Recipe RecipeRecorder::Stop()
+{
+    m_recording = false;
+    return std::move(m_recipe);
+}
+
+void RecipeRecorder::Note(std::string_view button, const std::vector<std::u16string>& arguments,
+                          const CommandResult& result)
+{
+    const OperationInfo* operation = OperationOfButton(button);
+    if (!m_recording || operation == nullptr || result.outcome != Outcome::Done)
+        return;
+    RecipeStep step;
+    step.operation = operation;
+    if (operation->kind == OperationKind::File) {
+        step.arguments = {result.chosenFile};
+    } else if (operation->kind == OperationKind::Find) {
+        step.arguments = {arguments.at(0)};
+        for (const char16_t digit : arguments.size() > 1 ? arguments[1] : std::u16string())
+            step.from = step.from * 10 + static_cast<std::size_t>(digit - u'0');
+    } else {
+        step.arguments = arguments;
+    }
+    Append(std::move(step));
+}
+
+void RecipeRecorder::Append(RecipeStep step)
+{
+    if (!m_recording)
+        return;
+    if (!m_recipe.steps.empty() && IsReport(m_recipe.steps.back()))
+        m_recipe.steps.pop_back();
+    step.line = m_recipe.steps.size() + 1;
+    m_recipe.steps.push_back(std::move(step));
+}
+
+std::u16string RecipeFailureMessage(const Recipe& recipe, std::size_t step, std::u16string_view reason)
+{
+    std::u16string message = u"配方第 " + util::DecimalText(static_cast<std::int64_t>(step + 1)) + u" 步（" +
+                             util::FromUtf8OrBytes(recipe.steps.at(step).operation->name) + u"）失败，文本保持不变";
+    if (!reason.empty())
+        message += u"\r\n\r\n" + std::u16string(reason);
+    return message;
+}
+
+CommandResult RunRecipeOnWindow(IMainWindow& window, const Recipe& recipe)
+{
+    Recipe textSteps = recipe;
+    std::optional<RecipeStep> report;
+    if (EndsInReport(textSteps)) {
+        report = textSteps.steps.back();
+        textSteps.steps.pop_back();
+    }
+    if (!textSteps.steps.empty()) {
+        RecipeResult failure;
+        const Outcome outcome = RunCommand(
+            window, Variant::RecordAfterCompute, [&](std::u16string_view text) -> std::optional<std::u16string> {
+                RecipeResult result = RunRecipe(textSteps, std::u16string(text), window.ByteEncoding());
+                window.NoteUnmappable(result.unmappable);
+                if (result.status == RunResult::Status::Failed) {
+                    failure = std::move(result);
+                    return std::nullopt;
+                }
+                return std::move(result.output);
+            });
+        if (outcome == Outcome::Failed) {
+            if (failure.status != RunResult::Status::Failed)
+                return {Outcome::Failed, {}};  // out of memory, already reported
+            const std::u16string message = RecipeFailureMessage(recipe, failure.failedStep, failure.error);
+            window.Dialogs().ShowMessage(message);
+            return {Outcome::Failed, message};
+        }
+    }
+    if (!report)
+        return {};
+    if (report->operation->kind == OperationKind::Report)
+        return commands::ShowLengthStatistics(window);
+    window.GetActiveEdit().SetSelection(report->from, report->from);
+    return commands::RegexFind(window, report->arguments.at(0));
+}
+
+}  // namespace workspace
