@@ -84,6 +84,9 @@ public:
     void EndRunWithoutQuestions();
     // The desktop session ends: saves the text the same way; the session manager ends the run.
     void SaveForSessionEnd();
+    // The process's exit status: 1 once a save without questions could write the text nowhere
+    // (said on standard error), else 0.
+    int ExitStatus() const { return m_exitStatus; }
     void OnWordWrap();
     void OnAbout();
 
@@ -126,6 +129,9 @@ private:
     // The end of a run on a signal: saves without questions, remembers the size, ends every
     // event loop.
     void SaveAndEndRun();
+    // The save of SaveAndEndRun and SaveForSessionEnd; a failure goes to standard error and the
+    // exit status.
+    void SaveWithoutQuestions();
     // Disables what must wait while work runs, and enables it again.
     void SetBusyControls(bool busy);
     void PlaceProgressPanel();
@@ -171,6 +177,7 @@ private:
     std::map<int, PageEntry> m_pages;
     std::u16string m_version;  // shown in the title
     bool m_ending = false;     // the run is ending on a signal: nothing more is asked or saved
+    int m_exitStatus = 0;
     app::WorkProgressPanel* m_progress;
     std::unique_ptr<app::GuiThreadDialogs> m_workerDialogs;
     std::unique_ptr<app::GuiThreadEdit> m_workerEdit;

@@ -19,5 +19,5 @@ int main(int argc, char* argv[])
         QMessageBox::critical(nullptr, app::ProgramName(), stateFolderError);
         return 1;
     }
-    return app.InitInstance() ? COrviToolsApp::exec() : 0;
+    return app.InitInstance() ? COrviToolsApp::exec() : app.ExitStatus();
 }

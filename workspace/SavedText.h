@@ -24,7 +24,8 @@ struct SavedTextFile {
 
 // Reads the file as workspace text: decoded by its byte-order mark or strictly in the user's
 // default locale's encoding; lines split at LF, the CRs at the end of each line dropped, joined
-// with CR LF; a final line end is kept as a final CR LF. A FIFO or device is never opened. Each
+// with CR LF; a final line end is kept as a final CR LF. A FIFO or device is never opened, a
+// symbolic link never followed (both NotRegular). Each
 // pass (reading, decoding, splitting into lines) reports its progress to the work bound to the
 // thread as a stage of it, and its cancel throws util::Cancelled (util/Progress.h).
 SavedTextFile ReadSavedText(const std::string& path);
@@ -37,6 +38,7 @@ std::optional<std::u16string> LoadSavedText(const std::u16string& fileName);
 std::string SavedTextBytes(std::u16string_view text, util::FileEncoding encoding = util::FileEncoding::UserCodeset);
 
 // Writes the text through a temporary file renamed into place; false with the reason in *error.
+// A symbolic link, a file that is not regular, or one with other names (hard links) is refused.
 bool SaveSavedText(const std::u16string& fileName, std::u16string_view text, std::string* error);
 
 }  // namespace workspace
