@@ -36,8 +36,10 @@ void CommandPage::AddButtons(std::span<const PageButton> buttons)
 {
     for (const PageButton& entry : buttons) {
         QPushButton* button = AddButton(entry.caption, entry.name, entry.x, entry.y, entry.width, entry.height);
-        connect(button, &QPushButton::clicked, this,
-                [this, run = entry.run] { m_window.RunLongWork([this, run] { run(m_window); }); });
+        connect(button, &QPushButton::clicked, this, [this, run = entry.run, caption = entry.caption] {
+            m_window.RunLongWork(
+                [this, run, caption] { m_window.ShowOutcome(workspace::OutcomeText(caption, run(m_window))); });
+        });
     }
 }
 

@@ -42,12 +42,16 @@ CDialogGroupRegexpFindReplace::CDialogGroupRegexpFindReplace(workspace::IMainWin
 void CDialogGroupRegexpFindReplace::OnFind()
 {
     const std::u16string pattern = app::ToU16String(m_pattern->text());
-    m_window.RunLongWork([this, &pattern] { commands::RegexFind(m_window, pattern); });
+    m_window.RunLongWork([this, &pattern] {
+        m_window.ShowOutcome(workspace::OutcomeText(u"正则查找", commands::RegexFind(m_window, pattern)));
+    });
 }
 
 void CDialogGroupRegexpFindReplace::OnReplace()
 {
     const std::u16string pattern = app::ToU16String(m_pattern->text());
     const std::u16string format = app::ToU16String(m_format->text());
-    m_window.RunLongWork([this, &pattern, &format] { commands::RegexReplaceAll(m_window, pattern, format); });
+    m_window.RunLongWork([this, &pattern, &format] {
+        m_window.ShowOutcome(workspace::OutcomeText(u"正则替换", commands::RegexReplaceAll(m_window, pattern, format)));
+    });
 }

@@ -31,7 +31,9 @@
 #include "app/DialogGroupProgramer.h"
 #include "app/DialogGroupRegexpFindReplace.h"
 #include "app/DialogUnits.h"
+#include "app/FindBar.h"
 #include "app/GuiThread.h"
+#include "app/StatusLine.h"
 #include "app/TabControl.h"
 #include "app/TextBinding.h"
 #include "app/WorkProgressPanel.h"
@@ -157,6 +159,7 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
     connect(m_clearRedoButton, &QPushButton::clicked, this, [this] { OnClearRedo(); });
     connect(m_wordWrapCheck, &QCheckBox::clicked, this, &COrviToolsDlg::OnWordWrap);
     PresentHistoryControls();
+    CreateFindAndStatus();
     ArrangeForResizing();
 }
 
@@ -168,6 +171,8 @@ void COrviToolsDlg::OnInitDialog(bool loadText)
 
     const std::u16string version = util::GetFileVersionString(util::GetModulePath());
     LoadConfiguration(version);
+    m_selectionOnlyCheck->setChecked(SelectionOnly());
+    m_statusLine->SetEncoding(ByteEncoding());
     OpenAtStoredSize();
 
     CreatePages();
@@ -312,6 +317,7 @@ void COrviToolsDlg::RunLongWork(const std::function<void()>& work)
     util::WorkProgress progress;
     std::exception_ptr failure;
     std::atomic<bool> finished{false};
+    bool cancelled = false;
     QEventLoop loop;
     m_work = &progress;
     SetBusyControls(true);
@@ -324,6 +330,7 @@ void COrviToolsDlg::RunLongWork(const std::function<void()>& work)
                 work();
             } catch (const util::Cancelled&) {
                 // The command unwound and put back what it had changed.
+                cancelled = true;
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -344,6 +351,8 @@ void COrviToolsDlg::RunLongWork(const std::function<void()>& work)
     m_progress->Stop();
     m_work = nullptr;
     SetBusyControls(false);
+    if (cancelled)
+        ShowOutcome(u"已取消");
     if (m_endAfterWork) {
         m_endAfterWork = false;
         SaveAndEndRun();
@@ -371,7 +380,7 @@ void COrviToolsDlg::SetBusyControls(bool busy)
         entry.pageWindow->setEnabled(!busy);
     for (QWidget* control : {static_cast<QWidget*>(m_undoButton), static_cast<QWidget*>(m_redoButton),
                              static_cast<QWidget*>(m_clearUndoButton), static_cast<QWidget*>(m_clearRedoButton),
-                             static_cast<QWidget*>(m_wordWrapCheck)})
+                             static_cast<QWidget*>(m_wordWrapCheck), static_cast<QWidget*>(m_selectionOnlyCheck)})
         control->setEnabled(!busy);
     m_edit->SetLocked(busy);
     m_wrapEdit->SetLocked(busy);
@@ -421,6 +430,7 @@ void COrviToolsDlg::ShowEditControl(bool wrap)
     app::RunOnGuiThread(this, [this, wrap] {
         m_edit->setVisible(!wrap);
         m_wrapEdit->setVisible(wrap);
+        m_statusLine->Follow(wrap ? m_wrapEdit : m_edit);
     });
 }
 
@@ -557,6 +567,7 @@ QMenu* COrviToolsDlg::CreateWindowMenu()
 void COrviToolsDlg::OnChooseEncoding(util::Encoding encoding)
 {
     ChooseByteEncoding(encoding);
+    m_statusLine->SetEncoding(ByteEncoding());
     ShowTitle();
 }
 
@@ -656,6 +667,8 @@ void COrviToolsDlg::contextMenuEvent(QContextMenuEvent* event)
 
 bool COrviToolsDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == static_cast<QObject*>(m_findBar) && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        PlaceFindAndStatus();
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // The edit controls and the counters would select their own text on Ctrl+A; the window
@@ -673,6 +686,7 @@ void COrviToolsDlg::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     if (m_layout)
         m_layout->Apply(size());
+    PlaceFindAndStatus();
     PlaceProgressPanel();
 }
 

@@ -19,6 +19,8 @@ class QMenu;
 class QPushButton;
 
 namespace app {
+class FindBar;
+class StatusLine;
 class GuiThreadDialogs;
 class GuiThreadEdit;
 class AnchoredLayout;
@@ -89,6 +91,8 @@ public:
     int ExitStatus() const { return m_exitStatus; }
     void OnWordWrap();
     void OnAbout();
+    // The status line says how the last operation ended.
+    void ShowOutcome(std::u16string_view text) override;
 
     // The window menu (the system menu's items: minimise, close, the encoding of the byte-level
     // operations, About).
@@ -107,6 +111,11 @@ public:
     QLineEdit* UndoCounter() const { return m_undoCounter; }
     QLineEdit* RedoCounter() const { return m_redoCounter; }
     QCheckBox* WordWrapCheck() const { return m_wordWrapCheck; }
+    QCheckBox* SelectionOnlyCheck() const { return m_selectionOnlyCheck; }
+    app::FindBar* Find() const { return m_findBar; }
+    app::StatusLine* Status() const { return m_statusLine; }
+    // The workspace edit control in use.
+    app::WorkspaceEdit* ActiveEditControl() const { return m_workspace.m_wordWrap ? m_wrapEdit : m_edit; }
     app::TabControl* Tab() const { return m_tab; }
     app::WorkProgressPanel* ProgressPanel() const { return m_progress; }
     const std::map<int, PageEntry>& Pages() const { return m_pages; }
@@ -161,6 +170,10 @@ private:
     // The counters look read-only; the counters and the clear buttons say what they are to
     // assistive technologies.
     void PresentHistoryControls();
+    // The find bar, the status line and 仅处理选中内容 (WindowFind.cpp): made, connected, and
+    // placed under the workspace.
+    void CreateFindAndStatus();
+    void PlaceFindAndStatus();
 
     // The dialog services given, which answer the open-file question with a dropped file.
     app::DroppedFileDialogs m_dialogs;
@@ -172,6 +185,9 @@ private:
     QPushButton* m_clearUndoButton;
     QPushButton* m_clearRedoButton;
     QCheckBox* m_wordWrapCheck;
+    QCheckBox* m_selectionOnlyCheck = nullptr;
+    app::FindBar* m_findBar = nullptr;
+    app::StatusLine* m_statusLine = nullptr;
     app::WorkspaceEdit* m_wrapEdit;
     app::TabControl* m_tab;
     std::map<int, PageEntry> m_pages;

@@ -32,6 +32,8 @@ const std::u16string kByteEncodingKey = u"workspace_byte_encoding";
 // after the older keys too.
 const std::u16string kWindowSizeKey = u"window_size";
 const std::u16string kWindowMaximizedKey = u"window_maximized";
+// "1" while page operations take only the selection.
+const std::u16string kSelectionOnlyKey = u"workspace_selection_only";
 // A stored size beyond this is not a window's size.
 constexpr int kLargestWindowSide = 100000;
 
@@ -87,9 +89,9 @@ void MainWindowCore::PushUndoStep()
 }
 
 bool MainWindowCore::RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u16string_view format,
-                                  std::u16string& result)
+                                  std::u16string& result, std::size_t* replacements)
 {
-    return ops::RegexReplace(text, pattern, format, result);
+    return ops::RegexReplace(text, pattern, format, result, replacements);
 }
 
 bool MainWindowCore::SaveWorkspaceText(std::string* error)
@@ -327,6 +329,8 @@ void MainWindowCore::LoadConfiguration(const std::u16string& version)
         m_startupNotices.push_back(UnreadableNotice(kConfigFileName, file.reason, u"本次运行不会写入此文件。"));
     }
     m_byteEncoding = StoredByteEncoding();
+    const auto selectionOnly = m_config.m_map.find(kSelectionOnlyKey);
+    m_selectionOnly = selectionOnly != m_config.m_map.end() && selectionOnly->second == u"1";
     m_config.m_map[kVersionKey] = version;
     SaveConfiguration();
 }
@@ -345,7 +349,7 @@ bool MainWindowCore::SaveConfiguration()
             onDisk.m_separator = m_config.m_separator;
             onDisk.LoadFromText(decoded.text);
             for (const std::u16string& key :
-                 {kVersionKey, kTabIndexKey, kByteEncodingKey, kWindowSizeKey, kWindowMaximizedKey})
+                 {kVersionKey, kTabIndexKey, kByteEncodingKey, kWindowSizeKey, kWindowMaximizedKey, kSelectionOnlyKey})
                 if (const auto own = m_config.m_map.find(key); own != m_config.m_map.end())
                     onDisk.m_map[key] = own->second;
             onDisk.m_map.merge(m_config.m_map);
@@ -475,6 +479,13 @@ void MainWindowCore::ChooseByteEncoding(util::Encoding encoding)
     m_byteEncoding = encoding;
     const std::string_view name = util::Describe(encoding).name;
     m_config.m_map[kByteEncodingKey] = std::u16string(name.begin(), name.end());
+    SaveConfiguration();
+}
+
+void MainWindowCore::ChooseSelectionOnly(bool selectionOnly)
+{
+    m_selectionOnly = selectionOnly;
+    m_config.m_map[kSelectionOnlyKey] = selectionOnly ? u"1" : u"0";
     SaveConfiguration();
 }
 
