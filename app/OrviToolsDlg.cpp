@@ -33,6 +33,8 @@
 #include "app/DialogUnits.h"
 #include "app/FindBar.h"
 #include "app/GuiThread.h"
+#include "app/RecoverySaver.h"
+#include "app/StateFolder.h"
 #include "app/StatusLine.h"
 #include "app/TabControl.h"
 #include "app/TextBinding.h"
@@ -40,6 +42,7 @@
 #include "app/WindowLayout.h"
 #include "app/WorkspaceEdit.h"
 #include "util/Progress.h"
+#include "util/Utf.h"
 #include "util/Version.h"
 #include "workspace/Protocol.h"
 
@@ -158,6 +161,16 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
     connect(m_clearUndoButton, &QPushButton::clicked, this, [this] { OnClearUndo(); });
     connect(m_clearRedoButton, &QPushButton::clicked, this, [this] { OnClearRedo(); });
     connect(m_wordWrapCheck, &QCheckBox::clicked, this, &COrviToolsDlg::OnWordWrap);
+    for (app::WorkspaceEdit* edit : {m_edit, m_wrapEdit})
+        edit->SetChangeListeners(
+            [this] {
+                if (m_recovery)
+                    m_recovery->BeforeEdit();
+            },
+            [this] {
+                if (m_recovery)
+                    m_recovery->Changed();
+            });
     PresentHistoryControls();
     CreateFindAndStatus();
     ArrangeForResizing();
@@ -202,12 +215,57 @@ void COrviToolsDlg::Start()
     // the way. What start-up found wrong is said after that.
     OnInitDialog(false);
     show();
+    if (m_recoveryFolder.empty()) {
+        std::error_code error;
+        const std::filesystem::path stateFolder = app::StateFolder();
+        if (!stateFolder.empty())
+            m_recoveryFolder = workspace::RecoveryFolder(stateFolder, std::filesystem::current_path(error));
+    }
     QTimer::singleShot(0, this, [this] {
-        RunLongWork([this] { LoadWorkspaceText(); });
+        RunLongWork([this] {
+            LoadWorkspaceText();
+            if (!m_recoveryFolder.empty())
+                FindLeftCopies(m_recoveryFolder);
+        });
         m_textLoaded = true;
+        StartRecoveryCopies();
         // Queued behind a close asked for during the load, which ends the run first.
-        QTimer::singleShot(0, this, [this] { ShowStartupNotices(); });
+        QTimer::singleShot(0, this, [this] {
+            ShowStartupNotices();
+            OfferLeftCopies();
+        });
     });
+}
+
+void COrviToolsDlg::StartRecoveryCopies()
+{
+    if (m_recoveryFolder.empty()) {
+        m_dialogs.ShowMessage(
+            u"找不到用户的状态文件夹（HOME 与 XDG_STATE_HOME 都不是绝对路径），本次运行不保存恢复副本。"
+            u"\r\n如果程序意外退出，没有保存的文本将无法恢复。");
+        return;
+    }
+    app::RecoverySaver::Sources sources;
+    // The inactive control's text is always empty.
+    sources.text = [this] {
+        const util::SharedText& wrapped = m_wrapEdit->Buffer().Shared();
+        return wrapped.empty() ? m_edit->Buffer().Shared() : wrapped;
+    };
+    sources.info = [this] { return OwnRecoveryInfo(); };
+    sources.busy = [this] { return IsBusy(); };
+    sources.written = [this] { ForgetRecoveredCopies(); };
+    m_recovery = std::make_unique<app::RecoverySaver>(m_recoveryFolder, std::move(sources));
+    if (!m_recovery->Error().empty())
+        m_dialogs.ShowMessage(u"无法保存恢复副本（" + util::FromUtf8OrBytes(m_recoveryFolder.string()) + u"：" +
+                              util::FromUtf8OrBytes(m_recovery->Error()) +
+                              u"）。\r\n本次运行中如果程序意外退出，没有保存的文本将无法恢复。");
+}
+
+void COrviToolsDlg::FinishRecoveryCopies()
+{
+    if (m_recovery)
+        m_recovery->Finish();
+    ForgetRecoveredCopies();
 }
 
 int COrviToolsDlg::DoModal()
@@ -461,6 +519,7 @@ void COrviToolsDlg::OnOK()
 {
     if (ClosingWhileBusy() || (!m_ending && !SaveBeforeClosing()))
         return;
+    FinishRecoveryCopies();
     RememberSizeForNextRun();
     UpdateData(true);
     QDialog::accept();
@@ -470,6 +529,7 @@ void COrviToolsDlg::OnCancel()
 {
     if (ClosingWhileBusy() || (!m_ending && !SaveBeforeClosing()))
         return;
+    FinishRecoveryCopies();
     RememberSizeForNextRun();
     QDialog::reject();
 }
@@ -503,22 +563,25 @@ void COrviToolsDlg::EndRunWithoutQuestions()
 
 void COrviToolsDlg::SaveAndEndRun()
 {
-    SaveWithoutQuestions();
+    // A text that could be written nowhere still has its recovery copy.
+    if (SaveWithoutQuestions())
+        FinishRecoveryCopies();
     RememberSizeForNextRun();
     // Ends every event loop, a message box's included, so the run ends wherever it stood.
     QCoreApplication::exit(m_exitStatus);
 }
 
-void COrviToolsDlg::SaveWithoutQuestions()
+bool COrviToolsDlg::SaveWithoutQuestions()
 {
     // No one is there to ask: a text that could be written nowhere is said where a terminal or
     // the session's log sees it, and the run ends with a failure.
     std::string failure;
     if (SaveForClosing(workspace::CloseMode::NoQuestions, &failure))
-        return;
+        return true;
     std::fprintf(stderr, "orvitools: %s\n", failure.c_str());
     std::fflush(stderr);
     m_exitStatus = 1;
+    return false;
 }
 
 void COrviToolsDlg::SaveForSessionEnd()

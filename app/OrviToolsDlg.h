@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@ namespace app {
 class FindBar;
 class StatusLine;
 class GuiThreadDialogs;
+class RecoverySaver;
 class GuiThreadEdit;
 class AnchoredLayout;
 class KeyboardCommands;
@@ -54,8 +56,15 @@ public:
     // title and, when loadText, the saved text (DoModal loads it once the window is on screen).
     void OnInitDialog(bool loadText = true);
     // Start-up as the program runs it: the window is shown, then the saved text loads as long
-    // work, then start-up's notices are shown.
+    // work, then start-up's notices are shown, then the recovery copies left by windows that
+    // never closed are offered, and this window's own copies begin.
     void Start();
+    // Where the recovery copies live; by default the folder for the working folder under the
+    // user's state folder (tests choose their own). Set before Start.
+    void SetRecoveryFolder(const std::filesystem::path& folder) { m_recoveryFolder = folder; }
+    // The writer of this window's recovery copy, once start-up has made it (null before, or
+    // when there is no state folder).
+    app::RecoverySaver* Recovery() const { return m_recovery.get(); }
     // Start, then the window until it closes.
     int DoModal();
 
@@ -139,8 +148,12 @@ private:
     // event loop.
     void SaveAndEndRun();
     // The save of SaveAndEndRun and SaveForSessionEnd; a failure goes to standard error and the
-    // exit status.
-    void SaveWithoutQuestions();
+    // exit status (false).
+    bool SaveWithoutQuestions();
+    // Start-up: the writer of this window's recovery copies, told of every change of the text.
+    void StartRecoveryCopies();
+    // The run ends through its save: the recovery copies are no longer needed.
+    void FinishRecoveryCopies();
     // Disables what must wait while work runs, and enables it again.
     void SetBusyControls(bool busy);
     void PlaceProgressPanel();
@@ -208,5 +221,7 @@ private:
     bool m_savingToClose = false;
     std::unique_ptr<app::AnchoredLayout> m_layout;
     app::KeyboardCommands* m_keyboard = nullptr;
+    std::filesystem::path m_recoveryFolder;
+    std::unique_ptr<app::RecoverySaver> m_recovery;
     QAction* m_aboutAction = nullptr;
 };

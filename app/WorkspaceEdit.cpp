@@ -116,6 +116,8 @@ void WorkspaceEdit::Adopt(PreparedText& prepared)
     // prepared now holds the text before, which assistive technologies hear replaced.
     NotifyAccessibleTextReplaced(this, prepared.buffer.Text(), m_buffer.Text());
     NotifySelectionMoved();
+    if (m_changed)
+        m_changed();
 }
 
 void WorkspaceEdit::Pull(util::SharedText& field) const
@@ -607,6 +609,8 @@ void WorkspaceEdit::ReplaceRange(std::size_t from, std::size_t to, std::u16strin
         return;
     }
     const std::u16string removed = QAccessible::isActive() ? m_buffer.Text().substr(from, to - from) : std::u16string();
+    if (m_beforeEdit)
+        m_beforeEdit();
     UpdateLines(m_history.Replace(m_buffer, from, to, with, m_anchor, m_caret, kind));
     ++m_revision;
     m_highlights.reset();
@@ -617,6 +621,8 @@ void WorkspaceEdit::ReplaceRange(std::size_t from, std::size_t to, std::u16strin
     RestartBlink();
     NotifyAccessibleTextChanged(this, from, removed, with);
     NotifySelectionMoved();
+    if (m_changed)
+        m_changed();
 }
 
 void WorkspaceEdit::ReplaceSelection(std::u16string_view with, EditKind kind)
@@ -638,6 +644,8 @@ void WorkspaceEdit::Undo()
         QApplication::beep();
         return;
     }
+    if (m_beforeEdit)
+        m_beforeEdit();
     ShowUndoneOrRedone(m_history.Undo(m_buffer));
 }
 
@@ -647,6 +655,8 @@ void WorkspaceEdit::Redo()
         QApplication::beep();
         return;
     }
+    if (m_beforeEdit)
+        m_beforeEdit();
     ShowUndoneOrRedone(m_history.Redo(m_buffer));
 }
 
@@ -661,6 +671,8 @@ void WorkspaceEdit::ShowUndoneOrRedone(const std::optional<editor::EditHistory::
     EnsureCaretVisible();
     NotifyAccessibleTextChanged(this, applied->from, applied->removed, applied->inserted);
     NotifySelectionMoved();
+    if (m_changed)
+        m_changed();
 }
 
 void WorkspaceEdit::Copy() const

@@ -125,6 +125,13 @@ public:
     void ReplaceText(std::size_t from, std::size_t to, std::u16string_view text);
     // Scrolls so that pos is on screen; the selection stays.
     void ScrollTo(std::size_t pos);
+    // Told before the control changes its text in place (typing, a paste, its own undo), and
+    // after every change of the text it shows (those, and a pushed text).
+    void SetChangeListeners(std::function<void()> beforeEdit, std::function<void()> changed)
+    {
+        m_beforeEdit = std::move(beforeEdit);
+        m_changed = std::move(changed);
+    }
     // Matches of the find bar, drawn behind the text: sorted, without overlaps, shared with the
     // bar (a big text may have millions). Any change of the text clears them (their places would
     // be wrong).
@@ -232,6 +239,8 @@ private:
     void PaintDropCaret(QPainter& painter) const;
 
     editor::EditBuffer m_buffer;
+    std::function<void()> m_beforeEdit;
+    std::function<void()> m_changed;
     bool m_wrap;
     bool m_typed = false;
     bool m_locked = false;

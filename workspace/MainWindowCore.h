@@ -16,6 +16,7 @@
 #include "workspace/DroppedFile.h"
 #include "workspace/MainWindow.h"
 #include "workspace/Protocol.h"
+#include "workspace/Recovery.h"
 #include "workspace/Workspace.h"
 
 namespace workspace {
@@ -108,6 +109,23 @@ public:
     // questions, false when the text could be written nowhere.
     bool SaveForClosing(CloseMode mode, std::string* failure = nullptr);
 
+    // Recovery copies (RecoveryOffer.cpp). Start-up, once the saved text is loaded: reads the
+    // copies that windows which never closed left in folder (RecoveryFolder), taking each one's
+    // lock so that no other window offers it meanwhile. Then OfferLeftCopies asks about each one
+    // that differs from the loaded text: 恢复 (its text replaces the workspace as one recorded
+    // step), 丢弃 (deleted) or 另存 (written beside the saved text under a new name, then
+    // deleted). A copy that equals the loaded text is deleted without a word; one that cannot be
+    // read is said and renamed aside, never deleted. A question that ends without an answer, or
+    // an action that fails or is cancelled, keeps the copy for the next start. The questions are
+    // asked on the calling thread; recovering and saving beside run as long work.
+    void FindLeftCopies(const std::filesystem::path& folder);
+    void OfferLeftCopies();
+    // What this window's own copies record besides the text.
+    RecoveryInfo OwnRecoveryInfo() const;
+    // This window's text is safe elsewhere now (its own copy was written, or the saved text at
+    // closing): the copies it recovered are deleted.
+    void ForgetRecoveredCopies();
+
     Workspace m_workspace;
     Entity::ConfigStore m_config;
     util::Encoding m_byteEncoding = util::Encoding::CodePage936;
@@ -145,7 +163,12 @@ private:
     // Asks whether to close without the text after a save failed.
     bool AskCloseAfterFailure(const std::string& fileName, const std::string& error);
 
+    // Acts on one answer about a copy; true when the copy is dealt with (deleted or set aside).
+    bool AnswerLeftCopy(LeftCopy& copy);
+
     std::vector<std::u16string> m_startupNotices;
+    std::vector<LeftCopy> m_leftCopies;       // found at start-up, not yet answered
+    std::vector<LeftCopy> m_recoveredCopies;  // taken into the workspace, kept until it is safe
     std::unique_ptr<util::FolderClaim> m_folderClaim;
     util::FileSnapshot m_textOnDisk;  // what the saved-text file held when loaded or last saved
     util::SharedText m_textAsLoaded;  // the text as loaded or last saved (shared, not a copy)

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -180,6 +181,11 @@ private Q_SLOTS:
 
         QProcess child;
         child.setWorkingDirectory(dir.path());
+        // Recovery copies go to a state folder of the test's own.
+        QTemporaryDir state;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+        child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), path});
         QVERIFY(child.waitForStarted());
         QVERIFY(child.waitForFinished(120000));

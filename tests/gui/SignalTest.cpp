@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -21,6 +22,7 @@
 
 #include "app/OrviToolsApp.h"
 #include "app/WorkspaceEdit.h"
+#include "tests/gui/GuiTestSupport.h"
 
 namespace {
 
@@ -116,7 +118,14 @@ private Q_SLOTS:
         QCOMPARE(::chmod(folder.constData(), 0555), 0);
         QCOMPARE(::chmod(QFile::encodeName(textFile).constData(), 0644), 0);
 
+        // Recovery copies go to a state folder of the test's own, which nobody may write.
+        QTemporaryDir state;
+        QCOMPARE(::chmod(QFile::encodeName(state.path()).constData(), 0777), 0);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+
         QProcess child;
+        child.setProcessEnvironment(environment);
         child.setWorkingDirectory(dir.path());
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child-as-nobody")});
         QVERIFY(child.waitForStarted());
@@ -157,16 +166,8 @@ private Q_SLOTS:
 
         QProcess child;
         child.setWorkingDirectory(dir.path());
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")});
-        QVERIFY(child.waitForStarted());
-        QByteArray output;
-        QElapsedTimer waited;
-        waited.start();
-        while (!output.contains("ready") && child.state() == QProcess::Running && waited.elapsed() < 20000) {
-            child.waitForReadyRead(100);
-            output += child.readAllStandardOutput();
-        }
-        QVERIFY2(output.contains("ready"), child.readAllStandardError().constData());
+        QVERIFY2(guitest::StartChildUntil(child, {QStringLiteral("--child")}, "ready"),
+                 child.readAllStandardError().constData());
         if (!onDiskBefore.isEmpty()) {
             QFile other(textFile);
             QVERIFY(other.open(QIODevice::WriteOnly));
