@@ -227,10 +227,13 @@ void COrviToolsDlg::Start()
             if (!m_recoveryFolder.empty())
                 FindLeftCopies(m_recoveryFolder);
         });
-        m_textLoaded = true;
         StartRecoveryCopies();
-        // Queued behind a close asked for during the load, which ends the run first.
+        // Queued behind a close asked for during the load: a window closed meanwhile asks and
+        // says nothing more.
         QTimer::singleShot(0, this, [this] {
+            m_textLoaded = true;
+            if (!isVisible())
+                return;
             ShowStartupNotices();
             OfferLeftCopies();
         });
