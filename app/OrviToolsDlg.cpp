@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "app/AboutDlg.h"
@@ -97,6 +98,9 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
         edit->setFont(editFont);
         edit->setGeometry(units.Rect(7, 102, 618, 302));
         edit->installEventFilter(this);
+        // Big changes of its text (a paste, a big deletion, the first key on a shared text) run as
+        // long work.
+        edit->SetLongWorkRunner([this](const std::function<void()>& work) { RunLongWork(work); });
         return edit;
     };
     const auto makeButton = [&](const char16_t* caption, const char* name, QRect rect) {
@@ -151,6 +155,7 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
     okButton->setDefault(true);
 
     m_progress = new app::WorkProgressPanel(this);
+    app::GuiThreadCalls::Instance();  // made here, on the GUI thread, before any worker asks for it
     m_workerDialogs = std::make_unique<app::GuiThreadDialogs>(this, m_dialogs, m_ending);
     m_workerEdit = std::make_unique<app::GuiThreadEdit>(this, *m_edit);
     m_workerWrapEdit = std::make_unique<app::GuiThreadEdit>(this, *m_wrapEdit);
@@ -377,41 +382,67 @@ void COrviToolsDlg::RunLongWork(const std::function<void()>& work)
     }
     util::WorkProgress progress;
     std::exception_ptr failure;
-    std::atomic<bool> finished{false};
     bool cancelled = false;
-    QEventLoop loop;
-    m_work = &progress;
-    SetBusyControls(true);
-    PlaceProgressPanel();
-    m_progress->Start(progress);
-    std::thread worker([&] {
-        {
-            util::ScopedProgress bound(progress);
-            try {
-                work();
-            } catch (const util::Cancelled&) {
-                // The command unwound and put back what it had changed.
-                cancelled = true;
-            } catch (...) {
-                failure = std::current_exception();
-            }
+    const auto runBound = [&] {
+        util::ScopedProgress bound(progress);
+        try {
+            work();
+        } catch (const util::Cancelled&) {
+            // The command unwound and put back what it had changed.
+            cancelled = true;
+        } catch (...) {
+            failure = std::current_exception();
         }
-        finished = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    // Another exit of every event loop (a signal ending the run) may end this loop early: the
-    // work is waited for all the same, and the window keeps painting meanwhile.
-    while (!finished) {
-        loop.exec();
-        // After QCoreApplication::exit no event loop starts any more: events are processed by
-        // hand until the work has ended.
-        if (!finished)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    };
+    {
+        // The window points at progress, which lives on this stack, only within this scope,
+        // however it is left.
+        struct Busy {
+            COrviToolsDlg& window;
+            Busy(COrviToolsDlg& w, util::WorkProgress& p) : window(w)
+            {
+                window.m_work = &p;
+                window.SetBusyControls(true);
+                window.PlaceProgressPanel();
+                window.m_progress->Start(p);
+            }
+            ~Busy()
+            {
+                window.m_progress->Stop();
+                window.m_work = nullptr;
+                window.SetBusyControls(false);
+            }
+            Busy(const Busy&) = delete;
+            Busy& operator=(const Busy&) = delete;
+        } busy(*this, progress);
+
+        std::atomic<bool> finished{false};
+        QEventLoop loop;
+        std::thread worker;
+        try {
+            worker = std::thread([&] {
+                runBound();
+                finished = true;
+                // Not waited for: the window's thread may already be joining this one.
+                app::GuiThreadCalls::Instance().Post(&loop, [&loop] { loop.quit(); });
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the work runs here, and the window waits for it unpainted.
+            runBound();
+            finished = true;
+        }
+        // Another exit of every event loop (a signal ending the run) may end this loop early:
+        // the work is waited for all the same, and the window keeps painting meanwhile.
+        while (!finished) {
+            loop.exec();
+            // After QCoreApplication::exit no event loop starts any more: events are processed
+            // by hand until the work has ended.
+            if (!finished)
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+        if (worker.joinable())
+            worker.join();
     }
-    worker.join();
-    m_progress->Stop();
-    m_work = nullptr;
-    SetBusyControls(false);
     if (cancelled)
         ShowOutcome(u"已取消");
     if (m_endAfterWork) {
@@ -626,6 +657,23 @@ QMenu* COrviToolsDlg::CreateWindowMenu()
         connect(action, &QAction::triggered, this, [this, encoding] { OnChooseEncoding(encoding); });
     }
     menu->addSeparator();
+    menu->addAction(m_openAction);
+    QMenu* recent = menu->addMenu(ToQString(u"最近的文件(&R)"));
+    recent->setObjectName(QStringLiteral("recentMenu"));
+    for (const std::u16string& path : RecentFiles()) {
+        QAction* action = recent->addAction(ToQString(path));
+        connect(action, &QAction::triggered, this, [this, path] { OnOpenRecent(path); });
+    }
+    recent->setEnabled(!m_work && !recent->isEmpty());
+    QMenu* reload = menu->addMenu(ToQString(u"以其他编码重新载入(&L)"));
+    reload->setObjectName(QStringLiteral("reloadMenu"));
+    for (QAction* action : m_reloadActions)
+        reload->addAction(action);
+    reload->setEnabled(!m_work && CurrentFile().has_value());
+    menu->addAction(m_saveAsAction);
+    m_openAction->setEnabled(!m_work);
+    m_saveAsAction->setEnabled(!m_work);
+    menu->addSeparator();
     menu->addAction(ToQString(kAboutItem), this, &COrviToolsDlg::OnAbout);
     return menu;
 }
@@ -637,12 +685,50 @@ void COrviToolsDlg::OnChooseEncoding(util::Encoding encoding)
     ShowTitle();
 }
 
+void COrviToolsDlg::OnOpen()
+{
+    if (IsBusy())
+        return;
+    OnOpenFile();
+    ShowTitle();
+}
+
+void COrviToolsDlg::OnSaveAs()
+{
+    if (IsBusy())
+        return;
+    workspace::MainWindowCore::OnSaveAs();
+    ShowTitle();
+}
+
+void COrviToolsDlg::OnOpenRecent(const std::u16string& path)
+{
+    if (IsBusy())
+        return;
+    OpenFile(path);
+    ShowTitle();
+}
+
+void COrviToolsDlg::OnReload(util::Encoding encoding)
+{
+    if (IsBusy())
+        return;
+    ReloadWithEncoding(encoding);
+    ShowTitle();
+}
+
 void COrviToolsDlg::ShowTitle()
 {
     std::u16string title = std::u16string(kCaption) + u" [v" + m_version + u"]";
     if (ByteEncoding() != util::Encoding::CodePage936) {
         const std::string_view name = util::Describe(ByteEncoding()).name;
         title += u" [" + std::u16string(name.begin(), name.end()) + u"]";
+    }
+    if (const std::optional<workspace::OpenedFile>& file = CurrentFile()) {
+        const std::string_view name = util::Describe(file->encoding).name;
+        title += u" - " + app::ToU16String(QFileInfo(ToQString(file->path)).fileName()) + u" (" +
+                 std::u16string(name.begin(), name.end()) + u", " +
+                 std::u16string(workspace::LineBreaksName(file->lineBreaks)) + u")";
     }
     setWindowTitle(ToQString(title));
 }
@@ -683,8 +769,8 @@ void COrviToolsDlg::OnFileDroppedOnEdit(const QString& path)
 {
     if (IsBusy())
         return;
-    const std::u16string file = app::ToU16String(path);
-    RunLongWork([this, &file] { LoadDroppedFile(file); });
+    OpenFile(app::ToU16String(path));
+    ShowTitle();
 }
 
 void COrviToolsDlg::ShowWindowMenu(const QPoint& globalPos)
@@ -695,7 +781,9 @@ void COrviToolsDlg::ShowWindowMenu(const QPoint& globalPos)
 
 void COrviToolsDlg::SelectAllWorkspace()
 {
-    GetActiveEdit().SelectAll();
+    // The control on screen, not the workspace's wrap field: long work may be changing that
+    // field on its thread while the user presses Ctrl+A.
+    (m_wrapEdit->isVisibleTo(this) ? m_wrapEdit : m_edit)->SelectAll();
 }
 
 void COrviToolsDlg::keyPressEvent(QKeyEvent* event)
@@ -797,7 +885,29 @@ void COrviToolsDlg::InstallKeyboardCommands()
     std::vector<app::KeyboardCommands::Page> pages;
     for (const auto& [index, entry] : m_pages)
         pages.push_back(app::KeyboardCommands::Page{ToQString(entry.tabLabel), entry.pageWindow});
-    m_keyboard = new app::KeyboardCommands(this, pages, [this] { Dialogs().Beep(); });
+    // The file commands, with the keys every editor gives them.
+    const auto fileAction = [this](const char16_t* text, const char* name, QKeySequence key) {
+        auto* action = new QAction(ToQString(text), this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        return action;
+    };
+    m_openAction = fileAction(u"打开(&O)…", "openAction", QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_saveAsAction = fileAction(u"另存为(&A)…", "saveAsAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(m_openAction, &QAction::triggered, this, &COrviToolsDlg::OnOpen);
+    connect(m_saveAsAction, &QAction::triggered, this, &COrviToolsDlg::OnSaveAs);
+    std::vector<QAction*> paletteActions = {m_openAction, m_saveAsAction};
+    for (const util::EncodingInfo& info : util::Encodings()) {
+        auto* action = new QAction(ToQString(info.label), this);
+        action->setObjectName(QStringLiteral("reload-") + QString::fromLatin1(info.name));
+        const util::Encoding encoding = info.encoding;
+        connect(action, &QAction::triggered, this, [this, encoding] { OnReload(encoding); });
+        m_reloadActions.push_back(action);
+    }
+    m_keyboard = new app::KeyboardCommands(
+        this, pages, [this] { Dialogs().Beep(); }, paletteActions, m_reloadActions);
 
     m_aboutAction = new QAction(ToQString(kAboutItem), this);
     m_aboutAction->setObjectName(QStringLiteral("aboutAction"));

@@ -109,6 +109,12 @@ public:
     // The encoding chosen in the window menu: used from now on, remembered in the configuration
     // and shown in the title when it is not code page 936.
     void OnChooseEncoding(util::Encoding encoding);
+    // Files in and out: 打开… (Ctrl+O), 另存为… (Ctrl+Shift+S), a recent file, 以其他编码重新载入;
+    // each shows the file and its encoding in the title afterwards.
+    void OnOpen();
+    void OnSaveAs();
+    void OnOpenRecent(const std::u16string& path);
+    void OnReload(util::Encoding encoding);
 
     // The controls, for the tests and the layout.
     app::WorkspaceEdit* Edit() const { return m_edit; }
@@ -131,6 +137,8 @@ public:
     // The command palette and Ctrl+R (made at start-up), and About with its key F1.
     app::KeyboardCommands* Keyboard() const { return m_keyboard; }
     QAction* AboutAction() const { return m_aboutAction; }
+    QAction* OpenAction() const { return m_openAction; }
+    QAction* SaveAsAction() const { return m_saveAsAction; }
 
     void accept() override { OnOK(); }
     void reject() override { OnCancel(); }
@@ -163,7 +171,8 @@ private:
     bool SaveBeforeClosing();
     void SelectAllWorkspace();
     void ShowWindowMenu(const QPoint& globalPos);
-    // The caption with the version, and the encoding unless it is code page 936.
+    // The caption with the version, the encoding of the byte-level operations unless it is code
+    // page 936, and the current file with its encoding and line breaks.
     void ShowTitle();
     // A file dropped on 文件MD5 or on the C header button runs that button on it; one dropped on
     // the workspace edit controls replaces the text with its own. No drop is taken while long
@@ -224,4 +233,8 @@ private:
     std::filesystem::path m_recoveryFolder;
     std::unique_ptr<app::RecoverySaver> m_recovery;
     QAction* m_aboutAction = nullptr;
+    QAction* m_openAction = nullptr;
+    QAction* m_saveAsAction = nullptr;
+    // 以 NAME 重新载入, one for each encoding, for the window menu and the palette.
+    std::vector<QAction*> m_reloadActions;
 };

@@ -15,6 +15,7 @@
 #include "util/LocaleText.h"
 #include "workspace/DroppedFile.h"
 #include "workspace/MainWindow.h"
+#include "workspace/OpenedFile.h"
 #include "workspace/Protocol.h"
 #include "workspace/Recovery.h"
 #include "workspace/Workspace.h"
@@ -78,7 +79,28 @@ public:
     // workspace as one page operation does (the text before, then the new text, the counters),
     // or, when it cannot be taken faithfully or is larger than sizeLimit, a message names it and
     // says why and nothing changes.
-    CommandResult LoadDroppedFile(const std::u16string& path, std::size_t sizeLimit = DroppedFileSizeLimit());
+    // The file is decoded by detection, or in encoding when one is given; *opened, when given,
+    // is set to the file as it was taken.
+    CommandResult LoadDroppedFile(const std::u16string& path, std::size_t sizeLimit = DroppedFileSizeLimit(),
+                                  std::optional<util::Encoding> encoding = std::nullopt,
+                                  std::optional<OpenedFile>* opened = nullptr);
+
+    // Files in and out (OpenedFile.cpp). OpenFile loads the file as a drop does, as long work,
+    // and then makes it the current file, first of the recent files (saved in the
+    // configuration). 打开… asks for the file first; 以其他编码重新载入 loads the current file
+    // again in encoding, one more recorded step. 另存为… asks for the file, encoding and line
+    // breaks, asks before it replaces a file and before "?" stands for characters the encoding
+    // cannot hold, and writes atomically; the file saved becomes the current file.
+    CommandResult OpenFile(const std::u16string& path, std::optional<util::Encoding> encoding = std::nullopt,
+                           std::size_t sizeLimit = DroppedFileSizeLimit());
+    CommandResult OnOpenFile();
+    CommandResult ReloadWithEncoding(util::Encoding encoding);
+    bool OnSaveAs();
+    // The recent files, newest first.
+    std::vector<std::u16string> RecentFiles() const;
+    // The file the workspace text was opened from or saved as last: its encoding and line breaks,
+    // for the title and a status line. None before the first.
+    const std::optional<OpenedFile>& CurrentFile() const { return m_openedFile; }
 
     util::Encoding ByteEncoding() const override { return m_byteEncoding; }
     // The encoding stored in the configuration (code page 936 when there is none, or none that
@@ -163,6 +185,10 @@ private:
     // Asks whether to close without the text after a save failed.
     bool AskCloseAfterFailure(const std::string& fileName, const std::string& error);
 
+    // Makes file the current file and the first of the recent files.
+    void RememberOpenedFile(const OpenedFile& file);
+
+    std::optional<OpenedFile> m_openedFile;
     // Acts on one answer about a copy; true when the copy is dealt with (deleted or set aside).
     bool AnswerLeftCopy(LeftCopy& copy);
 
@@ -173,8 +199,9 @@ private:
     util::FileSnapshot m_textOnDisk;  // what the saved-text file held when loaded or last saved
     util::SharedText m_textAsLoaded;  // the text as loaded or last saved (shared, not a copy)
     util::FileEncoding m_textEncoding = util::FileEncoding::UserCodeset;
-    std::string m_textUnreadable;  // why the saved text could not be read at start-up
-    bool m_configWritable = true;  // false: the file could not be read, and is left alone
+    std::optional<util::Encoding> m_textDetected;  // the encoding detection read the saved text in
+    std::string m_textUnreadable;                  // why the saved text could not be read at start-up
+    bool m_configWritable = true;                  // false: the file could not be read, and is left alone
 };
 
 }  // namespace workspace
