@@ -1,6 +1,10 @@
 #include "app/OrviToolsApp.h"
 
 #include "app/AppIcon.h"
+#include "workspace/Protocol.h"
+
+#include <new>
+#include <stdexcept>
 
 COrviToolsApp::COrviToolsApp(int& argc, char** argv)
     : QApplication(argc, argv), m_mainWnd(m_dialogs), m_termination([this](int) { m_mainWnd.EndRunWithoutQuestions(); })
@@ -18,4 +22,16 @@ bool COrviToolsApp::InitInstance()
 {
     m_mainWnd.DoModal();
     return false;
+}
+
+bool COrviToolsApp::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+        // A size beyond what a string can hold: out of memory as well.
+    }
+    workspace::ReportOutOfMemory(m_mainWnd, false);
+    return true;
 }

@@ -17,6 +17,13 @@ public:
     bool InitInstance();
 
     COrviToolsDlg& MainWindow() { return m_mainWnd; }
+    // Every event of the run: running out of memory in any of them (a keystroke or a paste into a
+    // big text, a drop, a relayout, the clipboard) shows the out-of-memory message instead of
+    // ending the program. What ran out has left its state as it was.
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // The process's exit status once the window has closed.
+    int ExitStatus() const { return m_mainWnd.ExitStatus(); }
 
 private:
     QTranslator m_qtTranslator;

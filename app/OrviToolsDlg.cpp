@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -238,10 +239,16 @@ void COrviToolsDlg::Start()
             if (!m_recoveryFolder.empty())
                 FindLeftCopies(m_recoveryFolder);
         });
-        m_textLoaded = true;
-        ShowStartupNotices();
         StartRecoveryCopies();
-        OfferLeftCopies();
+        // Queued behind a close asked for during the load: a window closed meanwhile asks and
+        // says nothing more.
+        QTimer::singleShot(0, this, [this] {
+            m_textLoaded = true;
+            if (!isVisible())
+                return;
+            ShowStartupNotices();
+            OfferLeftCopies();
+        });
     });
 }
 
@@ -490,9 +497,14 @@ bool COrviToolsDlg::ClosingWhileBusy()
     if (!m_work)
         return false;
     // Closing again while the closing save runs changes nothing: the window closes after it.
-    if (!m_savingToClose && !m_closeAfterWork &&
-        m_dialogs.AskYesNo(u"正在处理中。要取消处理并关闭窗口吗？\r\n\r\n"
-                           u"取消后文本和缓冲区保持处理前的样子，然后照常保存并关闭。")) {
+    // The start-up load has nothing to put back: the file stays as it is, and the empty window
+    // writes nothing.
+    const std::u16string question = m_textLoaded
+                                        ? std::u16string(u"正在处理中。要取消处理并关闭窗口吗？\r\n\r\n"
+                                                         u"取消后文本和缓冲区保持处理前的样子，然后照常保存并关闭。")
+                                        : u"正在载入文件 \"" + std::u16string(workspace::kTextFileName) +
+                                              u"\"。要取消载入并关闭窗口吗？\r\n\r\n取消后窗口关闭，该文件保持不变。";
+    if (!m_savingToClose && !m_closeAfterWork && m_dialogs.AskYesNo(question)) {
         if (m_work) {
             m_closeAfterWork = true;
             CancelWork();
@@ -592,11 +604,25 @@ void COrviToolsDlg::EndRunWithoutQuestions()
 
 void COrviToolsDlg::SaveAndEndRun()
 {
-    SaveForClosing(workspace::CloseMode::NoQuestions);
-    FinishRecoveryCopies();
+    // A text that could be written nowhere still has its recovery copy.
+    if (SaveWithoutQuestions())
+        FinishRecoveryCopies();
     RememberSizeForNextRun();
     // Ends every event loop, a message box's included, so the run ends wherever it stood.
-    QCoreApplication::exit(0);
+    QCoreApplication::exit(m_exitStatus);
+}
+
+bool COrviToolsDlg::SaveWithoutQuestions()
+{
+    // No one is there to ask: a text that could be written nowhere is said where a terminal or
+    // the session's log sees it, and the run ends with a failure.
+    std::string failure;
+    if (SaveForClosing(workspace::CloseMode::NoQuestions, &failure))
+        return true;
+    std::fprintf(stderr, "orvitools: %s\n", failure.c_str());
+    std::fflush(stderr);
+    m_exitStatus = 1;
+    return false;
 }
 
 void COrviToolsDlg::SaveForSessionEnd()
@@ -607,7 +633,7 @@ void COrviToolsDlg::SaveForSessionEnd()
         return;
     }
     if (!m_ending) {
-        SaveForClosing(workspace::CloseMode::NoQuestions);
+        SaveWithoutQuestions();
         RememberSizeForNextRun();
     }
 }

@@ -96,6 +96,9 @@ public:
     void EndRunWithoutQuestions();
     // The desktop session ends: saves the text the same way; the session manager ends the run.
     void SaveForSessionEnd();
+    // The process's exit status: 1 once a save without questions could write the text nowhere
+    // (said on standard error), else 0.
+    int ExitStatus() const { return m_exitStatus; }
     void OnWordWrap();
     void OnAbout();
     // The status line says how the last operation ended.
@@ -157,6 +160,9 @@ private:
     // The end of a run on a signal: saves without questions, remembers the size, ends every
     // event loop.
     void SaveAndEndRun();
+    // The save of SaveAndEndRun and SaveForSessionEnd; a failure goes to standard error and the
+    // exit status (false).
+    bool SaveWithoutQuestions();
     // Start-up: the writer of this window's recovery copies, told of every change of the text.
     void StartRecoveryCopies();
     // The run ends through its save: the recovery copies are no longer needed.
@@ -214,6 +220,7 @@ private:
     std::map<int, PageEntry> m_pages;
     std::u16string m_version;  // shown in the title
     bool m_ending = false;     // the run is ending on a signal: nothing more is asked or saved
+    int m_exitStatus = 0;
     app::WorkProgressPanel* m_progress;
     std::unique_ptr<app::GuiThreadDialogs> m_workerDialogs;
     std::unique_ptr<app::GuiThreadEdit> m_workerEdit;

@@ -32,5 +32,5 @@ int main(int argc, char* argv[])
         QMessageBox::critical(nullptr, app::ProgramName(), stateFolderError);
         return 1;
     }
-    return application->InitInstance() ? COrviToolsApp::exec() : 0;
+    return application->InitInstance() ? COrviToolsApp::exec() : application->ExitStatus();
 }

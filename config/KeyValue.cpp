@@ -27,7 +27,7 @@ template <class Text> Text LowerAsciiLetters(Text text)
 template <class Key, class Value, class Separator>
 bool CKeyValue<Key, Value, Separator>::LoadFromFile(const Key& fileName)
 {
-    const util::FileRead file = util::ReadRegularFile(util::ToUtf8(fileName));
+    const util::FileRead file = util::ReadRegularFile(util::ToUtf8(fileName), util::Links::Refuse);
     if (file.status != util::FileRead::Status::Read) {
         return false;
     }
@@ -80,9 +80,11 @@ bool CKeyValue<Key, Value, Separator>::SaveToFile(const Key& fileName)
         }
         text += u"\r\n";
     }
-    // Written beside the file and renamed over it, so a failed save leaves the old file whole.
+    // Written beside the file and renamed over it, so a failed save leaves the old file whole; a
+    // link or a file with other names is left alone.
     return util::WriteFileAtomically(util::ToUtf8(fileName),
-                                     util::EncodeTextFile(text, util::FileEncoding::UserCodeset));
+                                     util::EncodeTextFile(text, util::FileEncoding::UserCodeset), nullptr,
+                                     util::AtomicFile::Target::OwnFile);
 }
 
 template class CKeyValue<std::u16string, std::u16string, char16_t>;

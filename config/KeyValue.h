@@ -14,13 +14,15 @@ public:
     virtual ~CKeyValue() = default;
 
     // Adds the file's entries to the store; false when the file cannot be opened.
-    // A FIFO or device is never opened (false); bytes that do not decode exactly are read with
-    // U+FFFD in their place.
+    // A FIFO or device is never opened, a symbolic link never followed (false); bytes that do
+    // not decode exactly are read with U+FFFD in their place.
     bool LoadFromFile(const Key& fileName);
     // Adds the entries of the file's decoded text.
     void LoadFromText(const std::u16string& text);
     // Replaces the file's content with the entries; false when the file cannot be written.
     // The file is written beside and renamed into place, so a failed save keeps the old file.
+    // A symbolic link, a file that is not regular, or one with other names (hard links) at the
+    // name is never written (false).
     bool SaveToFile(const Key& fileName);
 
     std::map<Key, Value> m_map;

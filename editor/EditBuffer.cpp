@@ -114,21 +114,40 @@ std::size_t EditBuffer::LineOf(std::size_t pos) const
     return static_cast<std::size_t>(it - m_lineStarts.begin()) - 1;
 }
 
-EditBuffer::LineChange EditBuffer::Replace(std::size_t from, std::size_t to, std::u16string_view with)
+EditBuffer::LineChange EditBuffer::Replace(std::size_t from, std::size_t to, std::u16string_view with,
+                                           const std::u16string* removed)
 {
     to = std::min(to, m_text.size());
     from = std::min(from, to);
+    // What the text held there, to put back if the line index cannot get its memory.
+    std::u16string ownCopy;
+    if (!removed) {
+        ownCopy = m_text.Get().substr(from, to - from);
+        removed = &ownCopy;
+    }
     // A CR just before `from` may pair with an LF that now follows it, so the scan starts one
     // line earlier than the line of `from`.
     const std::size_t fromLine = LineOf(from);
     const std::size_t first = fromLine == 0 ? 0 : fromLine - 1;
     m_text.Edit().replace(from, to - from, with);
-    const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(with.size()) - static_cast<std::ptrdiff_t>(to - from);
+    try {
+        return ReindexAfterReplace(from, to, with.size(), first);
+    } catch (...) {
+        // Back to the old size, which the string's room still holds: nothing is allocated.
+        m_text.Edit().replace(from, with.size(), *removed);
+        throw;
+    }
+}
+
+EditBuffer::LineChange EditBuffer::ReindexAfterReplace(std::size_t from, std::size_t to, std::size_t withSize,
+                                                       std::size_t first)
+{
+    const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(withSize) - static_cast<std::ptrdiff_t>(to - from);
 
     // Rescan from the first changed line until a line start found after the new text is an old
     // line start after the replaced range, moved by delta: from there on the old index holds.
     std::vector<std::size_t> fresh;
-    const std::size_t insertedEnd = from + with.size();
+    const std::size_t insertedEnd = from + withSize;
     std::size_t scan = m_lineStarts[first];
     std::size_t resume = m_lineStarts.size();  // the first old line kept, moved
     while (scan < m_text.size()) {

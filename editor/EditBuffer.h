@@ -42,8 +42,11 @@ public:
         std::size_t removed = 0;
         std::size_t inserted = 0;
     };
-    // Replaces [from, to) with `with`, both clamped to the text.
-    LineChange Replace(std::size_t from, std::size_t to, std::u16string_view with);
+    // Replaces [from, to) with `with`, both clamped to the text. When memory runs out on the way
+    // (std::bad_alloc), the buffer is left as it was. removed, when given, is the text now at
+    // [from, to), which spares a copy of it.
+    LineChange Replace(std::size_t from, std::size_t to, std::u16string_view with,
+                       const std::u16string* removed = nullptr);
 
     // The caret position at or before pos: pos itself unless it lies inside a CR LF or a
     // surrogate pair, beyond the end, then the start of that pair (or the end).
@@ -59,6 +62,9 @@ public:
     std::size_t WordEnd(std::size_t pos) const;
 
 private:
+    // The line index after [from, to) became withSize units; first: the line its rescan starts at.
+    LineChange ReindexAfterReplace(std::size_t from, std::size_t to, std::size_t withSize, std::size_t first);
+
     // Appends to `starts` the start of every line that begins after a line break found in
     // [from, to) of text; a CR at to - 1 looks at the unit after it.
     static void ScanLineStarts(std::u16string_view text, std::size_t from, std::size_t to,

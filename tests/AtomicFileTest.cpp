@@ -296,17 +296,52 @@ TEST_F(AtomicFileTest, LeftoversOfKilledSavesAreRemovedAndLiveSavesKept)
     EXPECT_EQ(SortedNames(), expected);
 }
 
-TEST_F(AtomicFileTest, LeftoversOfSavesThroughALinkLieBesideTheFileItNames)
+TEST_F(AtomicFileTest, CleanUpStaysInTheFolderOfTheName)
 {
+    // A link at the name leads elsewhere: what lies beside the file it names is not this
+    // folder's, and a link among the leftovers' names is not a leftover.
     fs::create_directory(m_folder / "real");
     Put((m_folder / "real" / "file.txt").string(), "old");
     const fs::path link = m_folder / "link.txt";
     fs::create_symlink("real/file.txt", link);
-    // What a killed save through the link leaves: its lock went with its process.
-    Put((m_folder / "real" / "file.txt.tmp-Q1w2E3").string(), "half");
+    Put((m_folder / "real" / "file.txt.tmp-Q1w2E3").string(), "theirs");
+    Put((m_folder / "real" / "link.txt.tmp-Q1w2E3").string(), "theirs");
+    Put((m_folder / "link.txt.tmp-Q1w2E3").string(), "half");
+    fs::create_symlink("real/file.txt", m_folder / "link.txt.tmp-A1b2C3");
     EXPECT_EQ(util::RemoveLeftoverTemporaries(link.string()), 1u);
-    EXPECT_EQ(fs::directory_iterator(m_folder / "real")->path().filename(), "file.txt");
+    EXPECT_FALSE(fs::exists(m_folder / "link.txt.tmp-Q1w2E3"));
+    EXPECT_TRUE(fs::is_symlink(m_folder / "link.txt.tmp-A1b2C3"));
+    EXPECT_EQ(Read((m_folder / "real" / "file.txt.tmp-Q1w2E3").string()), "theirs");
+    EXPECT_EQ(Read((m_folder / "real" / "link.txt.tmp-Q1w2E3").string()), "theirs");
     EXPECT_EQ(Read(link.string()), "old");
+}
+
+TEST_F(AtomicFileTest, OwnFileIsNeverALinkNorAFileWithOtherNames)
+{
+    Put((m_folder / "elsewhere.txt").string(), "theirs");
+    const struct {
+        const char* what;
+        void (*make)(const fs::path& existing, const fs::path& name);
+        const char* error;
+    } rows[] = {
+        {"symbolic link", [](const fs::path& e, const fs::path& n) { fs::create_symlink(e, n); }, "Is a symbolic link"},
+        {"hard link", [](const fs::path& e, const fs::path& n) { fs::create_hard_link(e, n); },
+         "Has other names (hard links)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove(m_target);
+        row.make(m_folder / "elsewhere.txt", m_target);
+        std::string error;
+        EXPECT_FALSE(util::WriteFileAtomically(m_target, "mine", &error, util::AtomicFile::Target::OwnFile));
+        EXPECT_EQ(error, row.error);
+        EXPECT_EQ(Read((m_folder / "elsewhere.txt").string()), "theirs");
+        EXPECT_EQ(SortedNames(), (std::vector<std::string>{"elsewhere.txt", "target.txt"}));
+    }
+    // A plain file of one name is replaced as ever.
+    fs::remove(m_target);
+    EXPECT_TRUE(util::WriteFileAtomically(m_target, "mine", nullptr, util::AtomicFile::Target::OwnFile));
+    EXPECT_EQ(Read(m_target), "mine");
 }
 
 TEST_F(AtomicFileTest, SavesGoOnWhileAnotherWindowCleansUp)

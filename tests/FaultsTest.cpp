@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AddressSpaceLimit.h"
 #include "TempDir.h"
 #include "tests/ScopedFileSizeLimit.h"
 #include "WithoutHanging.h"
@@ -319,16 +320,17 @@ TEST_P(SaveFaults, FolderThatCannotHoldFilesFails)
     }
 }
 
-TEST_P(SaveFaults, FullDeviceFailsAndSaysWhy)
+TEST_P(SaveFaults, LinkToADeviceIsNeverFollowed)
 {
-    // The program's file is a link to /dev/full: every write fails with ENOSPC.
+    // The program's file is a link to /dev/full: the link is refused, and the device is never
+    // opened.
     TempDir dir;
     fs::create_symlink("/dev/full", File(dir.Path()));
     std::string error;
     const bool saved = GetParam().save(dir.Path(), u"text that does not fit", error);
     ExpectFailure(saved, error);
     if (GetParam().tellsWhy) {
-        EXPECT_EQ(error, std::strerror(ENOSPC));
+        EXPECT_EQ(error, "Is a symbolic link");
     }
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
     EXPECT_TRUE(fs::is_symlink(File(dir.Path())));
@@ -623,18 +625,6 @@ TEST(HashingFaults, WhatCannotBeHashedShowsAnEmptyDigest)
 
 // ---- a real limit on memory ----------------------------------------------------------------
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // A fingerprint of what the user sees and of the history, taken without memory (the child has
 // little to spare): sizes, both ends and every 4096th unit of each text.
 std::uint64_t Fingerprint(const workspace::HeadlessWindow& window)
@@ -728,18 +718,6 @@ void Report(int out, const char* name, const char* verdict)
     const int length = std::snprintf(line, sizeof line, "%s %s\n", name, verdict);
     if (length > 0) [[maybe_unused]]
         const ssize_t written = ::write(out, line, static_cast<std::size_t>(length));
-}
-
-std::size_t AddressSpaceInUse()
-{
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    unsigned long pages = 0;
-    if (statm) {
-        if (std::fscanf(statm, "%lu", &pages) != 1)
-            pages = 0;
-        std::fclose(statm);
-    }
-    return static_cast<std::size_t>(pages) * static_cast<std::size_t>(::sysconf(_SC_PAGE_SIZE));
 }
 
 // The child's part: every button, twice, each time on a text of 4 MB just pasted over the
@@ -877,7 +855,8 @@ TEST(UnreadableFiles, AreSaidAndNeverReplacedWithoutAYes)
             seen += message.find("Permission denied") != std::string::npos ? " why" : "";
         }
         window.m_controls.edit = u"typed";
-        window.m_dialogs.m_choiceAnswers = {1};  // keep the file, put the text beside it
+        // The file may not be overwritten (no write bit): keep it, put the text beside it.
+        window.m_dialogs.m_choiceAnswers = {0};
         seen += window.SaveForClosing(workspace::CloseMode::AskUser) ? " closed" : " kept open";
         seen += " questions=" + std::to_string(window.m_dialogs.m_questions.size());
         return seen;

@@ -30,9 +30,13 @@ TEST(FileState, ReadsRegularFilesAndNeverOpensOthers)
         std::string path;
         FileRead::Status status;
         std::string reason;
+        util::Links links = util::Links::Follow;
     } rows[] = {
         {"a regular file", (dir / "file").string(), FileRead::Status::Read, ""},
         {"a link to it", (dir / "link").string(), FileRead::Status::Read, ""},
+        {"a link to it, links refused", (dir / "link").string(), FileRead::Status::NotRegular, "a symbolic link",
+         util::Links::Refuse},
+        {"a regular file, links refused", (dir / "file").string(), FileRead::Status::Read, "", util::Links::Refuse},
         {"nothing there", (dir / "none").string(), FileRead::Status::Missing, ""},
         {"a FIFO without a writer, which would block an open", (dir / "fifo").string(), FileRead::Status::NotRegular,
          "a FIFO"},
@@ -42,7 +46,7 @@ TEST(FileState, ReadsRegularFilesAndNeverOpensOthers)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        const FileRead read = util::ReadRegularFile(row.path);
+        const FileRead read = util::ReadRegularFile(row.path, row.links);
         EXPECT_EQ(read.status, row.status);
         EXPECT_EQ(read.reason, row.reason);
         EXPECT_EQ(read.bytes, row.status == FileRead::Status::Read ? bytes : "");

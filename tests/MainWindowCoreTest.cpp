@@ -18,6 +18,7 @@
 
 #include "TempDir.h"
 #include "util/AtomicFile.h"
+#include "util/Progress.h"
 #include "util/Utf.h"
 #include "tests/support/DetectionSamples.h"
 #include "tests/support/HeadlessWindow.h"
@@ -145,7 +146,7 @@ std::vector<std::string> OtherFiles(const TempDir& dir)
 
 bool Mentions(const std::u16string& text, const std::string& name)
 {
-    return text.find(std::u16string(name.begin(), name.end())) != std::u16string::npos;
+    return util::ToUtf8(text).find(name) != std::string::npos;
 }
 
 // A saved text that does not decode exactly is shown with U+FFFD and said so at start, and its
@@ -273,6 +274,173 @@ TEST(MainWindowCoreFiles, SpecialFilesAreNeverOpenedNorReplaced)
                 EXPECT_TRUE(closed);
                 EXPECT_EQ(TempDir::Read(kText), "mine");
             }
+        }
+    }
+}
+
+// The program's own files planted as links (a cloned folder, an unpacked archive): a symbolic
+// link is never followed and a file with other names never replaced. Each is said at start; the
+// file they reach keeps its bytes, owner and names; nothing is created or removed outside the
+// working folder; closing writes nothing unless the window holds something to keep, and then
+// puts it beside.
+TEST(MainWindowCoreFiles, OwnFilesAsLinksAreLeftAlone)
+{
+    struct Row {
+        const char* what;
+        bool symbolic;
+        fs::path name;
+        const char16_t* typed;  // nullptr: nothing typed
+        const char* said;
+    };
+    const Row rows[] = {
+        {"saved text as a symbolic link, nothing typed", true, kText, nullptr, "a symbolic link"},
+        {"saved text as a symbolic link, typed", true, kText, u"mine", "a symbolic link"},
+        {"configuration as a symbolic link", true, kConfig, u"mine", "a symbolic link"},
+        {"saved text with another name, nothing typed", false, kText, nullptr, "硬链接"},
+        {"saved text with another name, typed", false, kText, u"mine", "硬链接"},
+        {"configuration with another name", false, kConfig, u"mine", "硬链接"},
+    };
+    constexpr uid_t kOther = 65534;  // the target belongs to someone else
+    const std::string targetBytes = "current_tab_index=3\nline two\n";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir outside;
+        TempDir dir(true);
+        const fs::path target = outside / "data.txt";
+        TempDir::Write(target, targetBytes);
+        // Names a killed save would leave, but in the other folder: not the working folder's.
+        TempDir::Write(outside / "data.txt.tmp-ABC123", "x");
+        TempDir::Write(outside / (row.name.string() + ".tmp-ABC123"), "x");
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(target.c_str(), kOther, kOther), 0);
+        }
+        if (row.symbolic)
+            fs::create_symlink(target, row.name);
+        else
+            fs::create_hard_link(target, row.name);
+        struct stat before {};
+        ASSERT_EQ(::stat(target.c_str(), &before), 0);
+
+        HeadlessWindow window;
+        StartUp(window);
+        window.ShowStartupNotices();
+        ASSERT_EQ(window.m_dialogs.m_messages.size(), 1u);
+        EXPECT_TRUE(Mentions(window.m_dialogs.m_messages[0], row.name.string()));
+        EXPECT_TRUE(Mentions(window.m_dialogs.m_messages[0], row.said));
+        // A symbolic link is not read; a file with other names is.
+        const bool textRead = row.name == kText && !row.symbolic;
+        EXPECT_EQ(window.m_controls.edit, textRead ? u"current_tab_index=3\r\nline two\r\n" : u"");
+        EXPECT_EQ(window.m_controls.shownPage, row.name == kConfig && !row.symbolic ? 3 : 0);
+        window.OnTabSelChange(1);
+        if (row.typed)
+            window.m_controls.edit = row.typed;
+        EXPECT_TRUE(window.SaveForClosing(workspace::CloseMode::NoQuestions));
+
+        struct stat after {};
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
+        EXPECT_EQ(TempDir::Read(target), targetBytes);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_nlink, row.symbolic ? 1u : 2u);
+        EXPECT_EQ(row.symbolic, fs::is_symlink(row.name));
+        std::vector<std::string> outsideNames;
+        for (const auto& entry : fs::directory_iterator(outside.Path()))
+            outsideNames.push_back(entry.path().filename().string());
+        std::sort(outsideNames.begin(), outsideNames.end());
+        EXPECT_EQ(outsideNames,
+                  (std::vector<std::string>{row.name.string() + ".tmp-ABC123", "data.txt", "data.txt.tmp-ABC123"}));
+
+        const std::vector<std::string> beside = OtherFiles(dir);
+        if (row.name == kText) {
+            // The window's text goes beside the file only when there is something to keep.
+            ASSERT_EQ(beside.size(), row.typed ? 1u : 0u);
+            if (row.typed) {
+                EXPECT_EQ(TempDir::Read(dir / beside[0]), "mine");
+            }
+        } else {
+            EXPECT_TRUE(beside.empty());
+            EXPECT_EQ(TempDir::Read(kText), "mine");
+        }
+    }
+}
+
+// Closing with questions on a saved text with other names: the file is never offered for
+// overwriting, and an unchanged text is not asked about.
+TEST(MainWindowCoreFiles, FileWithOtherNamesIsOnlyAskedAboutWhenChanged)
+{
+    TempDir dir(true);
+    TempDir::Write(kText, "shared");
+    fs::create_hard_link(kText, dir / "other name.txt");
+    HeadlessWindow window;
+    StartUp(window);
+    EXPECT_TRUE(window.SaveForClosing(workspace::CloseMode::AskUser));
+    EXPECT_TRUE(window.m_dialogs.m_questions.empty());
+
+    window.m_controls.edit = u"changed";
+    window.m_dialogs.m_choiceAnswers = {0};  // 另存, the first choice here
+    EXPECT_TRUE(window.SaveForClosing(workspace::CloseMode::AskUser));
+    ASSERT_EQ(window.m_dialogs.m_questions.size(), 1u);
+    EXPECT_FALSE(Mentions(window.m_dialogs.m_questions[0], "覆盖"));
+    EXPECT_EQ(TempDir::Read(kText), "shared");
+    EXPECT_EQ(fs::hard_link_count(kText), 2u);
+}
+
+// The user cancelled the start-up load (or it failed): the window starts empty. Closing writes
+// nothing while it is empty; once something was typed the question says what the window holds,
+// and every answer keeps the file unless the user chose to overwrite it.
+TEST(MainWindowCoreFiles, CancelledLoadNeverEmptiesTheFile)
+{
+    enum class Close { AskOverwrite, AskBeside, AskBack, NoQuestions };
+    struct Row {
+        const char* what;
+        const char16_t* typed;
+        Close close;
+        bool closes;
+        const char* fileAfter;    // nullptr: as it was
+        const char* besideAfter;  // nullptr: nothing beside
+    };
+    const Row rows[] = {
+        {"nothing typed, closed", u"", Close::AskBack, true, nullptr, nullptr},
+        {"nothing typed, ended by a signal", u"", Close::NoQuestions, true, nullptr, nullptr},
+        {"typed, overwrite", u"typed", Close::AskOverwrite, true, "typed", nullptr},
+        {"typed, beside", u"typed", Close::AskBeside, true, nullptr, "typed"},
+        {"typed, back to the window", u"typed", Close::AskBack, false, nullptr, nullptr},
+        {"typed, ended by a signal", u"typed", Close::NoQuestions, true, nullptr, "typed"},
+    };
+    // Big enough for the load to look at its cancel at least once.
+    const std::string saved = "saved\r\n" + std::string(std::size_t{1} << 20, 'x');
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir(true);
+        TempDir::Write(kText, saved);
+        HeadlessWindow window;
+        window.LoadConfiguration(u"1.0.0.5");
+        {
+            util::WorkProgress progress;
+            util::ScopedProgress bound(progress);
+            progress.Cancel();
+            window.LoadWorkspaceText();
+        }
+        EXPECT_EQ(window.m_controls.edit, u"");
+        window.m_controls.edit = row.typed;
+        const bool ask = row.close != Close::NoQuestions;
+        if (ask)
+            window.m_dialogs.m_choiceAnswers = {static_cast<int>(row.close)};
+        std::string failure;
+        const bool closes =
+            window.SaveForClosing(ask ? workspace::CloseMode::AskUser : workspace::CloseMode::NoQuestions, &failure);
+        EXPECT_EQ(closes, row.closes) << failure;
+        const bool asked = ask && *row.typed != u'\0';
+        ASSERT_EQ(window.m_dialogs.m_questions.size(), asked ? 1u : 0u);
+        if (asked) {
+            EXPECT_TRUE(Mentions(window.m_dialogs.m_questions[0], "载入时被取消"));
+            EXPECT_TRUE(Mentions(window.m_dialogs.m_questions[0], "不含该文件的内容"));
+        }
+        EXPECT_EQ(TempDir::Read(kText), row.fileAfter ? row.fileAfter : saved);
+        const std::vector<std::string> beside = OtherFiles(dir);
+        ASSERT_EQ(beside.size(), row.besideAfter ? 1u : 0u);
+        if (row.besideAfter) {
+            EXPECT_EQ(TempDir::Read(dir / beside[0]), row.besideAfter);
         }
     }
 }

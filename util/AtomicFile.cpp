@@ -145,6 +145,9 @@ bool AtomicFile::Open()
         }
         return Fail(WhyNotReplaceable(info.st_mode));
     }
+    if (exists && m_kind == Target::OwnFile && info.st_nlink > 1) {
+        return Fail("Has other names (hard links)");
+    }
     if (exists) {
         // The rename would replace a file the user protected; editors refuse it too, also for
         // root, when the file has no write bit at all.
@@ -256,9 +259,9 @@ bool AtomicFile::Commit()
     return true;
 }
 
-bool WriteFileAtomically(const std::string& target, std::string_view bytes, std::string* error)
+bool WriteFileAtomically(const std::string& target, std::string_view bytes, std::string* error, AtomicFile::Target kind)
 {
-    AtomicFile file(target);
+    AtomicFile file(target, kind);
     if (file.Open() && file.Write(bytes) && file.Commit()) {
         return true;
     }
@@ -270,10 +273,9 @@ bool WriteFileAtomically(const std::string& target, std::string_view bytes, std:
 
 std::size_t RemoveLeftoverTemporaries(const std::string& target)
 {
-    const std::string resolved = ResolvedTarget(target);
-    const std::string folder = FolderOf(resolved);
-    const std::size_t slash = resolved.rfind('/');
-    const std::string prefix = (slash == std::string::npos ? resolved : resolved.substr(slash + 1)) + ".tmp-";
+    const std::string folder = FolderOf(target);
+    const std::size_t slash = target.rfind('/');
+    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp-";
     std::size_t removed = 0;
     std::error_code error;
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;

@@ -26,6 +26,11 @@ public:
         // Only a regular file (or none yet) may stand at the target's name: a symbolic link, a
         // device, a FIFO, a socket or a folder there is refused and left alone.
         RegularFileOnly,
+        // The program's own file: as RegularFileOnly, and a file that has other names (hard
+        // links) is refused too. Replacing it would split it from its other names; writing it in
+        // place could not be atomic, and would change a file known under names the program does
+        // not own.
+        OwnFile,
     };
 
     // target: the file's path as bytes for the file system (UTF-8 on Linux).
@@ -58,11 +63,14 @@ private:
 
 // Replaces the file's content with bytes through an AtomicFile; on failure returns false and
 // puts the reason into *error when given.
-bool WriteFileAtomically(const std::string& target, std::string_view bytes, std::string* error = nullptr);
+bool WriteFileAtomically(const std::string& target, std::string_view bytes, std::string* error = nullptr,
+                         AtomicFile::Target kind = AtomicFile::Target::FollowLinks);
 
 // Removes the temporary files that saves of target through an AtomicFile left behind when they
-// were killed ("<target>.tmp-XXXXXX"). A temporary file that a running save holds locked is
-// kept. Returns how many were removed.
+// were killed ("<target>.tmp-XXXXXX"), in the folder target's name is in: a symbolic link at
+// target is not followed to another folder, and a link or anything else that is no regular file
+// under such a name is left alone. A temporary file that a running save holds locked is kept.
+// Returns how many were removed.
 std::size_t RemoveLeftoverTemporaries(const std::string& target);
 
 }  // namespace util

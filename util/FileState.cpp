@@ -41,6 +41,7 @@ FileSnapshot SnapshotOf(const struct stat& info)
     snapshot.size = info.st_size;
     snapshot.modified = info.st_mtim;
     snapshot.changed = info.st_ctim;
+    snapshot.names = info.st_nlink;
     return snapshot;
 }
 
@@ -94,6 +95,8 @@ bool FileSnapshot::SameStat(const FileSnapshot& other) const
 
 std::string DescribeKind(mode_t mode)
 {
+    if (S_ISLNK(mode))
+        return "a symbolic link";
     if (S_ISDIR(mode))
         return "a folder";
     if (S_ISFIFO(mode))
@@ -107,11 +110,12 @@ std::string DescribeKind(mode_t mode)
     return "not a regular file";
 }
 
-FileRead ReadRegularFile(const std::string& path)
+FileRead ReadRegularFile(const std::string& path, Links links)
 {
     FileRead result;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
+    const bool follow = links == Links::Follow;
+    if ((follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) {
         const int error = errno;
         if (error == ENOENT) {
             result.status = FileRead::Status::Missing;
@@ -129,12 +133,21 @@ FileRead ReadRegularFile(const std::string& path)
         result.reason = DescribeKind(info.st_mode);
         return result;
     }
-    // Non-blocking all the same, in case the name is replaced by a FIFO between stat and open.
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // Non-blocking all the same, in case the name is replaced by a FIFO between stat and open;
+    // and not through a link put there meanwhile when links are refused (ELOOP).
+    const int noFollow = follow ? 0 : O_NOFOLLOW;
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow));
     if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) {
+        const int error = errno;
+        if (error == ELOOP && !follow) {
+            result.status = FileRead::Status::NotRegular;
+            result.snapshot.kind = FileSnapshot::Kind::NotRegular;
+            result.reason = DescribeKind(S_IFLNK);
+            return result;
+        }
         result.status = FileRead::Status::Unreadable;
         result.snapshot.kind = FileSnapshot::Kind::Unreadable;
-        result.reason = ErrorText(errno);
+        result.reason = ErrorText(error);
         return result;
     }
     result.snapshot = SnapshotOf(info);
@@ -158,7 +171,7 @@ FileRead ReadRegularFile(const std::string& path)
 FileSnapshot SnapshotAfterWrite(const std::string& path, std::string_view bytes)
 {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
+    if (::lstat(path.c_str(), &info) != 0)
         return FileSnapshot{};
     FileSnapshot snapshot = SnapshotOf(info);
     snapshot.contentHash = HashBytes(bytes);
@@ -169,7 +182,7 @@ bool ChangedSince(const std::string& path, const FileSnapshot& before)
 {
     struct stat info {};
     FileSnapshot now;
-    if (::stat(path.c_str(), &info) == 0)
+    if (::lstat(path.c_str(), &info) == 0)
         now = SnapshotOf(info);
     else if (errno != ENOENT)
         now.kind = FileSnapshot::Kind::Unreadable;
@@ -179,7 +192,7 @@ bool ChangedSince(const std::string& path, const FileSnapshot& before)
     if (now.kind != FileSnapshot::Kind::Regular || before.kind != FileSnapshot::Kind::Regular)
         return true;
     // Touched or rewritten: changed only if the bytes differ.
-    const FileRead read = ReadRegularFile(path);
+    const FileRead read = ReadRegularFile(path, Links::Refuse);
     return read.status != FileRead::Status::Read || read.snapshot.contentHash != before.contentHash;
 }
 

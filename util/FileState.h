@@ -14,6 +14,14 @@
 
 namespace util {
 
+// How a path that names a symbolic link is taken.
+enum class Links {
+    Follow,  // as the file it names (a file the user chose)
+    // Never followed: the link itself is what the path holds, a file that is not regular and is
+    // left alone (the program's own files, which a cloned folder may have planted as links).
+    Refuse,
+};
+
 // What a path held when it was last looked at.
 struct FileSnapshot {
     enum class Kind { Missing, Regular, NotRegular, Unreadable };
@@ -23,6 +31,7 @@ struct FileSnapshot {
     off_t size = 0;
     timespec modified{};
     timespec changed{};
+    nlink_t names = 1;              // Regular: how many names (hard links) the file has
     std::uint64_t contentHash = 0;  // Regular: a hash of the bytes it held
 
     // Same kind, and for a regular file the same inode, size and times: certainly unchanged.
@@ -37,20 +46,24 @@ struct FileRead {
     FileSnapshot snapshot;  // what the path held
 };
 
-// Reads a regular file whole (through a symbolic link). A FIFO, a device, a socket or a folder is
-// never opened for reading, so nothing blocks and nothing is consumed: it is NotRegular. The read
-// reports its progress to the work bound to the thread, and its cancel throws util::Cancelled.
-FileRead ReadRegularFile(const std::string& path);
+// Reads a regular file whole (through a symbolic link unless links is Refuse). A FIFO, a device,
+// a socket or a folder is never opened for reading, so nothing blocks and nothing is consumed: it
+// is NotRegular. The read reports its progress to the work bound to the thread, and its cancel
+// throws util::Cancelled.
+FileRead ReadRegularFile(const std::string& path, Links links = Links::Follow);
 
-// The snapshot of bytes just written to path (stat after the write, hash of the bytes).
+// The program's own files from here on: a symbolic link at path is never followed.
+
+// The snapshot of bytes just written to path (lstat after the write, hash of the bytes).
 FileSnapshot SnapshotAfterWrite(const std::string& path, std::string_view bytes);
 
-// True when path holds something other than what before describes: another kind of file, or a
-// regular file with other bytes (read and hashed only when its inode, size or times differ). A
-// path that holds nothing now has not changed in that sense: writing it loses nothing.
+// True when path holds something other than what before describes: another kind of file (a
+// symbolic link among them), or a regular file with other bytes (read and hashed only when its
+// inode, size or times differ). A path that holds nothing now has not changed in that sense:
+// writing it loses nothing.
 bool ChangedSince(const std::string& path, const FileSnapshot& before);
 
-// "a FIFO", "a folder", ... for a file that is no regular file.
+// "a FIFO", "a folder", "a symbolic link", ... for a file that is no regular file.
 std::string DescribeKind(mode_t mode);
 
 // A name beside path that nothing uses yet: "OrviTools_Text.txt" with tag "saved" gives

@@ -1,8 +1,13 @@
 #include "workspace/MainWindowCore.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "config/KeyValue.h"
 #include "ops/Regex.h"
@@ -42,6 +47,35 @@ std::u16string UnreadableNotice(const std::u16string& fileName, const std::strin
     return u"无法读取文件 " + Quoted(fileName) + u"（" + util::FromUtf8OrBytes(reason) + u"）。\r\n" + consequence;
 }
 
+// Why the program's own file at fileName may not be replaced, in the user's words; empty when it
+// may be, or when nothing stands there. The program never follows a link at its own names, never
+// writes what is not a regular file, and never replaces a file that has other names (renaming a
+// new file over it would split it from them) or that the user protected.
+std::u16string WhyNotRewritable(const std::u16string& fileName)
+{
+    const std::string path = util::ToUtf8(fileName);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return {};
+    if (!S_ISREG(info.st_mode))
+        return Quoted(fileName) + u" 是" + util::FromUtf8OrBytes(util::DescribeKind(info.st_mode)) +
+               u"，不是普通文件，本程序不会读取或写入它。";
+    if (info.st_nlink > 1)
+        return Quoted(fileName) + u" 有 " + util::DecimalText(static_cast<std::int64_t>(info.st_nlink)) +
+               u" 个名称（硬链接）。改写它会改动其他名称下的同一个文件，本程序不会改写它。";
+    if ((info.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return Quoted(fileName) + u" 是只读的，本程序不会改写它。";
+    return {};
+}
+
+// Why nothing can be created in the working folder; empty when it can.
+std::string WhyFolderUnwritable()
+{
+    if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0)
+        return {};
+    return std::strerror(errno);
+}
+
 }  // namespace
 
 MainWindowCore::MainWindowCore()
@@ -78,12 +112,13 @@ bool MainWindowCore::WriteTextFile(std::string* error)
     const std::string path = util::ToUtf8(kTextFileName);
     const std::string bytes = SavedTextBytes(GetActiveText(), m_textEncoding, m_textDetected);
     std::string reason;
-    if (!util::WriteFileAtomically(path, bytes, &reason)) {
+    if (!util::WriteFileAtomically(path, bytes, &reason, util::AtomicFile::Target::OwnFile)) {
         if (error)
             *error = reason;
         return false;
     }
     m_textOnDisk = util::SnapshotAfterWrite(path, bytes);
+    m_textAsLoaded = m_workspace.ActiveShared();
     m_textUnreadable.clear();
     return true;
 }
@@ -100,57 +135,84 @@ bool MainWindowCore::AskCloseAfterFailure(const std::string& fileName, const std
                               util::FromUtf8OrBytes(error) + u"\r\n\r\n关闭窗口将丢失这段文本。仍要关闭吗？");
 }
 
-bool MainWindowCore::SaveForClosing(CloseMode mode)
+bool MainWindowCore::SaveForClosing(CloseMode mode, std::string* failure)
 {
     try {
-        return DecideAndSave(mode);
+        return DecideAndSave(mode, failure);
     } catch (const std::bad_alloc&) {
         // The file on disk is left as it was.
-        return mode == CloseMode::NoQuestions || AskCloseAfterFailure(util::ToUtf8(kTextFileName), "out of memory");
+        if (mode == CloseMode::AskUser)
+            return AskCloseAfterFailure(util::ToUtf8(kTextFileName), "out of memory");
+    } catch (const std::length_error&) {
+        if (mode == CloseMode::AskUser)
+            return AskCloseAfterFailure(util::ToUtf8(kTextFileName), "out of memory");
     }
+    if (failure)
+        *failure = "无法保存工作区的文本（内存不足），本次运行的文本已丢失";
+    return false;
 }
 
-bool MainWindowCore::DecideAndSave(CloseMode mode)
+bool MainWindowCore::NothingToSave(bool canOverwrite) const
+{
+    const std::string path = util::ToUtf8(kTextFileName);
+    // Start-up loaded nothing (cancelled, failed, not a file to read), and the window holds
+    // nothing: writing would only empty or litter.
+    if (!m_textUnreadable.empty())
+        return m_workspace.ActiveText().empty();
+    // A file that may not be rewritten still holds what the window holds.
+    return !canOverwrite && m_workspace.ActiveShared() == m_textAsLoaded && !util::ChangedSince(path, m_textOnDisk);
+}
+
+bool MainWindowCore::DecideAndSave(CloseMode mode, std::string* failure)
 {
     UpdateData(true);
     const std::string path = util::ToUtf8(kTextFileName);
     std::string error;
 
     // Why writing over the file needs the user's yes, if it does.
-    std::u16string why;
-    bool canOverwrite = true;
-    struct stat info {};
-    const bool exists = ::stat(path.c_str(), &info) == 0;
-    if (exists && !S_ISREG(info.st_mode)) {
-        canOverwrite = false;
-        why = Quoted(kTextFileName) + u" 现在是" + util::FromUtf8OrBytes(util::DescribeKind(info.st_mode)) +
-              u"，不是普通文件，无法写入。";
+    std::u16string why = WhyNotRewritable(kTextFileName);
+    const bool canOverwrite = why.empty();
+    if (!canOverwrite) {
+        // said as it is
     } else if (!m_textUnreadable.empty()) {
-        why = u"启动时无法读取文件 " + Quoted(kTextFileName) + u"（" + util::FromUtf8OrBytes(m_textUnreadable) +
-              u"），本窗口没有载入它。";
+        why = u"启动时没有载入文件 " + Quoted(kTextFileName) + u"（" + util::FromUtf8OrBytes(m_textUnreadable) +
+              u"）。窗口中的文本不含该文件的内容，只有之后输入或运行得到的文本。";
     } else if (util::ChangedSince(path, m_textOnDisk)) {
         why = u"文件 " + Quoted(kTextFileName) + u" 在本窗口载入或保存之后，已被另一个窗口或程序改动。";
     }
+    if (!why.empty() && NothingToSave(canOverwrite))
+        return true;
+
+    // Without questions the text goes beside the file when it cannot go into it.
+    const auto besideOrFail = [&](const std::string& firstError) {
+        std::string beside = util::FreeNameBeside(path, "saved");
+        std::string besideError;
+        if (WriteTextBeside(beside, &besideError))
+            return true;
+        if (failure) {
+            *failure = "无法保存工作区的文本：";
+            if (!firstError.empty())
+                *failure += path + "：" + firstError + "；";
+            *failure += beside + "：" + besideError + "。本次运行的文本已丢失";
+        }
+        return false;
+    };
 
     if (why.empty()) {
         if (WriteTextFile(&error))
             return true;
         if (mode == CloseMode::AskUser)
             return AskCloseAfterFailure(path, error);
-        std::string beside = util::FreeNameBeside(path, "saved");
-        WriteTextBeside(beside, nullptr);
-        return true;
+        return besideOrFail(error);
     }
 
+    if (mode == CloseMode::NoQuestions)
+        return besideOrFail(canOverwrite ? std::string() : util::ToUtf8(why));
     std::string beside = util::FreeNameBeside(path, "saved");
-    if (mode == CloseMode::NoQuestions) {
-        WriteTextBeside(beside, nullptr);
-        return true;
-    }
     std::u16string question = why + u"\r\n\r\n";
     std::vector<std::u16string> choices;
     if (canOverwrite) {
-        question += u"覆盖：用本窗口的文本替换该文件。\r\n";
+        question += u"覆盖：用本窗口的文本替换该文件，文件原有的内容将丢失。\r\n";
         choices.push_back(u"覆盖");
     }
     question += u"另存：保留该文件，本窗口的文本另存为 " + Quoted(util::FromUtf8OrBytes(beside)) +
@@ -248,12 +310,20 @@ void MainWindowCore::LoadConfiguration(const std::u16string& version)
 {
     util::RemoveLeftoverTemporaries(util::ToUtf8(kConfigFileName));  // what killed saves left behind
     util::RemoveLeftoverTemporaries(util::ToUtf8(kTextFileName));
-    const util::FileRead file = util::ReadRegularFile(util::ToUtf8(kConfigFileName));
+    const util::FileRead file = util::ReadRegularFile(util::ToUtf8(kConfigFileName), util::Links::Refuse);
     if (file.status == util::FileRead::Status::Read) {
         const util::DecodedFile decoded = util::DecodeTextFile(file.bytes);
-        if (!decoded.faithful)
+        if (const std::u16string why = WhyNotRewritable(kConfigFileName); !why.empty()) {
+            // Read, and left as it is for the run.
+            m_configWritable = false;
+            m_startupNotices.push_back(why + u"\r\n本次运行不会写入此文件，设置的改动不会保存。");
+        } else if (!decoded.faithful) {
             m_configWritable = SetAside(kConfigFileName, decoded.problem, u"");
+        }
         m_config.LoadFromText(decoded.text);
+    } else if (file.status == util::FileRead::Status::NotRegular) {
+        m_configWritable = false;
+        m_startupNotices.push_back(WhyNotRewritable(kConfigFileName) + u"\r\n本次运行不使用它，设置的改动不会保存。");
     } else if (file.status != util::FileRead::Status::Missing) {
         m_configWritable = false;
         m_startupNotices.push_back(UnreadableNotice(kConfigFileName, file.reason, u"本次运行不会写入此文件。"));
@@ -271,7 +341,7 @@ bool MainWindowCore::SaveConfiguration()
         return false;
     // What another window or program wrote meanwhile is kept: the file as it is now, with this
     // window's own entries over it.
-    const util::FileRead file = util::ReadRegularFile(util::ToUtf8(kConfigFileName));
+    const util::FileRead file = util::ReadRegularFile(util::ToUtf8(kConfigFileName), util::Links::Refuse);
     if (file.status == util::FileRead::Status::Read) {
         const util::DecodedFile decoded = util::DecodeTextFile(file.bytes);
         if (decoded.faithful) {
@@ -311,6 +381,12 @@ void MainWindowCore::LoadWorkspaceText()
                                    u"；关闭时如果文件已被另一个窗口改动，会先询问如何处理。");
 
     m_workspace.ReplaceActiveText(util::SharedText());
+    m_textAsLoaded.clear();
+    // With an unwritable folder its own notice says what closing does.
+    const char16_t* const whenClosing =
+        WhyFolderUnwritable().empty()
+            ? u"关闭窗口时，如果文本有改动，会询问如何保存（可另存为旁边的新文件），该文件保持不变。"
+            : u"该文件保持不变。";
     SavedTextFile file;
     try {
         file = ReadSavedText(util::ToUtf8(kTextFileName));
@@ -318,7 +394,14 @@ void MainWindowCore::LoadWorkspaceText()
         // The user stopped the loading: the workspace starts empty, and the file is treated as
         // one that could not be read, never replaced without the user's yes.
         m_textUnreadable = "载入时被取消";
+        NoticeUnwritableFolder();
         UpdateData(false);
+        return;
+    } catch (const std::bad_alloc&) {
+        LoadFailedForMemory();
+        return;
+    } catch (const std::length_error&) {
+        LoadFailedForMemory();
         return;
     }
     m_textOnDisk = file.snapshot;
@@ -332,21 +415,54 @@ void MainWindowCore::LoadWorkspaceText()
                                        u" 编码，已按 " + std::u16string(name.begin(), name.end()) +
                                        u" 载入，关闭时仍按 " + std::u16string(name.begin(), name.end()) + u" 保存。");
         }
-        if (!file.faithful) {
+        if (!file.faithful)
+            m_textEncoding = util::FileEncoding::UserCodeset;  // U+FFFD has no other bytes
+        if (const std::u16string why = WhyNotRewritable(kTextFileName); !why.empty()) {
+            m_startupNotices.push_back(why + u"\r\n" + whenClosing);
+        } else if (!file.faithful) {
             // The text shows U+FFFD where bytes did not decode; the bytes themselves are kept.
-            m_textEncoding = util::FileEncoding::UserCodeset;
             if (SetAside(kTextFileName, file.problem, u"工作区中无法解码的字节显示为 \uFFFD。"))
                 m_textOnDisk = util::FileSnapshot{};
             else
                 m_textUnreadable = file.problem;
         }
+        m_textAsLoaded = m_workspace.ActiveShared();
+    } else if (file.status == util::FileRead::Status::NotRegular) {
+        m_textUnreadable = file.problem;
+        m_startupNotices.push_back(WhyNotRewritable(kTextFileName) +
+                                   u"\r\n工作区以空白开始；关闭窗口时，如果窗口中有文本，会询问如何保存"
+                                   u"（可另存为旁边的新文件）。");
     } else if (file.status != util::FileRead::Status::Missing) {
         m_textUnreadable = file.problem;
         m_startupNotices.push_back(UnreadableNotice(kTextFileName, file.problem,
                                                     u"工作区以空白开始；关闭窗口时，不经您同意不会覆盖这个文件。"));
     }
+    NoticeUnwritableFolder();
     PushUndoStep();
     UpdateData(false);
+}
+
+void MainWindowCore::LoadFailedForMemory()
+{
+    // The text is too big for the memory left: the workspace starts empty, and the file is
+    // never replaced without the user's yes.
+    m_workspace.ReplaceActiveText(util::SharedText());
+    m_textUnreadable = "内存不足";
+    m_startupNotices.push_back(UnreadableNotice(kTextFileName, "内存不足，文件太大",
+                                                u"工作区以空白开始；关闭窗口时，不经您同意不会覆盖这个文件。"));
+    NoticeUnwritableFolder();
+    UpdateData(false);
+}
+
+void MainWindowCore::NoticeUnwritableFolder()
+{
+    const std::string why = WhyFolderUnwritable();
+    if (why.empty())
+        return;
+    m_startupNotices.push_back(u"无法在当前文件夹中创建文件（" + util::FromUtf8OrBytes(why) +
+                               u"）。\r\n关闭窗口时，文本既不能保存到 " + Quoted(kTextFileName) +
+                               u"，也不能另存在旁边：关闭前会询问是否放弃本次的文本。要保留它，请先复制到别处。"
+                               u"设置的改动也不会保存。");
 }
 
 void MainWindowCore::ShowStartupNotices()

@@ -121,11 +121,15 @@ public:
     void RememberWindowSize(const WindowSize& size);
 
     // Closing's save: pulls the controls and writes the saved text, unless the file on disk is no
-    // longer what this window loaded or last saved, or could not be read at start-up. Then the
-    // user chooses: overwrite it, keep it and put this text beside it, or go back to the window
-    // (without questions the text goes beside it). A save that fails is reported. True when the
-    // window may close.
-    bool SaveForClosing(CloseMode mode);
+    // longer what this window loaded or last saved, could not be read at start-up, or may not be
+    // rewritten (a link, not a regular file, other names, read-only). Then the user chooses:
+    // overwrite it (where it may be), keep it and put this text beside it, or go back to the
+    // window (without questions the text goes beside it). Nothing is written when there is
+    // nothing to keep: the start-up load did not happen and the window is empty, or a file that
+    // may not be rewritten still holds the window's text. A save that fails is reported: asked
+    // about, or without questions said in *failure. True when the window may close; without
+    // questions, false when the text could be written nowhere.
+    bool SaveForClosing(CloseMode mode, std::string* failure = nullptr);
 
     // Recovery copies (RecoveryOffer.cpp). Start-up, once the saved text is loaded: reads the
     // copies that windows which never closed left in folder (RecoveryFolder), taking each one's
@@ -171,7 +175,13 @@ private:
     // the name actually used.
     bool WriteTextBeside(std::string& besideName, std::string* error);
     // Closing's save without the guard against running out of memory.
-    bool DecideAndSave(CloseMode mode);
+    bool DecideAndSave(CloseMode mode, std::string* failure);
+    // Whether closing can leave the file as it is without losing anything the window holds.
+    bool NothingToSave(bool canOverwrite) const;
+    // Start-up's load ran out of memory: an empty workspace, and the file is kept.
+    void LoadFailedForMemory();
+    // Start-up says once when nothing can be written in the working folder.
+    void NoticeUnwritableFolder();
     // Asks whether to close without the text after a save failed.
     bool AskCloseAfterFailure(const std::string& fileName, const std::string& error);
 
@@ -187,6 +197,7 @@ private:
     std::vector<LeftCopy> m_recoveredCopies;  // taken into the workspace, kept until it is safe
     std::unique_ptr<util::FolderClaim> m_folderClaim;
     util::FileSnapshot m_textOnDisk;  // what the saved-text file held when loaded or last saved
+    util::SharedText m_textAsLoaded;  // the text as loaded or last saved (shared, not a copy)
     util::FileEncoding m_textEncoding = util::FileEncoding::UserCodeset;
     std::optional<util::Encoding> m_textDetected;  // the encoding detection read the saved text in
     std::string m_textUnreadable;                  // why the saved text could not be read at start-up

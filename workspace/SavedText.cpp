@@ -34,7 +34,7 @@ std::u16string WorkspaceLines(const std::u16string& decoded)
 
 SavedTextFile ReadSavedText(const std::string& path)
 {
-    util::FileRead file = util::ReadRegularFile(path);
+    util::FileRead file = util::ReadRegularFile(path, util::Links::Refuse);
     SavedTextFile result;
     result.status = file.status;
     result.snapshot = file.snapshot;
@@ -87,7 +87,8 @@ std::string SavedTextBytes(std::u16string_view text, util::FileEncoding encoding
 
 bool SaveSavedText(const std::u16string& fileName, std::u16string_view text, std::string* error)
 {
-    return util::WriteFileAtomically(util::ToUtf8(fileName), SavedTextBytes(text), error);
+    return util::WriteFileAtomically(util::ToUtf8(fileName), SavedTextBytes(text), error,
+                                     util::AtomicFile::Target::OwnFile);
 }
 
 }  // namespace workspace

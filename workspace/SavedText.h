@@ -27,8 +27,10 @@ struct SavedTextFile {
 };
 
 // Reads the file as workspace text: decoded by its byte-order mark or strictly in the user's
-// default locale's encoding, or else in the encoding detection is confident of; lines split at LF, the CRs at the end of each line dropped, joined
-// with CR LF; a final line end is kept as a final CR LF. A FIFO or device is never opened. Each
+// default locale's encoding, or else in the encoding detection is confident of; lines split at
+// LF, the CRs at the end of each line dropped, joined with CR LF; a final line end is kept as a
+// final CR LF. A FIFO or device is never opened, a symbolic link never followed (both
+// NotRegular). Each
 // pass (reading, decoding, splitting into lines) reports its progress to the work bound to the
 // thread as a stage of it, and its cancel throws util::Cancelled (util/Progress.h).
 SavedTextFile ReadSavedText(const std::string& path);
@@ -48,6 +50,7 @@ std::string SavedTextBytes(std::u16string_view text, util::FileEncoding encoding
                            std::optional<util::Encoding> detected = std::nullopt);
 
 // Writes the text through a temporary file renamed into place; false with the reason in *error.
+// A symbolic link, a file that is not regular, or one with other names (hard links) is refused.
 bool SaveSavedText(const std::u16string& fileName, std::u16string_view text, std::string* error);
 
 }  // namespace workspace

@@ -225,6 +225,55 @@ private Q_SLOTS:
         QCOMPARE(Counters(again.m_window), QStringLiteral("1,0"));
     }
 
+    // Closing while the saved text loads: the question says the load is cancelled and the file
+    // kept. Yes closes without writing anything; no lets the load finish.
+    void closingDuringTheLoad_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addRow("yes: the load is cancelled, the window closes, the file stays") << true;
+        QTest::addRow("no: the load goes on") << false;
+    }
+
+    void closingDuringTheLoad()
+    {
+        QFETCH(bool, yes);
+        // Big enough that the load is still running when the close comes.
+        QByteArray saved = "first line\r\n";
+        saved += QByteArray(40 << 20, 'x');
+        QVERIFY(guitest::WriteFile(QStringLiteral("OrviTools_Text.txt"), saved));
+        workspace::ScriptedDialogs dialogs;
+        dialogs.m_yesNoAnswers = {yes};
+        COrviToolsDlg window(dialogs);
+        bool closedWhileBusy = false;
+        QTimer closer;
+        closer.setInterval(1);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (window.IsBusy() && !closedWhileBusy) {
+                closedWhileBusy = true;
+                closer.stop();
+                window.close();
+            }
+        });
+        closer.start();
+        window.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(window.TextLoaded(), 30000);
+        QVERIFY(closedWhileBusy);
+        QCOMPARE(dialogs.m_questions.size(), std::size_t{1});
+        QVERIFY2(Q(dialogs.m_questions[0]).contains(Q(u"取消载入")), qPrintable(Q(dialogs.m_questions[0])));
+        if (yes) {
+            QTRY_VERIFY(!window.isVisible());
+            // Nothing was asked at closing: the empty window had nothing to keep.
+            QCOMPARE(dialogs.m_questions.size(), std::size_t{1});
+            QCOMPARE(Shown(window.Edit()), QString());
+        } else {
+            QVERIFY(window.isVisible());
+            QCOMPARE(Shown(window.Edit()).size(), saved.size());
+        }
+        QVERIFY(guitest::ReadFile(QStringLiteral("OrviTools_Text.txt")) == saved);
+        QCOMPARE(QDir::current().entryList(QDir::Files),
+                 (QStringList{QStringLiteral("__OrviTools_config__.cfg"), QStringLiteral("OrviTools_Text.txt")}));
+    }
+
     // The arrangement of the dialog template: tab strip upper left, history upper right, the
     // workspace below both; minimise and maximise buttons (resizing: WindowTest).
     void layout()
