@@ -8,20 +8,24 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/FileDrop.h"
 #include "workspace/MainWindowCore.h"
 
 class QAction;
 class QCheckBox;
+class QHBoxLayout;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QVBoxLayout;
 
 namespace app {
+class DialogUnits;
 class GuiThreadDialogs;
 class GuiThreadEdit;
-class AnchoredLayout;
 class KeyboardCommands;
 class TabControl;
 class WorkProgressPanel;
@@ -68,7 +72,7 @@ public:
     // loop; the pages, the history buttons and the word-wrap box are disabled and the edit
     // controls locked until it ends. A cancelled work (util::Cancelled) ends here: the command
     // it ran has put everything back. Called from the worker, the work runs at once.
-    void RunLongWork(const std::function<void()>& work) override;
+    void RunLongWork(const std::function<void()>& work, std::u16string_view what = {}) override;
     bool IsBusy() const override { return m_work != nullptr; }
     // Whether start-up has loaded the saved text (DoModal loads it once the window is shown).
     bool TextLoaded() const { return m_textLoaded; }
@@ -86,6 +90,11 @@ public:
     void SaveForSessionEnd();
     void OnWordWrap();
     void OnAbout();
+    // The line-number check box: both edit controls show line numbers or not, and the choice
+    // is remembered in the configuration.
+    void OnLineNumbers();
+    // The page keys: the next or previous page, round the end, as a click on its tab.
+    void ShowNextPage(int step);
 
     // The window menu (the system menu's items: minimise, close, the encoding of the byte-level
     // operations, About).
@@ -104,12 +113,16 @@ public:
     QLineEdit* UndoCounter() const { return m_undoCounter; }
     QLineEdit* RedoCounter() const { return m_redoCounter; }
     QCheckBox* WordWrapCheck() const { return m_wordWrapCheck; }
+    QCheckBox* LineNumbersCheck() const { return m_lineNumbersCheck; }
     app::TabControl* Tab() const { return m_tab; }
     app::WorkProgressPanel* ProgressPanel() const { return m_progress; }
     const std::map<int, PageEntry>& Pages() const { return m_pages; }
     // The command palette and Ctrl+R (made at start-up), and About with its key F1.
     app::KeyboardCommands* Keyboard() const { return m_keyboard; }
     QAction* AboutAction() const { return m_aboutAction; }
+    // The window's layout, top to bottom: the tab strip with the history corner, the workspace,
+    // and whatever bars are added below it.
+    QVBoxLayout* MainLayout() const { return m_mainLayout; }
 
     void accept() override { OnOK(); }
     void reject() override { OnCancel(); }
@@ -143,18 +156,29 @@ private:
     void AcceptFileDrops();
     void OnFileDroppedOnButton(QPushButton* button, const QString& path);
     void OnFileDroppedOnEdit(const QString& path);
-    // Resizing: the workspace edit controls take the window's extra room, the page area and the
-    // history controls keep their sizes at the top left and the top right.
-    void ArrangeForResizing();
-    // Start-up: the size the window had when it was last closed, within the screen.
+    // The layout: the tab strip takes the width beside the history corner and the height its
+    // pages need at that width (their buttons flow into more rows when narrow); the workspace
+    // takes every pixel left.
+    void ArrangeControls(const app::DialogUnits& units);
+    // The least size: the least width, and the height that the top needs there with the
+    // workspace's least height below.
+    void UpdateMinimumSize();
+    // Start-up: the size and place the window had when it was last closed, within the screens.
     void OpenAtStoredSize();
-    // Closing: the window's size is kept in the configuration for the next run.
+    std::vector<QRect> ScreenAreas() const;
+    // Closing: the window's size and place are kept in the configuration for the next run.
     void RememberSizeForNextRun();
+    void ShowLineNumbers(bool shown);
     // The palette, Ctrl+R and F1, also offered in the workspace's context menu.
     void InstallKeyboardCommands();
     // The counters look read-only; the counters and the clear buttons say what they are to
     // assistive technologies.
     void PresentHistoryControls();
+    // The workspace edit controls' names and descriptions for assistive technologies.
+    void PresentWorkspace();
+    // The keys of the window: the pages, the history, the way between the workspace and the
+    // tab strip.
+    void InstallWindowKeys();
 
     // The dialog services given, which answer the open-file question with a dropped file.
     app::DroppedFileDialogs m_dialogs;
@@ -166,6 +190,7 @@ private:
     QPushButton* m_clearUndoButton;
     QPushButton* m_clearRedoButton;
     QCheckBox* m_wordWrapCheck;
+    QCheckBox* m_lineNumbersCheck;
     app::WorkspaceEdit* m_wrapEdit;
     app::TabControl* m_tab;
     std::map<int, PageEntry> m_pages;
@@ -183,7 +208,10 @@ private:
     bool m_saveAfterWork = false;
     bool m_textLoaded = false;
     bool m_savingToClose = false;
-    std::unique_ptr<app::AnchoredLayout> m_layout;
+    bool m_workFocusedEdit = false;  // the running work gave the workspace the focus
+    QVBoxLayout* m_mainLayout = nullptr;
+    QHBoxLayout* m_topRow = nullptr;
+    QVBoxLayout* m_optionsColumn = nullptr;
     app::KeyboardCommands* m_keyboard = nullptr;
     QAction* m_aboutAction = nullptr;
 };

@@ -37,6 +37,7 @@ std::u16string WorkspaceLines(const std::u16string& decoded)
 
 SavedTextFile ReadSavedText(const std::string& path)
 {
+    util::ProgressPasses passes(3);  // reading, decoding and the line breaks make one run
     util::FileRead file = util::ReadRegularFile(path);
     SavedTextFile result;
     result.status = file.status;
@@ -44,8 +45,10 @@ SavedTextFile ReadSavedText(const std::string& path)
     result.problem = std::move(file.reason);
     if (file.status != util::FileRead::Status::Read)
         return result;
+    passes.Next();
     util::DecodedFile decoded = util::DecodeTextFile(file.bytes);
     file.bytes = std::string();  // the bytes are not needed any more
+    passes.Next();
     result.text = WorkspaceLines(decoded.text);
     result.encoding = decoded.encoding;
     result.faithful = decoded.faithful;
