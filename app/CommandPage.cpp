@@ -37,7 +37,7 @@ QPushButton* CommandPage::AddButton(const char16_t* caption, const char* name, i
     return button;
 }
 
-void CommandPage::AddButtons(std::span<const PageButton> buttons, QWidget* box)
+FlowLayout* CommandPage::AddButtons(std::span<const PageButton> buttons, QWidget* box)
 {
     box = box ? box : this;
     auto* flow = new FlowLayout(box, m_units.X(5));
@@ -57,6 +57,7 @@ void CommandPage::AddButtons(std::span<const PageButton> buttons, QWidget* box)
             m_window.RunLongWork([this, run] { run(m_window); }, caption);
         });
     }
+    return flow;
 }
 
 void CommandPage::keyPressEvent(QKeyEvent* event)

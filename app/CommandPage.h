@@ -14,6 +14,8 @@ class QPushButton;
 
 namespace app {
 
+class FlowLayout;
+
 // One button of a page: caption, object name, place and size in dialog units, operation. The
 // place at the page's design width gives the buttons' order (row by row); they flow into as many
 // rows as the page's width needs.
@@ -35,7 +37,7 @@ protected:
     QPushButton* AddButton(const char16_t* caption, const char* name, int width, int height);
     // The buttons of the table in a flow of their own in box (the page when none), in order of
     // their places.
-    void AddButtons(std::span<const PageButton> buttons, QWidget* box = nullptr);
+    FlowLayout* AddButtons(std::span<const PageButton> buttons, QWidget* box = nullptr);
 
     // Enter inside a page stays in the page: it must not close the main window.
     void keyPressEvent(QKeyEvent* event) override;

@@ -40,6 +40,7 @@ CDialogGroupProgramer::CDialogGroupProgramer(workspace::IMainWindow& window, QWi
     javaGroup->setObjectName(QStringLiteral("javaGroup"));
     groups->addWidget(cGroup);
     groups->addWidget(javaGroup);
-    AddButtons(kCButtons, cGroup);
+    // Two rows of two in the C/C++ group, one row in the Java group, where there is room.
+    AddButtons(kCButtons, cGroup)->SetHintedRowLength(2);
     AddButtons(kJavaButtons, javaGroup);
 }

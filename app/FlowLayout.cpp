@@ -63,18 +63,25 @@ QSize FlowLayout::minimumSize() const
 
 QSize FlowLayout::sizeHint() const
 {
-    // Every item in one row.
+    // The widest row of the hinted length (every item in one row unless set), and the height
+    // that width needs.
     int width = 0;
-    int height = 0;
+    int row = 0;
+    int inRow = 0;
     for (const QLayoutItem* item : m_items) {
         if (item->isEmpty())
             continue;
-        const QSize hint = item->sizeHint();
-        width += (width > 0 ? m_spacing : 0) + hint.width();
-        height = std::max(height, hint.height());
+        if (m_hintedRowLength > 0 && inRow == m_hintedRowLength) {
+            row = 0;
+            inRow = 0;
+        }
+        row += (inRow > 0 ? m_spacing : 0) + item->sizeHint().width();
+        ++inRow;
+        width = std::max(width, row);
     }
     const QMargins margins = contentsMargins();
-    return QSize(width + margins.left() + margins.right(), height + margins.top() + margins.bottom());
+    width += margins.left() + margins.right();
+    return QSize(width, heightForWidth(width));
 }
 
 void FlowLayout::setGeometry(const QRect& rect)

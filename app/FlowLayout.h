@@ -14,6 +14,10 @@ public:
     FlowLayout(QWidget* parent, int spacing);
     ~FlowLayout() override;
 
+    // How many items the size hint puts in a row (all of them unless set): the width the
+    // layout asks for when there is room.
+    void SetHintedRowLength(int items) { m_hintedRowLength = items; }
+
     void addItem(QLayoutItem* item) override;
     int count() const override;
     QLayoutItem* itemAt(int index) const override;
@@ -31,6 +35,7 @@ private:
 
     QList<QLayoutItem*> m_items;
     int m_spacing;
+    int m_hintedRowLength = 0;
 };
 
 }  // namespace app

@@ -389,7 +389,7 @@ void COrviToolsDlg::SetBusyControls(bool busy)
         entry.pageWindow->setEnabled(!busy);
     for (QWidget* control : {static_cast<QWidget*>(m_undoButton), static_cast<QWidget*>(m_redoButton),
                              static_cast<QWidget*>(m_clearUndoButton), static_cast<QWidget*>(m_clearRedoButton),
-                             static_cast<QWidget*>(m_wordWrapCheck)})
+                             static_cast<QWidget*>(m_wordWrapCheck), static_cast<QWidget*>(m_lineNumbersCheck)})
         control->setEnabled(!busy);
     m_edit->SetLocked(busy);
     m_wrapEdit->SetLocked(busy);
@@ -667,6 +667,15 @@ bool COrviToolsDlg::eventFilter(QObject* watched, QEvent* event)
             SelectAllWorkspace();
             return true;
         }
+    }
+    // The layout places only the edit control shown; the hidden one follows it, so that a text
+    // pushed into it is laid out at the width it will be shown at.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
+        (watched == m_edit || watched == m_wrapEdit)) {
+        app::WorkspaceEdit* shown = watched == m_edit ? m_edit : m_wrapEdit;
+        app::WorkspaceEdit* hidden = shown == m_edit ? m_wrapEdit : m_edit;
+        if (!shown->isHidden() && hidden->isHidden())
+            hidden->setGeometry(shown->geometry());
     }
     return QDialog::eventFilter(watched, event);
 }
