@@ -2,22 +2,35 @@
 
 #include <QMessageBox>
 
+#include <memory>
+#include <optional>
+
+#include "app/CommandLine.h"
 #include "app/OrviToolsApp.h"
 #include "app/QtDialogs.h"
 #include "app/StateFolder.h"
 
 int main(int argc, char* argv[])
 {
+    // The desktop entry's option first, so that the rest is only ours and Qt's.
+    const bool inStateFolder = app::TakeStateFolderOption(argc, argv);
+    // --help, --version and a wrong command line end here: no display, no window, no file.
+    if (const std::optional<int> status = app::HandleCommandLine(argc, argv))
+        return *status;
     // The working directory changes before the window exists: everything it reads and writes
     // then lives in the state folder.
     QString stateFolderError;
-    if (app::TakeStateFolderOption(argc, argv))
+    if (inStateFolder)
         stateFolderError = app::EnterStateFolder();
-    COrviToolsApp app(argc, argv);
+    std::unique_ptr<COrviToolsApp> application;
+    {
+        const app::DisplayStartGuard guard;
+        application = std::make_unique<COrviToolsApp>(argc, argv);
+    }
     if (!stateFolderError.isEmpty()) {
         // Nowhere to keep the text: the window does not open rather than write somewhere else.
         QMessageBox::critical(nullptr, app::ProgramName(), stateFolderError);
         return 1;
     }
-    return app.InitInstance() ? COrviToolsApp::exec() : 0;
+    return application->InitInstance() ? COrviToolsApp::exec() : 0;
 }

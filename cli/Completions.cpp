@@ -38,6 +38,16 @@ std::string EncodingNames()
     return names;
 }
 
+// The options whose value is an encoding's name, as a case pattern of bash: --encoding|--to.
+std::string EncodingOptionsPattern()
+{
+    std::string pattern;
+    for (const OptionInfo& option : kOptions)
+        if (option.encodingValue)
+            pattern += (pattern.empty() ? "--" : "|--") + std::string(option.longName);
+    return pattern;
+}
+
 bool TakesFile(const cli::OperationInfo& op)
 {
     return op.arguments.starts_with("FILE");
@@ -104,7 +114,16 @@ _orvitools_cli()
     local operations='%s'
     local file_operations=' %s '
     [[ $prev == --from ]] && { COMPREPLY=(); return 0; }
-    [[ $prev == --encoding ]] && { mapfile -t COMPREPLY < <(compgen -W '%s' -- "$cur"); return 0; }
+    local name
+    case $prev in
+        %s)
+            # Encoding names are taken in any case, so they are completed in any case.
+            COMPREPLY=()
+            for name in %s; do
+                [[ ${name,,} == "${cur,,}"* ]] && COMPREPLY+=("$name")
+            done
+            return 0 ;;
+    esac
     # The operation is the first word that is not an option; -- ends the options.
     local i word operation='' ended=''
     for ((i = 1; i < COMP_CWORD; i++)); do
@@ -134,7 +153,7 @@ _orvitools_cli()
 complete -F _orvitools_cli orvitools-cli
 )",
                 options.c_str(), OperationNames(Every).c_str(), OperationNames(TakesFile).c_str(),
-                EncodingNames().c_str());
+                EncodingOptionsPattern().c_str(), EncodingNames().c_str());
 }
 
 // zsh's descriptions: a colon ends the name in _describe's entries and a bracket the text in
@@ -159,10 +178,11 @@ void WriteZsh()
         std::printf("  %s\n", SingleQuoted(ZshEscaped(op.name, ":") + ":" + ZshEscaped(op.help, ":")).c_str());
     std::printf(")\nlocal state\n_arguments -S");
     for (const OptionInfo& option : kOptions) {
-        const std::string help = "[" + ZshEscaped(option.help, "[]:") + "]" +
-                                 (option.encodingValue ? ":NAME:(" + EncodingNames() + ")"
-                                  : option.takesValue  ? ":N: "
-                                                       : "");
+        const std::string help =
+            "[" + ZshEscaped(option.help, "[]:") + "]" +
+            (option.encodingValue ? ":NAME:{compadd -M 'm:{a-zA-Z}={A-Za-z}' -- " + EncodingNames() + "}"
+             : option.takesValue  ? ":N: "
+                                  : "");
         if (option.shortName.empty()) {
             std::printf(" \\\n  %s", SingleQuoted("--" + std::string(option.longName) + help).c_str());
         } else {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -113,11 +114,38 @@ int WriteFailure(int error)
     return kExitFailure;
 }
 
+// One line saying what is wrong and one pointing to the help, as the GNU tools do.
 int UsageError(const std::string& message)
 {
-    std::fprintf(stderr, "orvitools-cli: %s\n\n", message.c_str());
-    PrintOperations(stderr);
+    std::fprintf(stderr, "orvitools-cli: %s\nTry 'orvitools-cli --help' for more information.\n", message.c_str());
     return kExitUsage;
+}
+
+// Standard output written whole, for the outputs that go through stdio (--help, --version): a
+// full disk or a closed output is a failure, not a success.
+int FinishStandardOutput()
+{
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : WriteFailure(errno);
+}
+
+// A word the user meant as an option: --name, or - and a letter. Other words that begin with a
+// dash (-1.5, -+, a lone -) stay arguments, as patterns and numbers may begin with one.
+bool LooksLikeOption(const std::string& word)
+{
+    return word.starts_with("--") ||
+           (word.size() > 1 && word[0] == '-' && std::isalpha(static_cast<unsigned char>(word[1])));
+}
+
+// A terminal shows a result without a final line break with the prompt glued to its end: there,
+// and only there (not with --raw, not into a pipe or a file), a final line break is added.
+bool AddsFinalNewline(bool raw)
+{
+    return !raw && ::isatty(STDOUT_FILENO) == 1;
+}
+
+bool WriteFinalNewline(std::u16string_view output)
+{
+    return output.empty() || output.back() == u'\n' || util::WriteAll(STDOUT_FILENO, "\n");
 }
 
 int UnknownEncoding(const std::string& name)
@@ -200,11 +228,11 @@ int RunMain(int argc, char** argv)
         }
         if (word == "--help" || word == "-h") {
             PrintOperations(stdout);
-            return 0;
+            return FinishStandardOutput();
         }
         if (word == "--version" || word == "-V") {
             PrintVersion();
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : WriteFailure(errno);
+            return FinishStandardOutput();
         }
         if (word == "--") {
             optionsEnded = true;
@@ -223,6 +251,8 @@ int RunMain(int argc, char** argv)
             if (error != std::errc() || end != number.data() + number.size())
                 return UsageError("--from needs a number, not '" + number + "'");
             from = value;
+        } else if (LooksLikeOption(word)) {
+            return UsageError("unknown option '" + word + "'");
         } else {
             words.push_back(word);
         }
@@ -258,7 +288,10 @@ int RunMain(int argc, char** argv)
         arguments[0] = cli::FromArgument((error ? std::filesystem::path(words[1]) : absolute).c_str());
     }
 
-    if (!WholeTextForced()) {
+    // On a terminal the result is made whole, so that its last character is known.
+    const bool finalNewline = AddsFinalNewline(raw);
+    const bool wholeText = WholeTextForced() || finalNewline;
+    if (!wholeText) {
         if (const std::optional<cli::UnitImages> images = cli::DeriveUnitImages(*operation)) {
             const cli::StreamOutcome outcome =
                 cli::StreamUnitwise(*images, raw, STDIN_FILENO, STDOUT_FILENO, StreamBlockBytes());
@@ -276,7 +309,7 @@ int RunMain(int argc, char** argv)
         std::optional<std::string> input = ReadStandardInput();
         if (!input)
             return ReadFailure(errno);
-        if (operation->streamsHex && encoding == util::Encoding::Utf8 && !WholeTextForced() && cli::IsUtf8(*input))
+        if (operation->streamsHex && encoding == util::Encoding::Utf8 && !wholeText && cli::IsUtf8(*input))
             return cli::WriteUtf8InputAsHex(STDOUT_FILENO, *input, raw) ? 0 : WriteFailure(errno);
         std::size_t badOffset = 0;
         std::optional<std::u16string> decoded = cli::DecodeInput(*input, raw, badOffset);
@@ -286,7 +319,7 @@ int RunMain(int argc, char** argv)
         text = std::move(*decoded);
     }
 
-    if (operation->streamsHex && !WholeTextForced())
+    if (operation->streamsHex && !wholeText)
         return WriteAsciiHex(text, encoding);
     cli::RunResult result = cli::Run(*operation, arguments, std::move(text), from.value_or(0), encoding);
     if (result.status == cli::RunResult::Status::Failed) {
@@ -295,7 +328,8 @@ int RunMain(int argc, char** argv)
         return kExitFailure;
     }
     if (!cli::WriteText(STDOUT_FILENO, result.output, raw) ||
-        (operation->kind == cli::OperationKind::Find && !util::WriteAll(STDOUT_FILENO, "\n")))
+        (operation->kind == cli::OperationKind::Find && !util::WriteAll(STDOUT_FILENO, "\n")) ||
+        (finalNewline && operation->kind != cli::OperationKind::Find && !WriteFinalNewline(result.output)))
         return WriteFailure(errno);
     ReportUnmappable(result.unmappable, encoding);
     return 0;

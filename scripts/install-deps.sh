@@ -21,6 +21,8 @@ packages=(
   help2man desktop-file-utils appstream zsh fish
   # the Debian package (scripts/package.sh): dpkg-shlibdeps and its helpers
   dpkg-dev file
+  # the packages' check (tests/package_test.sh)
+  lintian
 )
 packages+=("$@")
 

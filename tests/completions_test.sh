@@ -78,6 +78,16 @@ expect file-argument-after-options 'some-file.bin' orvitools-cli --raw c-header 
 expect no-argument-for-upper '' orvitools-cli upper ''
 expect after-double-dash-an-operation 'upper' orvitools-cli -- up
 expect after-double-dash-no-option '' orvitools-cli -- --r
+# Encoding names are taken in any case, and completed in any case.
+expect encoding-lower-case 'UTF-16BE UTF-16LE UTF-8' orvitools-cli ascii-hex --encoding u
+expect encoding-upper-case 'Shift_JIS' orvitools-cli ascii-hex --encoding SHI
+expect encoding-as-written 'windows-1252 windows-936' orvitools-cli --encoding win
+
+# fish matches completions in any case by itself; it must offer the encodings for a lower-case start.
+if command -v fish >/dev/null; then
+  got=$(fish --no-config -c "source '$dir/orvitools-cli.fish'; complete -C 'orvitools-cli --encoding u'" | cut -f1 | sort | tr '\n' ' ')
+  [[ $got == 'UTF-16BE UTF-16LE UTF-8 ' ]] && passes=$((passes + 1)) || fail "fish encoding completion: '$got'"
+fi
 
 echo "$passes passed, $failures failed"
 ((failures == 0))
