@@ -52,9 +52,11 @@ FlowLayout* CommandPage::AddButtons(std::span<const PageButton> buttons, QWidget
     for (const PageButton* entry : ordered) {
         QPushButton* button = AddButton(entry->caption, entry->name, entry->width, entry->height);
         flow->addWidget(button);
-        // The progress strip names the button whose work runs.
-        connect(button, &QPushButton::clicked, this, [this, caption = entry->caption, run = entry->run] {
-            m_window.RunLongWork([this, run] { run(m_window); }, caption);
+        // The progress strip names the button whose work runs; the status line says how it ended.
+        connect(button, &QPushButton::clicked, this, [this, run = entry->run, caption = entry->caption] {
+            m_window.RunLongWork(
+                [this, run, caption] { m_window.ShowOutcome(workspace::OutcomeText(caption, run(m_window))); },
+                caption);
         });
     }
     return flow;

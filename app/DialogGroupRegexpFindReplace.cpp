@@ -60,13 +60,21 @@ CDialogGroupRegexpFindReplace::CDialogGroupRegexpFindReplace(workspace::IMainWin
 void CDialogGroupRegexpFindReplace::OnFind()
 {
     const std::u16string pattern = app::ToU16String(m_pattern->text());
-    m_window.RunLongWork([this, &pattern] { commands::RegexFind(m_window, pattern); }, kFindCaption);
+    m_window.RunLongWork(
+        [this, &pattern] {
+            m_window.ShowOutcome(workspace::OutcomeText(kFindCaption, commands::RegexFind(m_window, pattern)));
+        },
+        kFindCaption);
 }
 
 void CDialogGroupRegexpFindReplace::OnReplace()
 {
     const std::u16string pattern = app::ToU16String(m_pattern->text());
     const std::u16string format = app::ToU16String(m_format->text());
-    m_window.RunLongWork([this, &pattern, &format] { commands::RegexReplaceAll(m_window, pattern, format); },
-                         kReplaceCaption);
+    m_window.RunLongWork(
+        [this, &pattern, &format] {
+            m_window.ShowOutcome(
+                workspace::OutcomeText(kReplaceCaption, commands::RegexReplaceAll(m_window, pattern, format)));
+        },
+        kReplaceCaption);
 }

@@ -35,7 +35,9 @@
 #include "app/DialogGroupProgramer.h"
 #include "app/DialogGroupRegexpFindReplace.h"
 #include "app/DialogUnits.h"
+#include "app/FindBar.h"
 #include "app/GuiThread.h"
+#include "app/StatusLine.h"
 #include "app/TabControl.h"
 #include "app/TextBinding.h"
 #include "app/WorkProgressPanel.h"
@@ -168,6 +170,7 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
     connect(m_lineNumbersCheck, &QCheckBox::clicked, this, &COrviToolsDlg::OnLineNumbers);
     PresentHistoryControls();
     PresentWorkspace();
+    CreateFindAndStatus();
 }
 
 COrviToolsDlg::~COrviToolsDlg() = default;
@@ -178,6 +181,8 @@ void COrviToolsDlg::OnInitDialog(bool loadText)
 
     const std::u16string version = util::GetFileVersionString(util::GetModulePath());
     LoadConfiguration(version);
+    m_selectionOnlyCheck->setChecked(SelectionOnly());
+    m_statusLine->SetEncoding(ByteEncoding());
 
     CreatePages();
     UpdateMinimumSize();
@@ -322,6 +327,7 @@ void COrviToolsDlg::RunLongWork(const std::function<void()>& work, std::u16strin
     util::WorkProgress progress;
     std::exception_ptr failure;
     std::atomic<bool> finished{false};
+    bool cancelled = false;
     QEventLoop loop;
     // The focus goes back where it was once the work has ended (disabling the button that
     // started it moved it away): a button keeps it, so that Enter presses it again. Work that
@@ -340,6 +346,7 @@ void COrviToolsDlg::RunLongWork(const std::function<void()>& work, std::u16strin
                 work();
             } catch (const util::Cancelled&) {
                 // The command unwound and put back what it had changed.
+                cancelled = true;
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -362,6 +369,8 @@ void COrviToolsDlg::RunLongWork(const std::function<void()>& work, std::u16strin
     SetBusyControls(false);
     if (!m_workFocusedEdit && focused && focused->isVisible() && focused->isEnabled() && focused->window() == this)
         focused->setFocus(Qt::OtherFocusReason);
+    if (cancelled)
+        ShowOutcome(u"已取消");
     if (m_endAfterWork) {
         m_endAfterWork = false;
         SaveAndEndRun();
@@ -389,7 +398,8 @@ void COrviToolsDlg::SetBusyControls(bool busy)
         entry.pageWindow->setEnabled(!busy);
     for (QWidget* control : {static_cast<QWidget*>(m_undoButton), static_cast<QWidget*>(m_redoButton),
                              static_cast<QWidget*>(m_clearUndoButton), static_cast<QWidget*>(m_clearRedoButton),
-                             static_cast<QWidget*>(m_wordWrapCheck), static_cast<QWidget*>(m_lineNumbersCheck)})
+                             static_cast<QWidget*>(m_wordWrapCheck), static_cast<QWidget*>(m_lineNumbersCheck),
+                             static_cast<QWidget*>(m_selectionOnlyCheck)})
         control->setEnabled(!busy);
     m_edit->SetLocked(busy);
     m_wrapEdit->SetLocked(busy);
@@ -434,6 +444,7 @@ void COrviToolsDlg::ShowEditControl(bool wrap)
     app::RunOnGuiThread(this, [this, wrap] {
         m_edit->setVisible(!wrap);
         m_wrapEdit->setVisible(wrap);
+        m_statusLine->Follow(wrap ? m_wrapEdit : m_edit);
     });
 }
 
@@ -560,6 +571,7 @@ QMenu* COrviToolsDlg::CreateWindowMenu()
 void COrviToolsDlg::OnChooseEncoding(util::Encoding encoding)
 {
     ChooseByteEncoding(encoding);
+    m_statusLine->SetEncoding(ByteEncoding());
     ShowTitle();
 }
 

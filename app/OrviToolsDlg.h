@@ -24,6 +24,8 @@ class QVBoxLayout;
 
 namespace app {
 class DialogUnits;
+class FindBar;
+class StatusLine;
 class GuiThreadDialogs;
 class GuiThreadEdit;
 class KeyboardCommands;
@@ -95,6 +97,8 @@ public:
     void OnLineNumbers();
     // The page keys: the next or previous page, round the end, as a click on its tab.
     void ShowNextPage(int step);
+    // The status line says how the last operation ended.
+    void ShowOutcome(std::u16string_view text) override;
 
     // The window menu (the system menu's items: minimise, close, the encoding of the byte-level
     // operations, About).
@@ -114,6 +118,11 @@ public:
     QLineEdit* RedoCounter() const { return m_redoCounter; }
     QCheckBox* WordWrapCheck() const { return m_wordWrapCheck; }
     QCheckBox* LineNumbersCheck() const { return m_lineNumbersCheck; }
+    QCheckBox* SelectionOnlyCheck() const { return m_selectionOnlyCheck; }
+    app::FindBar* Find() const { return m_findBar; }
+    app::StatusLine* Status() const { return m_statusLine; }
+    // The workspace edit control in use.
+    app::WorkspaceEdit* ActiveEditControl() const { return m_workspace.m_wordWrap ? m_wrapEdit : m_edit; }
     app::TabControl* Tab() const { return m_tab; }
     app::WorkProgressPanel* ProgressPanel() const { return m_progress; }
     const std::map<int, PageEntry>& Pages() const { return m_pages; }
@@ -179,6 +188,9 @@ private:
     // The keys of the window: the pages, the history, the way between the workspace and the
     // tab strip.
     void InstallWindowKeys();
+    // The find bar, the status line and 仅处理选中内容 (WindowFind.cpp): made, connected, and
+    // placed under the workspace.
+    void CreateFindAndStatus();
 
     // The dialog services given, which answer the open-file question with a dropped file.
     app::DroppedFileDialogs m_dialogs;
@@ -191,6 +203,9 @@ private:
     QPushButton* m_clearRedoButton;
     QCheckBox* m_wordWrapCheck;
     QCheckBox* m_lineNumbersCheck;
+    QCheckBox* m_selectionOnlyCheck = nullptr;
+    app::FindBar* m_findBar = nullptr;
+    app::StatusLine* m_statusLine = nullptr;
     app::WorkspaceEdit* m_wrapEdit;
     app::TabControl* m_tab;
     std::map<int, PageEntry> m_pages;

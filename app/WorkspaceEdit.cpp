@@ -119,6 +119,8 @@ void WorkspaceEdit::Adopt(PreparedText& prepared)
     if (m_wrap)
         m_rowPrefix.reserve(prepared.lineSizes.size() + 1);
     std::swap(m_buffer, prepared.buffer);
+    ++m_revision;
+    m_highlights.reset();
     m_lineSizes.swap(prepared.lineSizes);
     m_layoutCells = prepared.layoutCells;
     m_typed = false;
@@ -154,6 +156,18 @@ std::size_t WorkspaceEdit::SelectionEnd() const
 
 // A selection set from outside is kept exactly, even with an end between the CR and the LF of a
 // line break, so that Find goes on from exactly the end of its match; the caret keys round it.
+void WorkspaceEdit::SetHighlights(Matches matches)
+{
+    m_highlights = std::move(matches);
+    viewport()->update();
+}
+
+const std::vector<ops::Selection>& WorkspaceEdit::Highlights() const
+{
+    static const std::vector<ops::Selection> none;
+    return m_highlights ? *m_highlights : none;
+}
+
 void WorkspaceEdit::SetSelection(std::size_t start, std::size_t end)
 {
     m_anchor = std::min(start, m_buffer.Size());
@@ -498,6 +512,7 @@ void WorkspaceEdit::paintEvent(QPaintEvent* event)
     for (std::size_t rowIndex = firstRow; rowIndex < lastRow; ++rowIndex) {
         const Row row = RowAt(rowIndex);
         const int top = static_cast<int>(rowIndex - firstRow) * m_lineHeight;
+        PaintHighlights(painter, row, top);
         PaintSelection(painter, row, top);
         PaintText(painter, row, top + m_ascent);
     }
@@ -520,6 +535,26 @@ void WorkspaceEdit::PaintSelection(QPainter& painter, const Row& row, int top) c
         const double x1 = a < b ? XOf(row, a) : XOf(row, row.end);
         const double x2 = XOf(row, std::max(a, b)) + (breakSelected ? m_cellWidth : 0);
         painter.fillRect(QRectF(x1, top, x2 - x1, m_lineHeight), palette().highlight());
+    }
+}
+
+// The find bar's matches in the row, in the highlight colour lightened; an empty match as a thin
+// bar.
+void WorkspaceEdit::PaintHighlights(QPainter& painter, const Row& row, int top) const
+{
+    const std::vector<ops::Selection>& matches = Highlights();
+    const auto first = std::partition_point(matches.begin(), matches.end(),
+                                            [&row](const ops::Selection& match) { return match.end < row.begin; });
+    QColor colour = palette().highlight().color();
+    colour.setAlpha(90);
+    for (auto match = first; match != matches.end() && match->start <= row.end; ++match) {
+        const std::size_t a = std::max(match->start, row.begin);
+        const std::size_t b = std::min(match->end, row.end);
+        if (a > b)
+            continue;
+        const double x1 = XOf(row, a);
+        const double x2 = a < b ? XOf(row, b) : x1 + 2;
+        painter.fillRect(QRectF(x1, top, x2 - x1, m_lineHeight), colour);
     }
 }
 
@@ -650,6 +685,8 @@ void WorkspaceEdit::ReplaceRange(std::size_t from, std::size_t to, std::u16strin
     }
     const std::u16string removed = QAccessible::isActive() ? m_buffer.Text().substr(from, to - from) : std::u16string();
     UpdateLines(m_history.Replace(m_buffer, from, to, with, m_anchor, m_caret, kind));
+    ++m_revision;
+    m_highlights.reset();
     m_typed = true;
     m_anchor = m_caret = from + with.size();
     m_goalColumn = -1;
@@ -1009,6 +1046,8 @@ void WorkspaceEdit::SelectLine(std::size_t pos)
 
 void WorkspaceEdit::NotifySelectionMoved()
 {
+    if (m_onChange)
+        m_onChange();
     if (m_anchor == m_notifiedAnchor && m_caret == m_notifiedCaret)
         return;
     const bool selectionChanged = std::minmax(m_anchor, m_caret) != std::minmax(m_notifiedAnchor, m_notifiedCaret) &&

@@ -23,6 +23,9 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +34,7 @@
 
 #include "editor/EditBuffer.h"
 #include "editor/EditHistory.h"
+#include "ops/Regex.h"
 #include "workspace/MainWindow.h"
 
 class QAction;
@@ -121,6 +125,18 @@ public:
     void ReplaceText(std::size_t from, std::size_t to, std::u16string_view text);
     // Scrolls so that pos is on screen; the selection stays.
     void ScrollTo(std::size_t pos);
+    // Matches of the find bar, drawn behind the text: sorted, without overlaps, shared with the
+    // bar (a big text may have millions). Any change of the text clears them (their places would
+    // be wrong).
+    using Matches = std::shared_ptr<const std::vector<ops::Selection>>;
+    void SetHighlights(Matches matches);
+    const std::vector<ops::Selection>& Highlights() const;
+    // Counts every change of the text (typing, a push): what was computed from one revision
+    // holds while it is the same.
+    std::uint64_t Revision() const { return m_revision; }
+    // Called after every change of the text, the caret or the selection (GUI thread).
+    void SetChangeHandler(std::function<void()> handler) { m_onChange = std::move(handler); }
+
     // The window's actions that the context menu offers after its own items.
     void AddMenuActions(const QList<QAction*>& actions) { m_menuActions += actions; }
     // Line numbers in a column at the left: each line's number beside its first row.
@@ -186,6 +202,7 @@ private:
 
     // Drawing, row by row.
     void PaintSelection(QPainter& painter, const Row& row, int top) const;
+    void PaintHighlights(QPainter& painter, const Row& row, int top) const;
     void PaintText(QPainter& painter, const Row& row, double baseline) const;
     void PaintCaret(QPainter& painter) const;
 
@@ -261,6 +278,9 @@ private:
     bool m_caretShown = true;
     QList<QAction*> m_menuActions;
     QWidget* m_lineNumbers = nullptr;  // the column, while shown
+    Matches m_highlights;
+    std::uint64_t m_revision = 0;
+    std::function<void()> m_onChange;
 };
 
 }  // namespace app

@@ -29,6 +29,8 @@
 #include "util/Md5.h"
 #include "util/Utf.h"
 #include "workspace/Commands.h"
+#include "workspace/StatusCounts.h"
+#include "workspace/TextFind.h"
 #include "tests/support/HeadlessWindow.h"
 
 namespace {
@@ -104,6 +106,22 @@ const TextOperation kTextOperations[] = {
              std::abort();
          return std::size_t{0};
      }},
+    // The find bar's search: every match of a word, as plain text folding case, and as a pattern.
+    {"FindAllPlainAnyCase", InputKind::MixedText,
+     [](std::u16string_view t) {
+         return workspace::FindAllMatches(t, {u"the", false, false}).matches.size();
+     }},
+    {"FindAllPattern", InputKind::MixedText,
+     [](std::u16string_view t) {
+         return workspace::FindAllMatches(t, {u"[a-z]+", true, true}).matches.size();
+     }},
+    // The status line's counts of a whole text: characters and line breaks, then the bytes.
+    {"StatusTotals", InputKind::MixedText,
+     [](std::u16string_view t) {
+         return workspace::CountCharacters(t) + static_cast<std::size_t>(workspace::LineBreakStyle(t));
+     }},
+    {"StatusSelectionBytes", InputKind::MixedText,
+     [](std::u16string_view t) { return workspace::CountPiece(t, util::Encoding::CodePage936).bytes; }},
     // Text to bytes: code page 936 and UTF-8 (the command line's output).
     {"WideToMultiByte", InputKind::MixedText, SizeOf<util::WideToMultiByte>},
     {"ToUtf8", InputKind::MixedText, [](std::u16string_view t) { return util::ToUtf8(t).size(); }},

@@ -111,13 +111,12 @@ void AppendExpansion(const std::vector<FormatToken>& tokens, std::u16string_view
     }
 }
 
-bool ReplaceAll(std::u16string_view text, const Pattern& pattern, const std::vector<FormatToken>& format,
-                std::u16string& out)
+// Calls onMatch with the searcher on every match, in order, as a replace takes them; false when
+// a search failed.
+template <class OnMatch> bool ForEachMatch(Searcher& searcher, std::size_t size, OnMatch&& onMatch)
 {
-    Searcher searcher(pattern, text);
-    out.reserve(text.size());
     // Between matches; the searcher itself reports and checks at the start positions it tries.
-    util::LoopProgress progress(text.size());
+    util::LoopProgress progress(size);
     std::size_t pos = 0;
     bool lastMatchEmpty = false;
     for (;;) {
@@ -128,33 +127,52 @@ bool ReplaceAll(std::u16string_view text, const Pattern& pattern, const std::vec
         if (found == SearchResult::NoMatch)
             break;
         const GroupSpan match = searcher.Group(0);
-        out += text.substr(pos, match.start - pos);
-        AppendExpansion(format, text, pos, searcher, out);
+        onMatch(pos, match);
         pos = match.end;
-        if (pos == text.size())
+        if (pos == size)
             break;
         // After an empty match the next search refuses an empty match at the same place, so
         // the loop moves on; it may still find a non-empty match starting there.
         lastMatchEmpty = match.start == match.end;
     }
-    out += text.substr(pos);
     progress.Finish();
+    return true;
+}
+
+bool ReplaceAll(std::u16string_view text, const Pattern& pattern, const std::vector<FormatToken>& format,
+                std::u16string& out, std::size_t& replacements)
+{
+    Searcher searcher(pattern, text);
+    out.reserve(text.size());
+    std::size_t end = 0;  // of the last match
+    const bool completed = ForEachMatch(searcher, text.size(), [&](std::size_t pos, const GroupSpan& match) {
+        out += text.substr(pos, match.start - pos);
+        AppendExpansion(format, text, pos, searcher, out);
+        end = match.end;
+        ++replacements;
+    });
+    if (!completed)
+        return false;
+    out += text.substr(end);
     return true;
 }
 
 }  // namespace
 
 bool RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u16string_view format,
-                  std::u16string& result)
+                  std::u16string& result, std::size_t* replacements)
 {
     try {
         const std::optional<Pattern> compiled = Pattern::Compile(pattern);
         if (!compiled)
             return false;
         std::u16string out;
-        if (!ReplaceAll(text, *compiled, ParseFormat(format), out))
+        std::size_t count = 0;
+        if (!ReplaceAll(text, *compiled, ParseFormat(format), out, count))
             return false;
         result = std::move(out);
+        if (replacements)
+            *replacements = count;
         return true;
     } catch (const std::bad_alloc&) {
         throw;  // the command reports running out of memory as such, with nothing changed
@@ -201,6 +219,42 @@ FindResult RegexFindInText(std::u16string_view activeText, std::size_t selection
     } catch (const std::exception&) {
         return {Status::Abandoned, {}};
     }
+}
+
+AllMatches FindAllMatches(std::u16string_view text, std::u16string_view pattern, bool ignoreCase)
+{
+    using Status = AllMatches::Status;
+    try {
+        const std::optional<Pattern> compiled = Pattern::Compile(pattern, ignoreCase);
+        if (!compiled)
+            return {Status::BadPattern, {}};
+        Searcher searcher(*compiled, text);
+        AllMatches all;
+        if (!ForEachMatch(searcher, text.size(), [&all](std::size_t, const GroupSpan& match) {
+                all.matches.push_back(Selection{match.start, match.end});
+            }))
+            return {Status::Abandoned, {}};
+        return all;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const util::Cancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        return {Status::Abandoned, {}};
+    }
+}
+
+std::u16string EscapeForPattern(std::u16string_view text)
+{
+    static constexpr std::u16string_view kSyntax = u"^$\\.*+?()[]{}|/";
+    std::u16string pattern;
+    pattern.reserve(text.size() * 2);
+    for (const char16_t unit : text) {
+        if (kSyntax.find(unit) != std::u16string_view::npos)
+            pattern += u'\\';
+        pattern += unit;
+    }
+    return pattern;
 }
 
 std::optional<Selection> RegexFind(std::u16string_view activeText, std::size_t selectionEnd,

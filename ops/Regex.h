@@ -7,14 +7,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ops {
 
 // Replaces every match of pattern in text by the expansion of format. False, with result left
 // as it was, when the pattern is invalid or matching fails (including the match limits).
-// Running out of memory throws std::bad_alloc, with result left as it was.
+// Running out of memory throws std::bad_alloc, with result left as it was. On success
+// *replacements, when given, is the number of matches replaced.
 bool RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u16string_view format,
-                  std::u16string& result);
+                  std::u16string& result, std::size_t* replacements = nullptr);
 
 struct Selection {
     std::size_t start = 0;
@@ -37,6 +39,20 @@ struct FindResult {
 // there is none (the window beeps in each of those cases). Abandoned: a limit of the engine or
 // memory ran out.
 FindResult RegexFindInText(std::u16string_view activeText, std::size_t selectionEnd, std::u16string_view pattern);
+
+// Every match of pattern in text, found as a replace finds them (after an empty match the next
+// one may not be empty at the same place), in order and without overlaps. ignoreCase: the
+// grammar's i flag. The work bound to the thread hears the progress and may cancel
+// (util::Cancelled).
+struct AllMatches {
+    enum class Status { Found, BadPattern, Abandoned };  // Found also when there is none
+    Status status = Status::Found;
+    std::vector<Selection> matches;
+};
+AllMatches FindAllMatches(std::u16string_view text, std::u16string_view pattern, bool ignoreCase);
+
+// The pattern that matches exactly text: the grammar's syntax characters escaped.
+std::u16string EscapeForPattern(std::u16string_view text);
 
 // The same, nullopt for every case without a match.
 std::optional<Selection> RegexFind(std::u16string_view activeText, std::size_t selectionEnd,

@@ -567,7 +567,7 @@ bool FirstUnitIsAlsoLastRequired(const pcre2_code* re)
 
 }  // namespace
 
-std::optional<Pattern> Pattern::Compile(std::u16string_view ecmaScriptPattern)
+std::optional<Pattern> Pattern::Compile(std::u16string_view ecmaScriptPattern, bool ignoreCase)
 {
     std::optional<std::u16string> translated = TranslatePattern(ecmaScriptPattern);
     if (!translated)
@@ -584,8 +584,8 @@ std::optional<Pattern> Pattern::Compile(std::u16string_view ecmaScriptPattern)
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
     // ALT_CIRCUMFLEX: ^ also matches after a line feed that ends the text, as after any other.
-    const std::uint32_t options =
-        PCRE2_MULTILINE | PCRE2_ALT_CIRCUMFLEX | PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_UTF | PCRE2_NEVER_UCP;
+    const std::uint32_t options = PCRE2_MULTILINE | PCRE2_ALT_CIRCUMFLEX | PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_UTF |
+                                  PCRE2_NEVER_UCP | (ignoreCase ? PCRE2_CASELESS : 0u);
     std::unique_ptr<Code, CodeDeleter> code(new (std::nothrow) Code);
     if (!code)
         return std::nullopt;

@@ -48,7 +48,9 @@ std::optional<std::u16string> TranslatePattern(std::u16string_view ecmaScriptPat
 class Pattern {
 public:
     // nullopt when the pattern does not compile or has more than kMaxCaptureGroups groups.
-    static std::optional<Pattern> Compile(std::u16string_view ecmaScriptPattern);
+    // ignoreCase: letters match either case (the grammar's i flag; case folding of the code units
+    // below 256, as the engine works on code units).
+    static std::optional<Pattern> Compile(std::u16string_view ecmaScriptPattern, bool ignoreCase = false);
 
     std::uint32_t CaptureCount() const { return m_captureCount; }
     bool UsesJit() const { return m_jit; }

@@ -7,6 +7,7 @@
 #include "ops/HexOps.h"
 #include "ops/Regex.h"
 #include "ops/TextOps.h"
+#include "util/Digits.h"
 
 namespace commands {
 
@@ -108,10 +109,12 @@ CommandResult ShowFileMD5(IMainWindow& window)
     if (path.empty())
         return {Outcome::Stopped, kCancelled};
     std::string error;
-    const Outcome outcome =
-        RunCommand(window, Variant::Full, [&path, &error](std::u16string_view) -> std::optional<std::u16string> {
+    const Outcome outcome = RunCommand(
+        window, Variant::Full,
+        [&path, &error](std::u16string_view) -> std::optional<std::u16string> {
             return ops::FileMD5Text(path, &error);
-        });
+        },
+        workspace::Scope::Whole);
     if (outcome == Outcome::Done && !error.empty())
         return {Outcome::Failed, u"cannot hash " + path + u": " + std::u16string(error.begin(), error.end())};
     return Reported(outcome);
@@ -189,9 +192,10 @@ CommandResult BinToCHeader(IMainWindow& window)
         window.Dialogs().ShowMessage(message);
         return {Outcome::Failed, message};
     }
-    return Reported(RunCommand(window, Variant::Full, [&path](std::u16string_view) -> std::optional<std::u16string> {
-        return ops::CHeaderSuccessText(path);
-    }));
+    return Reported(RunCommand(
+        window, Variant::Full,
+        [&path](std::u16string_view) -> std::optional<std::u16string> { return ops::CHeaderSuccessText(path); },
+        workspace::Scope::Whole));
 }
 
 CommandResult ToCharArray(IMainWindow& window)
@@ -244,21 +248,24 @@ CommandResult RegexFind(IMainWindow& window, const std::u16string& pattern)
         edit.SetSelection(found.selection.start, found.selection.end);
     else
         edit.SetSelection(0, 0);
+    // The beep is not heard everywhere: the status line says it too.
     switch (found.status) {
-    case ops::FindResult::Status::Found: return {};
-    case ops::FindResult::Status::NoMatch: return {Outcome::Failed, u"no match"};
-    case ops::FindResult::Status::BadPattern: return {Outcome::Failed, std::u16string(kBadPatternMessage)};
-    case ops::FindResult::Status::Abandoned: return {Outcome::Failed, kAbandonedSearch};
+    case ops::FindResult::Status::Found: return {Outcome::Done, {}, u"找到了"};
+    case ops::FindResult::Status::NoMatch: return {Outcome::Failed, u"no match", u"未找到"};
+    case ops::FindResult::Status::BadPattern:
+        return {Outcome::Failed, std::u16string(kBadPatternMessage), u"表达式有误"};
+    case ops::FindResult::Status::Abandoned: return {Outcome::Failed, kAbandonedSearch, u"查找中止：超出匹配的限度"};
     }
     return {};
 }
 
 CommandResult RegexReplaceAll(IMainWindow& window, const std::u16string& pattern, const std::u16string& format)
 {
+    std::size_t replacements = 0;
     const Outcome outcome =
         RunCommand(window, Variant::RecordAfterCompute, [&](std::u16string_view text) -> std::optional<std::u16string> {
             std::u16string result;
-            if (!window.RegexReplace(text, pattern, format, result)) {
+            if (!window.RegexReplace(text, pattern, format, result, &replacements)) {
                 window.Dialogs().ShowMessage(std::u16string(kBadPatternMessage));
                 return std::nullopt;
             }
@@ -266,8 +273,14 @@ CommandResult RegexReplaceAll(IMainWindow& window, const std::u16string& pattern
         });
     // The window shows the same message for both failures; the caller learns which it was.
     if (outcome == Outcome::Failed && ops::IsValidPattern(pattern))
-        return {Outcome::Failed, std::u16string(kBadPatternMessage) + u"\r\n\r\n(" + kAbandonedSearch + u")"};
-    return Reported(outcome, kEmptyText, std::u16string(kBadPatternMessage));
+        return {Outcome::Failed, std::u16string(kBadPatternMessage) + u"\r\n\r\n(" + kAbandonedSearch + u")",
+                u"替换中止：超出匹配的限度"};
+    CommandResult result = Reported(outcome, kEmptyText, std::u16string(kBadPatternMessage));
+    result.summary = outcome == Outcome::Done
+                         ? u"替换了 " + util::DecimalText(static_cast<std::int64_t>(replacements)) + u" 处"
+                     : outcome == Outcome::Failed ? u"表达式有误"
+                                                  : u"";
+    return result;
 }
 
 }  // namespace commands

@@ -63,8 +63,9 @@ public:
     // The text is read in place: a copy of a big workspace would cost as much as the replace.
     // False for every failure but running out of memory, which throws std::bad_alloc for the
     // command to report.
+    // *replacements, when given, receives the number of matches replaced.
     virtual bool RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u16string_view format,
-                              std::u16string& result) = 0;
+                              std::u16string& result, std::size_t* replacements = nullptr) = 0;
     // Pulls the controls and writes the active text to the saved-text file. False, with the
     // reason in *error when given, when the file could not be written.
     virtual bool SaveWorkspaceText(std::string* error = nullptr) = 0;
@@ -95,6 +96,12 @@ public:
     }
     // Whether long work is running now.
     virtual bool IsBusy() const { return false; }
+
+    // Whether a page operation takes only the selected part of the text when there is one
+    // (仅处理选中内容); the operations that read a file or only report always take the whole.
+    virtual bool SelectionOnly() const { return false; }
+    // How the last operation ended, in words for the user, for a window that shows it.
+    virtual void ShowOutcome(std::u16string_view) {}
 
     // After a click that ran out of memory: shows the fields (as they were before the click) in
     // the controls. A window whose controls may already show them leaves those untouched.

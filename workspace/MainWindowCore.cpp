@@ -27,6 +27,8 @@ const std::u16string kByteEncodingKey = u"workspace_byte_encoding";
 // after the older keys too.
 const std::u16string kWindowSizeKey = u"window_size";
 const std::u16string kWindowMaximizedKey = u"window_maximized";
+// "1" while page operations take only the selection.
+const std::u16string kSelectionOnlyKey = u"workspace_selection_only";
 // Where the window's frame stood, as "XxY" in pixels (either may be negative on a screen left of
 // or above the first one).
 const std::u16string kWindowPositionKey = u"window_position";
@@ -58,9 +60,9 @@ void MainWindowCore::PushUndoStep()
 }
 
 bool MainWindowCore::RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u16string_view format,
-                                  std::u16string& result)
+                                  std::u16string& result, std::size_t* replacements)
 {
-    return ops::RegexReplace(text, pattern, format, result);
+    return ops::RegexReplace(text, pattern, format, result, replacements);
 }
 
 bool MainWindowCore::SaveWorkspaceText(std::string* error)
@@ -262,6 +264,8 @@ void MainWindowCore::LoadConfiguration(const std::u16string& version)
         m_startupNotices.push_back(UnreadableNotice(kConfigFileName, file.reason, u"本次运行不会写入此文件。"));
     }
     m_byteEncoding = StoredByteEncoding();
+    const auto selectionOnly = m_config.m_map.find(kSelectionOnlyKey);
+    m_selectionOnly = selectionOnly != m_config.m_map.end() && selectionOnly->second == u"1";
     m_config.m_map[kVersionKey] = version;
     SaveConfiguration();
 }
@@ -279,8 +283,9 @@ bool MainWindowCore::SaveConfiguration()
             Entity::ConfigStore onDisk;
             onDisk.m_separator = m_config.m_separator;
             onDisk.LoadFromText(decoded.text);
-            for (const std::u16string& key : {kVersionKey, kTabIndexKey, kByteEncodingKey, kWindowSizeKey,
-                                              kWindowMaximizedKey, kWindowPositionKey, kLineNumbersKey})
+            for (const std::u16string& key :
+                 {kVersionKey, kTabIndexKey, kByteEncodingKey, kWindowSizeKey, kWindowMaximizedKey, kSelectionOnlyKey,
+                  kWindowPositionKey, kLineNumbersKey})
                 if (const auto own = m_config.m_map.find(key); own != m_config.m_map.end())
                     onDisk.m_map[key] = own->second;
             onDisk.m_map.merge(m_config.m_map);
@@ -364,6 +369,13 @@ void MainWindowCore::ChooseByteEncoding(util::Encoding encoding)
     m_byteEncoding = encoding;
     const std::string_view name = util::Describe(encoding).name;
     m_config.m_map[kByteEncodingKey] = std::u16string(name.begin(), name.end());
+    SaveConfiguration();
+}
+
+void MainWindowCore::ChooseSelectionOnly(bool selectionOnly)
+{
+    m_selectionOnly = selectionOnly;
+    m_config.m_map[kSelectionOnlyKey] = selectionOnly ? u"1" : u"0";
     SaveConfiguration();
 }
 

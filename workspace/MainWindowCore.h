@@ -47,7 +47,7 @@ public:
     Workspace& GetWorkspace() override { return m_workspace; }
     void PushUndoStep() override;
     bool RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u16string_view format,
-                      std::u16string& result) override;
+                      std::u16string& result, std::size_t* replacements = nullptr) override;
     bool SaveWorkspaceText(std::string* error = nullptr) override;
     // Moves the text between the buffers, shows the matching edit control and pushes.
     void SetWordWrap(bool wrap) override;
@@ -88,6 +88,11 @@ public:
     // The user chose an encoding: it is used from now on, stored and saved at once.
     void ChooseByteEncoding(util::Encoding encoding);
 
+    // 仅处理选中内容: taken from the configuration when it loads (off when it holds nothing);
+    // the user's choice is stored and saved at once.
+    bool SelectionOnly() const override { return m_selectionOnly; }
+    void ChooseSelectionOnly(bool selectionOnly);
+
     // The window's size stored in the configuration; none when there is none, or one that is not
     // a size (the window then opens at its default size).
     std::optional<WindowSize> StoredWindowSize() const;
@@ -108,6 +113,7 @@ public:
     Workspace m_workspace;
     Entity::ConfigStore m_config;
     util::Encoding m_byteEncoding = util::Encoding::CodePage936;
+    bool m_selectionOnly = false;
 
 protected:
     // Shows the edit control for that wrap state and hides the other one.

@@ -1,5 +1,6 @@
 #include "workspace/Protocol.h"
 
+#include <algorithm>
 #include <new>
 
 #include "ops/TextOps.h"
@@ -7,6 +8,19 @@
 #include "util/TextCopy.h"
 
 namespace workspace {
+
+std::u16string OutcomeText(std::u16string_view caption, const CommandResult& result)
+{
+    if (!result.summary.empty())
+        return result.summary;
+    std::u16string text(caption);
+    switch (result.outcome) {
+    case Outcome::Done: return text + u"：完成";
+    case Outcome::Stopped: return text + u"：未处理";
+    case Outcome::Failed: return text + u"：失败";
+    }
+    return text;
+}
 
 void ReportOutOfMemory(IMainWindow& window, bool restoreControls) noexcept
 {
@@ -38,36 +52,76 @@ bool PullControls(IMainWindow& window)
 
 namespace {
 
+// The part of the active text a command works on: [start, end), the whole text unless the
+// window takes only a selection that is not empty.
+struct Part {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool whole = true;
+};
+
+Part PartToWorkOn(IMainWindow& window, Scope scope)
+{
+    const std::size_t size = window.GetActiveText().size();
+    if (scope == Scope::SelectionOrWhole && window.SelectionOnly()) {
+        const IEditControl& edit = window.GetActiveEdit();
+        const std::size_t first = std::min(edit.SelectionStart(), size);
+        const std::size_t last = std::min(edit.SelectionEnd(), size);
+        if (first != last)
+            return {std::min(first, last), std::max(first, last), false};
+    }
+    return {0, size, true};
+}
+
+// The active text with [part.start, part.end) replaced by replacement.
+std::u16string Spliced(std::u16string_view active, const Part& part, std::u16string_view replacement)
+{
+    std::u16string text;
+    text.reserve(active.size() - (part.end - part.start) + replacement.size());
+    text.append(active.substr(0, part.start)).append(replacement).append(active.substr(part.end));
+    return text;
+}
+
 // Steps 2 to 7 inside one change of the workspace: a std::bad_alloc on the way rolls the change
 // back as it leaves.
-Outcome RunChange(IMainWindow& window, Variant variant, const Compute& compute)
+Outcome RunChange(IMainWindow& window, Variant variant, const Compute& compute, Scope scope)
 {
     Workspace& workspace = window.GetWorkspace();
     Workspace::Change change(workspace);
+    Part part = PartToWorkOn(window, scope);
+    const auto partText = [&window, &part] {
+        return std::u16string_view(window.GetActiveText()).substr(part.start, part.end - part.start);
+    };
 
     if (variant == Variant::DeleteSpacesFirst) {
         // Into a new text: the one with spaces stays until the change ends.
-        const std::u16string& active = window.GetActiveText();
-        if (active.find(u' ') != std::u16string::npos) {
-            std::u16string spaceFree = util::CopyOfText(active);
+        if (partText().find(u' ') != std::u16string_view::npos) {
+            std::u16string spaceFree = util::CopyOfText(partText());
             ops::DeleteSpaces(spaceFree);
+            if (!part.whole)
+                spaceFree = Spliced(window.GetActiveText(), part, spaceFree);
+            const std::size_t removed = window.GetActiveText().size() - spaceFree.size();
             workspace.ReplaceActiveText(util::SharedText(std::move(spaceFree)));
+            part.end -= removed;
         }
     }
-    if ((variant == Variant::EndIfEmpty || variant == Variant::DeleteSpacesFirst) && window.GetActiveText().empty()) {
+    if ((variant == Variant::EndIfEmpty || variant == Variant::DeleteSpacesFirst) && part.start == part.end) {
         change.Commit();
         return Outcome::Stopped;
     }
 
     if (variant != Variant::RecordAfterCompute)
         window.PushUndoStep();
-    std::optional<std::u16string> result = compute(window.GetActiveText());
+    std::optional<std::u16string> result = compute(partText());
     if (!result) {
         change.Commit();
         return Outcome::Failed;
     }
     if (variant == Variant::RecordAfterCompute)
         window.PushUndoStep();
+    const std::size_t resultSize = result->size();
+    if (!part.whole)
+        result = Spliced(window.GetActiveText(), part, *result);
 
     // Steps 5 to 7: write the new text, record it, push the controls; the counters show the
     // lists as the commit leaves them. A cancel stops the command only before it writes.
@@ -77,18 +131,20 @@ Outcome RunChange(IMainWindow& window, Variant variant, const Compute& compute)
     window.PushUndoStep();
     workspace.SettleCounters();
     window.UpdateData(false);
+    if (!part.whole)
+        window.GetActiveEdit().SetSelection(part.start, part.start + resultSize);
     change.Commit();
     return Outcome::Done;
 }
 
 }  // namespace
 
-Outcome RunCommand(IMainWindow& window, Variant variant, const Compute& compute)
+Outcome RunCommand(IMainWindow& window, Variant variant, const Compute& compute, Scope scope)
 {
     if (!PullControls(window))
         return Outcome::Failed;
     try {
-        return RunChange(window, variant, compute);
+        return RunChange(window, variant, compute, scope);
     } catch (const std::bad_alloc&) {
         ReportOutOfMemory(window, true);
         return Outcome::Failed;

@@ -33,6 +33,22 @@ enum class Outcome {
 struct CommandResult {
     Outcome outcome = Outcome::Done;
     std::u16string reason;
+    // What the window's status line says of it when the command has more to say than that it
+    // ended (for example "替换了 12 处"); empty otherwise.
+    std::u16string summary = {};
+};
+
+// What the status line says after the button with that caption ran: the result's summary, or the
+// caption with how the command ended.
+std::u16string OutcomeText(std::u16string_view caption, const CommandResult& result);
+
+// Which text a command computes from.
+enum class Scope {
+    // The selected part when the window takes only the selection and there is one: the result
+    // replaces that part alone, is recorded as one step of the whole text and stays selected.
+    SelectionOrWhole,
+    // Always the whole text: the operations whose text comes from a file.
+    Whole,
 };
 
 // Computes the new text from the active text; nullopt stops the command at step 4 (Failed).
@@ -57,7 +73,7 @@ void ReportOutOfMemory(IMainWindow& window, bool restoreControls) noexcept;
 bool PullControls(IMainWindow& window);
 
 // Runs one command. Running out of memory is Failed, after the report.
-Outcome RunCommand(IMainWindow& window, Variant variant, const Compute& compute);
+Outcome RunCommand(IMainWindow& window, Variant variant, const Compute& compute, Scope scope = Scope::SelectionOrWhole);
 
 // Steps 1, the empty check and 2, then edit changes the active buffer itself, then 6 and 7: the
 // removals that work in place. Stopped on an empty text.
