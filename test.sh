@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through CTest; then the same suite built
-# with AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target briefly on its seed
-# corpus; last the two Debian packages. Exits non-zero on any failure.
-# Build folders: build/ (BUILD_DIR), build-asan/, build-fuzz/, build-release/. TEST_QUICK=1 skips
-# the sanitizer, fuzz and package stages for a quick local run; CI always runs them.
+# with AddressSanitizer and UndefinedBehaviorSanitizer, the tests of the threaded parts built with
+# ThreadSanitizer, and each fuzz target briefly on its seed corpus; last the two Debian packages.
+# Exits non-zero on any failure.
+# Build folders: build/ (BUILD_DIR), build-asan/, build-tsan/, build-fuzz/, build-release/.
+# TEST_QUICK=1 skips the sanitizer, fuzz and package stages for a quick local run; CI always runs
+# them.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -19,6 +21,7 @@ ctest --test-dir "$build_dir" --output-on-failure --timeout 300 -j"$(nproc)"
 
 if [[ "${TEST_QUICK:-0}" != 1 || -n "${CI:-}" ]]; then
   BUILD_DIR=build-asan scripts/sanitize.sh
+  BUILD_DIR=build-tsan scripts/tsan.sh
   BUILD_DIR=build-fuzz scripts/fuzz-smoke.sh 5
 fi
 

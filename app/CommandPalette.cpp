@@ -81,7 +81,9 @@ QString PaletteEntry::Label() const
 
 QString PaletteEntry::Shortcut() const
 {
-    return button ? button->shortcut().toString(QKeySequence::NativeText) : QString();
+    if (button)
+        return button->shortcut().toString(QKeySequence::NativeText);
+    return action ? action->shortcut().toString(QKeySequence::NativeText) : QString();
 }
 
 namespace {
@@ -220,7 +222,7 @@ std::vector<QAbstractButton*> CommandPalette::ShownButtons() const
 {
     std::vector<QAbstractButton*> buttons;
     for (std::size_t row = 0; row < m_entries.size(); ++row)
-        if (!m_list->topLevelItem(static_cast<int>(row))->isHidden())
+        if (!m_list->topLevelItem(static_cast<int>(row))->isHidden() && m_entries[row].button)
             buttons.push_back(m_entries[row].button);
     return buttons;
 }
@@ -235,16 +237,23 @@ QAbstractButton* CommandPalette::CurrentButton() const
 
 bool CommandPalette::RunCurrent()
 {
-    const QPointer<QAbstractButton> button = CurrentButton();
-    if (!button)
+    QTreeWidgetItem* item = m_list->currentItem();
+    if (!item || item->isHidden())
         return false;
-    // Closed first, and clicked once the closing has been handled: what the button opens (a
+    const PaletteEntry& entry = m_entries[static_cast<std::size_t>(m_list->indexOfTopLevelItem(item))];
+    const QPointer<QAbstractButton> button = entry.button;
+    const QPointer<QAction> action = entry.action;
+    if (!button && !action)
+        return false;
+    // Closed first, and run once the closing has been handled: what the button opens (a
     // message, the file dialog) then has the window to itself, the focus is back where it was,
     // and the window is active again for its shortcuts, even while the button's work runs.
     close();
-    QTimer::singleShot(0, button, [button] {
+    QTimer::singleShot(0, this, [button, action] {
         if (button)
             button->click();
+        else if (action)
+            action->trigger();
     });
     return true;
 }
@@ -270,7 +279,8 @@ bool CommandPalette::eventFilter(QObject* watched, QEvent* event)
     return QFrame::eventFilter(watched, event);
 }
 
-KeyboardCommands::KeyboardCommands(QWidget* window, const std::vector<Page>& pages, std::function<void()> beep)
+KeyboardCommands::KeyboardCommands(QWidget* window, const std::vector<Page>& pages, std::function<void()> beep,
+                                   const std::vector<QAction*>& fileActions, const std::vector<QAction*>& reloadActions)
     : QObject(window), m_beep(std::move(beep))
 {
     std::vector<PaletteEntry> entries;
@@ -281,13 +291,25 @@ KeyboardCommands::KeyboardCommands(QWidget* window, const std::vector<Page>& pag
                 button->setAccessibleDescription(ToQString(alias->description));
                 button->setToolTip(ToQString(alias->description));
             }
-            entries.push_back(PaletteEntry{button, page.label, button->text(),
+            entries.push_back(PaletteEntry{button, nullptr, page.label, button->text(),
                                            alias ? ToQString(alias->english) : QString(),
                                            alias ? ToQString(alias->pinyin) : QString(),
                                            ToQString(util::PinyinInitials(ToU16String(button->text())))});
             connect(button, &QAbstractButton::clicked, this, [this, button] { m_lastOperation = button; });
         }
     }
+    // The window's file commands after the pages' buttons, found by other editors' words too.
+    for (QAction* action : fileActions) {
+        const bool open = action->objectName() == QStringLiteral("openAction");
+        entries.push_back(PaletteEntry{nullptr, action, ToQString(u"文件"), ToQString(open ? u"打开…" : u"另存为…"),
+                                       ToQString(open ? u"open" : u"save-as"),
+                                       ToQString(open ? u"dakai" : u"lingcunwei"),
+                                       ToQString(util::PinyinInitials(open ? u"打开" : u"另存为"))});
+    }
+    for (QAction* action : reloadActions)
+        entries.push_back(PaletteEntry{
+            nullptr, action, ToQString(u"重新载入"), ToQString(u"以 ") + action->text() + ToQString(u" 重新载入"),
+            QStringLiteral("reload"), QStringLiteral("chongxinzairu"), ToQString(util::PinyinInitials(u"重新载入"))});
     m_palette = new CommandPalette(std::move(entries), window);
 
     const auto addAction = [this, window](const char16_t* text, const char* name, QList<QKeySequence> keys) {

@@ -33,10 +33,11 @@ struct CommandAlias {
 // One entry for every page button.
 std::span<const CommandAlias> CommandAliases();
 
-// One row of the palette: a page button and what it is found by.
+// One row of the palette: a page button, or a window command's action, and what it is found by.
 struct PaletteEntry {
     QPointer<QAbstractButton> button;
-    QString page;  // the label of the page's tab
+    QPointer<QAction> action;  // a window command (打开…, 另存为…): run when there is no button
+    QString page;              // the label of the page's tab
     QString caption;
     QString english;
     QString pinyin;
@@ -61,7 +62,8 @@ public:
     // Shows the palette over the top of the window, every row listed, the filter empty. It
     // closes when the focus leaves it, on Escape and when a row runs.
     void Open();
-    // Closes the palette and clicks the button of the current row. False when no row is current.
+    // Closes the palette and clicks the button of the current row (or triggers its action). False
+    // when no row is current.
     bool RunCurrent();
 
     QLineEdit* Filter() const { return m_filter; }
@@ -95,8 +97,10 @@ public:
         QWidget* widget;
     };
 
-    // beep says that there is nothing to repeat.
-    KeyboardCommands(QWidget* window, const std::vector<Page>& pages, std::function<void()> beep);
+    // beep says that there is nothing to repeat. fileActions (打开…, 另存为…) and reloadActions
+    // (one for each encoding) are listed after the pages' buttons.
+    KeyboardCommands(QWidget* window, const std::vector<Page>& pages, std::function<void()> beep,
+                     const std::vector<QAction*>& fileActions = {}, const std::vector<QAction*>& reloadActions = {});
 
     void OpenPalette();
     // Clicks the page button clicked last (by mouse, keyboard or palette) again; a beep when no

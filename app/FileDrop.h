@@ -43,6 +43,10 @@ public:
         return m_dialogs.AskChoice(text, choices);
     }
     std::u16string AskOpenFile() override;
+    std::optional<workspace::SaveAsChoice> AskSaveAs(const workspace::SaveAsChoice& proposed) override
+    {
+        return m_dialogs.AskSaveAs(proposed);
+    }
     void Beep() override { m_dialogs.Beep(); }
 
 private:

@@ -3,12 +3,14 @@
 // thread: each call is carried over and waited for, and an exception it throws comes back to
 // the caller. On the GUI thread the call runs at once.
 
-#include <QMetaObject>
 #include <QObject>
 #include <QThread>
 
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -21,41 +23,59 @@ inline bool OnGuiThread(const QObject* context)
     return QThread::currentThread() == context->thread();
 }
 
+// The calls that workers hand to the GUI thread. A worker queues a call under a mutex of ours and
+// wakes the GUI thread with a queued signal; the GUI thread runs the queued calls and tells each
+// worker under the same mutex. Every object that crosses threads is ours and guarded by that
+// mutex, so a thread checker (ThreadSanitizer) sees the whole hand-over; Qt only carries the
+// wake-up. Made on the GUI thread by the first window, before any worker runs.
+class GuiThreadCalls : public QObject {
+    Q_OBJECT
+
+public:
+    // The one queue, made on first use (which must be on the GUI thread).
+    static GuiThreadCalls& Instance();
+
+    // From a worker: runs call on the GUI thread and returns once it has run.
+    void RunAndWait(const std::function<void()>& call);
+
+Q_SIGNALS:
+    void Queued();
+
+private:
+    GuiThreadCalls();
+    void RunQueued();
+
+    struct Pending {
+        const std::function<void()>* call;
+        bool done = false;
+    };
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    std::deque<Pending*> m_pending;
+};
+
 // Runs call on context's thread and returns its result.
 template <class Call> auto RunOnGuiThread(QObject* context, Call&& call) -> std::invoke_result_t<Call&>
 {
+    using Result = std::invoke_result_t<Call&>;
     if (OnGuiThread(context))
         return call();
     std::exception_ptr failure;
-    if constexpr (std::is_void_v<std::invoke_result_t<Call&>>) {
-        QMetaObject::invokeMethod(
-            context,
-            [&] {
-                try {
-                    call();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            },
-            Qt::BlockingQueuedConnection);
-        if (failure)
-            std::rethrow_exception(failure);
-    } else {
-        std::invoke_result_t<Call&> result{};
-        QMetaObject::invokeMethod(
-            context,
-            [&] {
-                try {
-                    result = call();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            },
-            Qt::BlockingQueuedConnection);
-        if (failure)
-            std::rethrow_exception(failure);
+    std::conditional_t<std::is_void_v<Result>, bool, Result> result{};
+    GuiThreadCalls::Instance().RunAndWait([&] {
+        try {
+            if constexpr (std::is_void_v<Result>)
+                call();
+            else
+                result = call();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
+    if constexpr (!std::is_void_v<Result>)
         return result;
-    }
 }
 
 // The dialog services as the worker sees them: every box runs on the GUI thread, and asking(true)
@@ -86,6 +106,10 @@ public:
     std::u16string AskOpenFile() override
     {
         return Ask([&] { return m_ending ? std::u16string() : m_dialogs.AskOpenFile(); });
+    }
+    std::optional<workspace::SaveAsChoice> AskSaveAs(const workspace::SaveAsChoice& proposed) override
+    {
+        return Ask([&] { return m_ending ? std::optional<workspace::SaveAsChoice>() : m_dialogs.AskSaveAs(proposed); });
     }
     void Beep() override
     {

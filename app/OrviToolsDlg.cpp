@@ -25,6 +25,7 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "app/AboutDlg.h"
@@ -37,6 +38,8 @@
 #include "app/DialogUnits.h"
 #include "app/FindBar.h"
 #include "app/GuiThread.h"
+#include "app/RecoverySaver.h"
+#include "app/StateFolder.h"
 #include "app/StatusLine.h"
 #include "app/TabControl.h"
 #include "app/TextBinding.h"
@@ -44,6 +47,7 @@
 #include "app/WindowLayout.h"
 #include "app/WorkspaceEdit.h"
 #include "util/Progress.h"
+#include "util/Utf.h"
 #include "util/Version.h"
 #include "workspace/Protocol.h"
 
@@ -102,6 +106,9 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
         edit->setFont(editFont);
         edit->setMinimumHeight(units.Y(kLeastEditHeight));
         edit->installEventFilter(this);
+        // Big changes of its text (a paste, a big deletion, the first key on a shared text) run as
+        // long work.
+        edit->SetLongWorkRunner([this](const std::function<void()>& work) { RunLongWork(work); });
         return edit;
     };
     // The history controls keep the sizes that the dialog units give them, or what their
@@ -155,6 +162,7 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
     okButton->setDefault(true);
 
     m_progress = new app::WorkProgressPanel(this);
+    app::GuiThreadCalls::Instance();  // made here, on the GUI thread, before any worker asks for it
     m_workerDialogs = std::make_unique<app::GuiThreadDialogs>(this, m_dialogs, m_ending,
                                                               [this](bool asking) { m_progress->Asking(asking); });
     const auto workFocusedEdit = [this] { m_workFocusedEdit = true; };
@@ -168,6 +176,16 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
     connect(m_clearRedoButton, &QPushButton::clicked, this, [this] { OnClearRedo(); });
     connect(m_wordWrapCheck, &QCheckBox::clicked, this, &COrviToolsDlg::OnWordWrap);
     connect(m_lineNumbersCheck, &QCheckBox::clicked, this, &COrviToolsDlg::OnLineNumbers);
+    for (app::WorkspaceEdit* edit : {m_edit, m_wrapEdit})
+        edit->SetChangeListeners(
+            [this] {
+                if (m_recovery)
+                    m_recovery->BeforeEdit();
+            },
+            [this] {
+                if (m_recovery)
+                    m_recovery->Changed();
+            });
     PresentHistoryControls();
     PresentWorkspace();
     CreateFindAndStatus();
@@ -214,11 +232,56 @@ void COrviToolsDlg::Start()
     // the way. What start-up found wrong is said after that.
     OnInitDialog(false);
     show();
+    if (m_recoveryFolder.empty()) {
+        std::error_code error;
+        const std::filesystem::path stateFolder = app::StateFolder();
+        if (!stateFolder.empty())
+            m_recoveryFolder = workspace::RecoveryFolder(stateFolder, std::filesystem::current_path(error));
+    }
     QTimer::singleShot(0, this, [this] {
-        RunLongWork([this] { LoadWorkspaceText(); }, kLoadingWork);
+        RunLongWork(
+            [this] {
+                LoadWorkspaceText();
+                if (!m_recoveryFolder.empty())
+                    FindLeftCopies(m_recoveryFolder);
+            },
+            kLoadingWork);
         m_textLoaded = true;
         ShowStartupNotices();
+        StartRecoveryCopies();
+        OfferLeftCopies();
     });
+}
+
+void COrviToolsDlg::StartRecoveryCopies()
+{
+    if (m_recoveryFolder.empty()) {
+        m_dialogs.ShowMessage(
+            u"找不到用户的状态文件夹（HOME 与 XDG_STATE_HOME 都不是绝对路径），本次运行不保存恢复副本。"
+            u"\r\n如果程序意外退出，没有保存的文本将无法恢复。");
+        return;
+    }
+    app::RecoverySaver::Sources sources;
+    // The inactive control's text is always empty.
+    sources.text = [this] {
+        const util::SharedText& wrapped = m_wrapEdit->Buffer().Shared();
+        return wrapped.empty() ? m_edit->Buffer().Shared() : wrapped;
+    };
+    sources.info = [this] { return OwnRecoveryInfo(); };
+    sources.busy = [this] { return IsBusy(); };
+    sources.written = [this] { ForgetRecoveredCopies(); };
+    m_recovery = std::make_unique<app::RecoverySaver>(m_recoveryFolder, std::move(sources));
+    if (!m_recovery->Error().empty())
+        m_dialogs.ShowMessage(u"无法保存恢复副本（" + util::FromUtf8OrBytes(m_recoveryFolder.string()) + u"：" +
+                              util::FromUtf8OrBytes(m_recovery->Error()) +
+                              u"）。\r\n本次运行中如果程序意外退出，没有保存的文本将无法恢复。");
+}
+
+void COrviToolsDlg::FinishRecoveryCopies()
+{
+    if (m_recovery)
+        m_recovery->Finish();
+    ForgetRecoveredCopies();
 }
 
 int COrviToolsDlg::DoModal()
@@ -326,47 +389,72 @@ void COrviToolsDlg::RunLongWork(const std::function<void()>& work, std::u16strin
     }
     util::WorkProgress progress;
     std::exception_ptr failure;
-    std::atomic<bool> finished{false};
     bool cancelled = false;
-    QEventLoop loop;
+    const auto runBound = [&] {
+        util::ScopedProgress bound(progress);
+        try {
+            work();
+        } catch (const util::Cancelled&) {
+            // The command unwound and put back what it had changed.
+            cancelled = true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
     // The focus goes back where it was once the work has ended (disabling the button that
     // started it moved it away): a button keeps it, so that Enter presses it again. Work that
     // gave the workspace the focus (a find shows its match there) leaves it there.
     const QPointer<QWidget> focused = QApplication::focusWidget();
     m_workFocusedEdit = false;
-    m_work = &progress;
-    SetBusyControls(true);
-    PlaceProgressPanel();
-    m_progress->Start(progress,
-                      ToQString(what.empty() ? std::u16string_view(u"正在处理") : what) + QStringLiteral("\u2026"));
-    std::thread worker([&] {
-        {
-            util::ScopedProgress bound(progress);
-            try {
-                work();
-            } catch (const util::Cancelled&) {
-                // The command unwound and put back what it had changed.
-                cancelled = true;
-            } catch (...) {
-                failure = std::current_exception();
+    {
+        // The window points at progress, which lives on this stack, only within this scope,
+        // however it is left.
+        struct Busy {
+            COrviToolsDlg& window;
+            Busy(COrviToolsDlg& w, util::WorkProgress& p, const QString& label) : window(w)
+            {
+                window.m_work = &p;
+                window.SetBusyControls(true);
+                window.PlaceProgressPanel();
+                window.m_progress->Start(p, label);
             }
+            ~Busy()
+            {
+                window.m_progress->Stop();
+                window.m_work = nullptr;
+                window.SetBusyControls(false);
+            }
+            Busy(const Busy&) = delete;
+            Busy& operator=(const Busy&) = delete;
+        } busy(*this, progress,
+               ToQString(what.empty() ? std::u16string_view(u"正在处理") : what) + QStringLiteral("\u2026"));
+
+        std::atomic<bool> finished{false};
+        QEventLoop loop;
+        std::thread worker;
+        try {
+            worker = std::thread([&] {
+                runBound();
+                finished = true;
+                app::RunOnGuiThread(this, [&loop] { loop.quit(); });
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the work runs here, and the window waits for it unpainted.
+            runBound();
+            finished = true;
         }
-        finished = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    // Another exit of every event loop (a signal ending the run) may end this loop early: the
-    // work is waited for all the same, and the window keeps painting meanwhile.
-    while (!finished) {
-        loop.exec();
-        // After QCoreApplication::exit no event loop starts any more: events are processed by
-        // hand until the work has ended.
-        if (!finished)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // Another exit of every event loop (a signal ending the run) may end this loop early:
+        // the work is waited for all the same, and the window keeps painting meanwhile.
+        while (!finished) {
+            loop.exec();
+            // After QCoreApplication::exit no event loop starts any more: events are processed
+            // by hand until the work has ended.
+            if (!finished)
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+        if (worker.joinable())
+            worker.join();
     }
-    worker.join();
-    m_progress->Stop();
-    m_work = nullptr;
-    SetBusyControls(false);
     if (!m_workFocusedEdit && focused && focused->isVisible() && focused->isEnabled() && focused->window() == this)
         focused->setFocus(Qt::OtherFocusReason);
     if (cancelled)
@@ -477,6 +565,7 @@ void COrviToolsDlg::OnOK()
 {
     if (ClosingWhileBusy() || (!m_ending && !SaveBeforeClosing()))
         return;
+    FinishRecoveryCopies();
     RememberSizeForNextRun();
     UpdateData(true);
     QDialog::accept();
@@ -486,6 +575,7 @@ void COrviToolsDlg::OnCancel()
 {
     if (ClosingWhileBusy() || (!m_ending && !SaveBeforeClosing()))
         return;
+    FinishRecoveryCopies();
     RememberSizeForNextRun();
     QDialog::reject();
 }
@@ -520,6 +610,7 @@ void COrviToolsDlg::EndRunWithoutQuestions()
 void COrviToolsDlg::SaveAndEndRun()
 {
     SaveForClosing(workspace::CloseMode::NoQuestions);
+    FinishRecoveryCopies();
     RememberSizeForNextRun();
     // Ends every event loop, a message box's included, so the run ends wherever it stood.
     QCoreApplication::exit(0);
@@ -564,6 +655,23 @@ QMenu* COrviToolsDlg::CreateWindowMenu()
         connect(action, &QAction::triggered, this, [this, encoding] { OnChooseEncoding(encoding); });
     }
     menu->addSeparator();
+    menu->addAction(m_openAction);
+    QMenu* recent = menu->addMenu(ToQString(u"最近的文件(&R)"));
+    recent->setObjectName(QStringLiteral("recentMenu"));
+    for (const std::u16string& path : RecentFiles()) {
+        QAction* action = recent->addAction(ToQString(path));
+        connect(action, &QAction::triggered, this, [this, path] { OnOpenRecent(path); });
+    }
+    recent->setEnabled(!m_work && !recent->isEmpty());
+    QMenu* reload = menu->addMenu(ToQString(u"以其他编码重新载入(&L)"));
+    reload->setObjectName(QStringLiteral("reloadMenu"));
+    for (QAction* action : m_reloadActions)
+        reload->addAction(action);
+    reload->setEnabled(!m_work && CurrentFile().has_value());
+    menu->addAction(m_saveAsAction);
+    m_openAction->setEnabled(!m_work);
+    m_saveAsAction->setEnabled(!m_work);
+    menu->addSeparator();
     menu->addAction(ToQString(kAboutItem), this, &COrviToolsDlg::OnAbout);
     return menu;
 }
@@ -575,12 +683,50 @@ void COrviToolsDlg::OnChooseEncoding(util::Encoding encoding)
     ShowTitle();
 }
 
+void COrviToolsDlg::OnOpen()
+{
+    if (IsBusy())
+        return;
+    OnOpenFile();
+    ShowTitle();
+}
+
+void COrviToolsDlg::OnSaveAs()
+{
+    if (IsBusy())
+        return;
+    workspace::MainWindowCore::OnSaveAs();
+    ShowTitle();
+}
+
+void COrviToolsDlg::OnOpenRecent(const std::u16string& path)
+{
+    if (IsBusy())
+        return;
+    OpenFile(path);
+    ShowTitle();
+}
+
+void COrviToolsDlg::OnReload(util::Encoding encoding)
+{
+    if (IsBusy())
+        return;
+    ReloadWithEncoding(encoding);
+    ShowTitle();
+}
+
 void COrviToolsDlg::ShowTitle()
 {
     std::u16string title = std::u16string(kCaption) + u" [v" + m_version + u"]";
     if (ByteEncoding() != util::Encoding::CodePage936) {
         const std::string_view name = util::Describe(ByteEncoding()).name;
         title += u" [" + std::u16string(name.begin(), name.end()) + u"]";
+    }
+    if (const std::optional<workspace::OpenedFile>& file = CurrentFile()) {
+        const std::string_view name = util::Describe(file->encoding).name;
+        title += u" - " + app::ToU16String(QFileInfo(ToQString(file->path)).fileName()) + u" (" +
+                 std::u16string(name.begin(), name.end()) + u", " +
+                 std::u16string(workspace::LineBreaksName(file->lineBreaks)) + u")";
     }
     setWindowTitle(ToQString(title));
 }
@@ -621,8 +767,8 @@ void COrviToolsDlg::OnFileDroppedOnEdit(const QString& path)
 {
     if (IsBusy())
         return;
-    const std::u16string file = app::ToU16String(path);
-    RunLongWork([this, &file] { LoadDroppedFile(file); }, kLoadingWork);
+    OpenFile(app::ToU16String(path));
+    ShowTitle();
 }
 
 void COrviToolsDlg::ShowWindowMenu(const QPoint& globalPos)
@@ -633,7 +779,9 @@ void COrviToolsDlg::ShowWindowMenu(const QPoint& globalPos)
 
 void COrviToolsDlg::SelectAllWorkspace()
 {
-    GetActiveEdit().SelectAll();
+    // The control on screen, not the workspace's wrap field: long work may be changing that
+    // field on its thread while the user presses Ctrl+A.
+    (m_wrapEdit->isVisibleTo(this) ? m_wrapEdit : m_edit)->SelectAll();
 }
 
 void COrviToolsDlg::keyPressEvent(QKeyEvent* event)
@@ -801,7 +949,29 @@ void COrviToolsDlg::InstallKeyboardCommands()
     std::vector<app::KeyboardCommands::Page> pages;
     for (const auto& [index, entry] : m_pages)
         pages.push_back(app::KeyboardCommands::Page{ToQString(entry.tabLabel), entry.pageWindow});
-    m_keyboard = new app::KeyboardCommands(this, pages, [this] { Dialogs().Beep(); });
+    // The file commands, with the keys every editor gives them.
+    const auto fileAction = [this](const char16_t* text, const char* name, QKeySequence key) {
+        auto* action = new QAction(ToQString(text), this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        return action;
+    };
+    m_openAction = fileAction(u"打开(&O)…", "openAction", QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_saveAsAction = fileAction(u"另存为(&A)…", "saveAsAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(m_openAction, &QAction::triggered, this, &COrviToolsDlg::OnOpen);
+    connect(m_saveAsAction, &QAction::triggered, this, &COrviToolsDlg::OnSaveAs);
+    std::vector<QAction*> paletteActions = {m_openAction, m_saveAsAction};
+    for (const util::EncodingInfo& info : util::Encodings()) {
+        auto* action = new QAction(ToQString(info.label), this);
+        action->setObjectName(QStringLiteral("reload-") + QString::fromLatin1(info.name));
+        const util::Encoding encoding = info.encoding;
+        connect(action, &QAction::triggered, this, [this, encoding] { OnReload(encoding); });
+        m_reloadActions.push_back(action);
+    }
+    m_keyboard = new app::KeyboardCommands(
+        this, pages, [this] { Dialogs().Beep(); }, paletteActions, m_reloadActions);
     InstallWindowKeys();
 
     m_aboutAction = new QAction(ToQString(kAboutItem), this);

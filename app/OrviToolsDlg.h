@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@ class DialogUnits;
 class FindBar;
 class StatusLine;
 class GuiThreadDialogs;
+class RecoverySaver;
 class GuiThreadEdit;
 class KeyboardCommands;
 class TabControl;
@@ -58,8 +60,15 @@ public:
     // title and, when loadText, the saved text (DoModal loads it once the window is on screen).
     void OnInitDialog(bool loadText = true);
     // Start-up as the program runs it: the window is shown, then the saved text loads as long
-    // work, then start-up's notices are shown.
+    // work, then start-up's notices are shown, then the recovery copies left by windows that
+    // never closed are offered, and this window's own copies begin.
     void Start();
+    // Where the recovery copies live; by default the folder for the working folder under the
+    // user's state folder (tests choose their own). Set before Start.
+    void SetRecoveryFolder(const std::filesystem::path& folder) { m_recoveryFolder = folder; }
+    // The writer of this window's recovery copy, once start-up has made it (null before, or
+    // when there is no state folder).
+    app::RecoverySaver* Recovery() const { return m_recovery.get(); }
     // Start, then the window until it closes.
     int DoModal();
 
@@ -106,6 +115,12 @@ public:
     // The encoding chosen in the window menu: used from now on, remembered in the configuration
     // and shown in the title when it is not code page 936.
     void OnChooseEncoding(util::Encoding encoding);
+    // Files in and out: 打开… (Ctrl+O), 另存为… (Ctrl+Shift+S), a recent file, 以其他编码重新载入;
+    // each shows the file and its encoding in the title afterwards.
+    void OnOpen();
+    void OnSaveAs();
+    void OnOpenRecent(const std::u16string& path);
+    void OnReload(util::Encoding encoding);
 
     // The controls, for the tests and the layout.
     app::WorkspaceEdit* Edit() const { return m_edit; }
@@ -132,6 +147,8 @@ public:
     // The window's layout, top to bottom: the tab strip with the history corner, the workspace,
     // and whatever bars are added below it.
     QVBoxLayout* MainLayout() const { return m_mainLayout; }
+    QAction* OpenAction() const { return m_openAction; }
+    QAction* SaveAsAction() const { return m_saveAsAction; }
 
     void accept() override { OnOK(); }
     void reject() override { OnCancel(); }
@@ -148,6 +165,10 @@ private:
     // The end of a run on a signal: saves without questions, remembers the size, ends every
     // event loop.
     void SaveAndEndRun();
+    // Start-up: the writer of this window's recovery copies, told of every change of the text.
+    void StartRecoveryCopies();
+    // The run ends through its save: the recovery copies are no longer needed.
+    void FinishRecoveryCopies();
     // Disables what must wait while work runs, and enables it again.
     void SetBusyControls(bool busy);
     void PlaceProgressPanel();
@@ -157,7 +178,8 @@ private:
     bool SaveBeforeClosing();
     void SelectAllWorkspace();
     void ShowWindowMenu(const QPoint& globalPos);
-    // The caption with the version, and the encoding unless it is code page 936.
+    // The caption with the version, the encoding of the byte-level operations unless it is code
+    // page 936, and the current file with its encoding and line breaks.
     void ShowTitle();
     // A file dropped on 文件MD5 or on the C header button runs that button on it; one dropped on
     // the workspace edit controls replaces the text with its own. No drop is taken while long
@@ -228,5 +250,11 @@ private:
     QHBoxLayout* m_topRow = nullptr;
     QVBoxLayout* m_optionsColumn = nullptr;
     app::KeyboardCommands* m_keyboard = nullptr;
+    std::filesystem::path m_recoveryFolder;
+    std::unique_ptr<app::RecoverySaver> m_recovery;
     QAction* m_aboutAction = nullptr;
+    QAction* m_openAction = nullptr;
+    QAction* m_saveAsAction = nullptr;
+    // 以 NAME 重新载入, one for each encoding, for the window menu and the palette.
+    std::vector<QAction*> m_reloadActions;
 };

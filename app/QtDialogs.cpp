@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/SaveAsDialog.h"
 #include "app/TextBinding.h"
 
 namespace app {
@@ -101,6 +102,17 @@ std::u16string QtDialogs::AskOpenFile()
     if (!path.isEmpty())
         m_lastFolder = QFileInfo(path).absolutePath();
     return ToU16String(path);
+}
+
+std::optional<workspace::SaveAsChoice> QtDialogs::AskSaveAs(const workspace::SaveAsChoice& proposed)
+{
+    SaveAsDialog box(proposed, OpenFileFolder(), m_parent);
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    workspace::SaveAsChoice choice = box.Choice();
+    if (!choice.path.empty())
+        m_lastFolder = QFileInfo(ToQString(choice.path)).absolutePath();
+    return choice;
 }
 
 void QtDialogs::Beep()

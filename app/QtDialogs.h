@@ -33,6 +33,7 @@ public:
     bool AskYesNo(const std::u16string& text) override;
     int AskChoice(const std::u16string& text, const std::vector<std::u16string>& choices) override;
     std::u16string AskOpenFile() override;
+    std::optional<workspace::SaveAsChoice> AskSaveAs(const workspace::SaveAsChoice& proposed) override;
     void Beep() override;
 
     // The folder the open-file dialog opens in: that of the file chosen last, else the working

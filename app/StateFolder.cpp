@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include "util/FileState.h"
+
 namespace app {
 
 namespace {
@@ -20,22 +22,6 @@ std::filesystem::path AbsoluteFromEnvironment(const char* name)
         return {};
     std::filesystem::path path(value);
     return path.is_absolute() ? path : std::filesystem::path();
-}
-
-// Makes folder and its missing parents, each new one with mode 0700.
-std::error_code MakeFolders(const std::filesystem::path& folder)
-{
-    std::error_code error;
-    if (std::filesystem::is_directory(folder, error))
-        return {};
-    if (folder.has_parent_path() && folder.parent_path() != folder)
-        if (const std::error_code parentError = MakeFolders(folder.parent_path()))
-            return parentError;
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return {errno, std::generic_category()};
-    if (!std::filesystem::is_directory(folder, error))
-        return error ? error : std::make_error_code(std::errc::not_a_directory);
-    return {};
 }
 
 }  // namespace
@@ -73,7 +59,7 @@ QString EnterStateFolder()
     if (folder.empty())
         return QString::fromUtf8("找不到用户的状态文件夹：HOME 与 XDG_STATE_HOME 都不是绝对路径。");
     const QString name = QString::fromStdString(folder.string());
-    if (const std::error_code error = MakeFolders(folder))
+    if (const std::error_code error = util::MakePrivateFolders(folder))
         return QString::fromUtf8("无法创建文件夹 %1：%2").arg(name, QString::fromLocal8Bit(error.message()));
     if (::chdir(folder.c_str()) != 0)
         return QString::fromUtf8("无法进入文件夹 %1：%2").arg(name, QString::fromLocal8Bit(std::strerror(errno)));

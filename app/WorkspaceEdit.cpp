@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,9 +19,11 @@
 #include <numeric>
 #include <string>
 
+#include "app/SharedTextMimeData.h"
 #include "app/TextBinding.h"
 #include "app/WorkspaceEditAccessible.h"
 #include "editor/TextCells.h"
+#include "util/Progress.h"
 #include "util/TwoHalves.h"
 #include "util/Utf.h"
 
@@ -37,7 +40,6 @@ using editor::kTabCells;
 using editor::PosAtColumn;
 using editor::RowCells;
 using editor::WithCrLfBreaks;
-using editor::WithLfBreaks;
 using editor::WrapRowCount;
 using editor::WrapRows;
 
@@ -137,6 +139,8 @@ void WorkspaceEdit::Adopt(PreparedText& prepared)
     // prepared now holds the text before, which assistive technologies hear replaced.
     NotifyAccessibleTextReplaced(this, prepared.buffer.Text(), m_buffer.Text());
     NotifySelectionMoved();
+    if (m_changed)
+        m_changed();
 }
 
 void WorkspaceEdit::Pull(util::SharedText& field) const
@@ -196,13 +200,13 @@ std::u16string_view WorkspaceEdit::SelectedText() const
 
 void WorkspaceEdit::InsertText(std::u16string_view text)
 {
-    ReplaceSelection(WithCrLfBreaks(text), EditKind::Other);
+    ReplaceRange(SelectionStart(), SelectionEnd(), text, EditKind::Other, Breaks::FromElsewhere);
 }
 
 void WorkspaceEdit::ReplaceText(std::size_t from, std::size_t to, std::u16string_view text)
 {
     to = std::min(to, m_buffer.Size());
-    ReplaceRange(std::min(from, to), to, WithCrLfBreaks(text), EditKind::Other);
+    ReplaceRange(std::min(from, to), to, text, EditKind::Other, Breaks::FromElsewhere);
 }
 
 std::pair<std::size_t, std::size_t> WorkspaceEdit::RowSpanAt(std::size_t pos) const
@@ -284,16 +288,30 @@ void WorkspaceEdit::Relayout()
     SumLines();
 }
 
-// Re-measures the lines that an edit changed; the lines after them only move.
-void WorkspaceEdit::UpdateLines(const EditBuffer::LineChange& change)
+// Measures the lines that an edit made (on any thread).
+std::vector<std::size_t> WorkspaceEdit::MeasureChangedLines(const EditBuffer& buffer,
+                                                            const EditBuffer::LineChange& change, bool wrap,
+                                                            std::size_t cells)
 {
     std::vector<std::size_t> fresh(change.inserted);
     for (std::size_t i = 0; i < change.inserted; ++i)
-        fresh[i] = LineSize(change.first + i);
+        fresh[i] = MeasureLine(buffer, change.first + i, wrap, cells);
+    return fresh;
+}
+
+// Puts the sizes of the lines that an edit made in place of those it removed; the lines after
+// them only move.
+void WorkspaceEdit::UpdateLines(const EditBuffer::LineChange& change, const std::vector<std::size_t>& fresh)
+{
     const auto first = m_lineSizes.begin() + static_cast<std::ptrdiff_t>(change.first);
     m_lineSizes.erase(first, first + static_cast<std::ptrdiff_t>(change.removed));
     m_lineSizes.insert(m_lineSizes.begin() + static_cast<std::ptrdiff_t>(change.first), fresh.begin(), fresh.end());
     SumLines();
+}
+
+void WorkspaceEdit::UpdateLines(const EditBuffer::LineChange& change)
+{
+    UpdateLines(change, MeasureChangedLines(m_buffer, change, m_wrap, m_layoutCells));
 }
 
 // The sums over all lines are plain passes over one number per line, cheap next to measuring
@@ -675,25 +693,83 @@ void WorkspaceEdit::scrollContentsBy(int, int)
 
 // ---- editing -----------------------------------------------------------------------------------
 
-void WorkspaceEdit::ReplaceRange(std::size_t from, std::size_t to, std::u16string_view with, EditKind kind)
+bool WorkspaceEdit::IsLongChange(std::size_t from, std::size_t to, std::size_t withUnits) const
 {
-    if (from == to && with.empty())
+    // What the change reads or writes besides moving the text after it: the whole text when
+    // others hold it too (it is copied first), the removed and the inserted units, and the lines
+    // it touches, which are measured again.
+    const std::size_t copied = m_buffer.Shared().HeldElsewhere() ? m_buffer.Size() : 0;
+    const std::size_t touched = m_buffer.LineEnd(m_buffer.LineOf(to)) - m_buffer.LineStart(m_buffer.LineOf(from));
+    return copied + touched + withUnits >= kLongChangeUnits;
+}
+
+void WorkspaceEdit::ReplaceRange(std::size_t from, std::size_t to, std::u16string_view text, EditKind kind,
+                                 Breaks breaks)
+{
+    if (from == to && text.empty())
         return;
     if (m_locked) {
         QApplication::beep();
         return;
     }
-    const std::u16string removed = QAccessible::isActive() ? m_buffer.Text().substr(from, to - from) : std::u16string();
-    UpdateLines(m_history.Replace(m_buffer, from, to, with, m_anchor, m_caret, kind));
+    // Everything whose time grows with the text or the change, done on the buffer given.
+    const bool listening = QAccessible::isActive();
+    const std::size_t anchor = m_anchor;
+    const std::size_t caret = m_caret;
+    const std::size_t cells = m_layoutCells;
+    std::u16string converted;
+    std::u16string_view with = text;
+    std::u16string removed;
+    EditBuffer::LineChange lines;
+    std::vector<std::size_t> sizes;
+    std::size_t insertedUnits = 0;
+    const auto change = [&](EditBuffer& buffer) {
+        if (breaks == Breaks::FromElsewhere) {
+            converted = WithCrLfBreaks(text);
+            with = converted;
+        }
+        if (listening)
+            removed = buffer.Text().substr(from, to - from);
+        lines = m_history.Replace(buffer, from, to, with, anchor, caret, kind);
+        sizes = MeasureChangedLines(buffer, lines, m_wrap, cells);
+        insertedUnits = with.size();
+        if (!listening)
+            std::u16string().swap(converted);  // freed on this thread: nobody reads it again
+    };
+    if (m_beforeEdit)
+        m_beforeEdit();
+    if (m_runLongWork && IsLongChange(from, to, text.size())) {
+        // A big change runs as the window's long work: the control is locked meanwhile and keeps
+        // showing its text, which the worker's copy shares until the change copies it.
+        std::optional<EditBuffer> changed;
+        m_runLongWork([&] {
+            util::PassPointOfNoReturn();  // the control's own undo has no way back from half a change
+            changed.emplace(m_buffer);
+            change(*changed);
+        });
+        if (!changed)
+            return;  // the window was busy: nothing changed
+        std::swap(m_buffer, *changed);
+    } else {
+        change(m_buffer);
+    }
+    // A resize while the work ran laid the old text out at another width: all lines again.
+    if (cells != m_layoutCells)
+        Relayout();
+    else
+        UpdateLines(lines, sizes);
     ++m_revision;
     m_highlights.reset();
     m_typed = true;
-    m_anchor = m_caret = from + with.size();
+    m_anchor = m_caret = from + insertedUnits;
     m_goalColumn = -1;
     EnsureCaretVisible();
     RestartBlink();
-    NotifyAccessibleTextChanged(this, from, removed, with);
+    if (listening)
+        NotifyAccessibleTextChanged(this, from, removed, with);
     NotifySelectionMoved();
+    if (m_changed)
+        m_changed();
 }
 
 void WorkspaceEdit::ReplaceSelection(std::u16string_view with, EditKind kind)
@@ -715,6 +791,8 @@ void WorkspaceEdit::Undo()
         QApplication::beep();
         return;
     }
+    if (m_beforeEdit)
+        m_beforeEdit();
     ShowUndoneOrRedone(m_history.Undo(m_buffer));
 }
 
@@ -724,6 +802,8 @@ void WorkspaceEdit::Redo()
         QApplication::beep();
         return;
     }
+    if (m_beforeEdit)
+        m_beforeEdit();
     ShowUndoneOrRedone(m_history.Redo(m_buffer));
 }
 
@@ -738,12 +818,35 @@ void WorkspaceEdit::ShowUndoneOrRedone(const std::optional<editor::EditHistory::
     EnsureCaretVisible();
     NotifyAccessibleTextChanged(this, applied->from, applied->removed, applied->inserted);
     NotifySelectionMoved();
+    if (m_changed)
+        m_changed();
 }
 
 void WorkspaceEdit::Copy() const
 {
     if (m_anchor != m_caret)
-        QGuiApplication::clipboard()->setText(ToQString(WithLfBreaks(SelectedText())));
+        QGuiApplication::clipboard()->setMimeData(SelectionForClipboard());
+}
+
+SharedTextMimeData* WorkspaceEdit::SelectionForClipboard() const
+{
+    return new SharedTextMimeData(m_buffer.Shared(), SelectionStart(), SelectionEnd());
+}
+
+void WorkspaceEdit::PasteFrom(QClipboard::Mode mode)
+{
+    const QMimeData* offered = QGuiApplication::clipboard()->mimeData(mode);
+    if (!offered)
+        return;
+    // Text this program put there is taken as it is, without making the plain text first.
+    if (const auto* own = dynamic_cast<const SharedTextMimeData*>(offered)) {
+        if (!own->Range().empty())
+            InsertText(own->Range());
+        return;
+    }
+    const QString text = offered->text();
+    if (!text.isEmpty())
+        InsertText(ToU16View(text));
 }
 
 void WorkspaceEdit::Cut()
@@ -756,16 +859,23 @@ void WorkspaceEdit::Cut()
 
 void WorkspaceEdit::Paste()
 {
-    const QString text = QGuiApplication::clipboard()->text();
-    if (!text.isEmpty())
-        InsertText(ToU16View(text));
+    PasteFrom(QClipboard::Clipboard);
+}
+
+bool WorkspaceEdit::HasClipboardText()
+{
+    // Without reading the text, which may be a whole big text handed over lazily.
+    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+    if (const auto* own = dynamic_cast<const SharedTextMimeData*>(offered))
+        return !own->Range().empty();
+    return offered && offered->hasText();
 }
 
 void WorkspaceEdit::UpdateSelectionClipboard() const
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (clipboard->supportsSelection() && m_anchor != m_caret)
-        clipboard->setText(ToQString(WithLfBreaks(SelectedText())), QClipboard::Selection);
+        clipboard->setMimeData(SelectionForClipboard(), QClipboard::Selection);
 }
 
 // ---- caret movement -----------------------------------------------------------------------------
@@ -938,7 +1048,8 @@ bool WorkspaceEdit::focusNextPrevChild(bool next)
 void WorkspaceEdit::inputMethodEvent(QInputMethodEvent* event)
 {
     if (!event->commitString().isEmpty())
-        ReplaceSelection(WithCrLfBreaks(ToU16View(event->commitString())), EditKind::Typing);
+        ReplaceRange(SelectionStart(), SelectionEnd(), ToU16View(event->commitString()), EditKind::Typing,
+                     Breaks::FromElsewhere);
     m_preedit = event->preeditString();
     event->accept();
     viewport()->update();
@@ -979,10 +1090,8 @@ void WorkspaceEdit::mousePressEvent(QMouseEvent* event)
         m_dragging = true;
         viewport()->update();
     } else if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-        const QString text = QGuiApplication::clipboard()->text(QClipboard::Selection);
         MoveCaret(HitTest(event->position()), false);
-        if (!text.isEmpty())
-            InsertText(ToU16View(text));
+        PasteFrom(QClipboard::Selection);
         viewport()->update();
     }
 }
@@ -1095,13 +1204,16 @@ void WorkspaceEdit::contextMenuEvent(QContextMenuEvent* event)
 {
     const bool hasSelection = m_anchor != m_caret;
     QMenu menu(this);
-    menu.addAction(ToQString(u"撤消(&U)"), this, &WorkspaceEdit::Undo)->setEnabled(m_history.UndoCount() != 0);
-    menu.addAction(ToQString(u"恢复(&R)"), this, &WorkspaceEdit::Redo)->setEnabled(m_history.RedoCount() != 0);
+    // While locked, a change of the text may be under way on the window's worker: its own undo
+    // is not looked at.
+    menu.addAction(ToQString(u"撤消(&U)"), this, &WorkspaceEdit::Undo)
+        ->setEnabled(!m_locked && m_history.UndoCount() != 0);
+    menu.addAction(ToQString(u"恢复(&R)"), this, &WorkspaceEdit::Redo)
+        ->setEnabled(!m_locked && m_history.RedoCount() != 0);
     menu.addSeparator();
     menu.addAction(ToQString(u"剪切(&T)"), this, &WorkspaceEdit::Cut)->setEnabled(hasSelection);
     menu.addAction(ToQString(u"复制(&C)"), this, &WorkspaceEdit::Copy)->setEnabled(hasSelection);
-    menu.addAction(ToQString(u"粘贴(&P)"), this, &WorkspaceEdit::Paste)
-        ->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+    menu.addAction(ToQString(u"粘贴(&P)"), this, &WorkspaceEdit::Paste)->setEnabled(HasClipboardText());
     menu.addAction(ToQString(u"删除(&D)"), this, [this] { ReplaceSelection(u"", EditKind::Other); })
         ->setEnabled(hasSelection);
     menu.addSeparator();

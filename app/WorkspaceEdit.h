@@ -19,6 +19,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QClipboard>
 #include <QList>
 #include <QString>
 
@@ -43,6 +44,8 @@ class QMouseEvent;
 class QPainter;
 
 namespace app {
+
+class SharedTextMimeData;
 
 class WorkspaceEdit : public QAbstractScrollArea, public workspace::IEditControl {
 public:
@@ -79,6 +82,14 @@ public:
     // While long work reads the text, nothing may change it: typing, pasting, the control's own
     // undo and drops are refused (with a beep); moving the caret and selecting still work.
     void SetLocked(bool locked) { m_locked = locked; }
+    // Runs a function as the window's long work (on a worker, the window painting meanwhile, the
+    // control locked) and returns when it has ended; it does not run it when other work runs.
+    // Changes that copy, move or measure many units go through it, so that typing into, pasting
+    // into or deleting from a big text never holds the window. Without it they run at once.
+    using LongWorkRunner = std::function<void(const std::function<void()>&)>;
+    void SetLongWorkRunner(LongWorkRunner run) { m_runLongWork = std::move(run); }
+    // From this many units read or written (util::kHalvesUnits twice), a change is long work.
+    static constexpr std::size_t kLongChangeUnits = std::size_t{8} << 20;
     bool Locked() const { return m_locked; }
 
     // IEditControl, in workspace positions.
@@ -125,6 +136,13 @@ public:
     void ReplaceText(std::size_t from, std::size_t to, std::u16string_view text);
     // Scrolls so that pos is on screen; the selection stays.
     void ScrollTo(std::size_t pos);
+    // Told before the control changes its text in place (typing, a paste, its own undo), and
+    // after every change of the text it shows (those, and a pushed text).
+    void SetChangeListeners(std::function<void()> beforeEdit, std::function<void()> changed)
+    {
+        m_beforeEdit = std::move(beforeEdit);
+        m_changed = std::move(changed);
+    }
     // Matches of the find bar, drawn behind the text: sorted, without overlaps, shared with the
     // bar (a big text may have millions). Any change of the text clears them (their places would
     // be wrong).
@@ -179,6 +197,10 @@ private:
     void UpdateMetrics();
     void Relayout();
     void UpdateLines(const editor::EditBuffer::LineChange& change);
+    void UpdateLines(const editor::EditBuffer::LineChange& change, const std::vector<std::size_t>& fresh);
+    static std::vector<std::size_t> MeasureChangedLines(const editor::EditBuffer& buffer,
+                                                        const editor::EditBuffer::LineChange& change, bool wrap,
+                                                        std::size_t cells);
     void SumLines();
     std::size_t LineSize(std::size_t line) const;  // cells, or wrapped rows
     static std::size_t MeasureLine(const editor::EditBuffer& buffer, std::size_t line, bool wrap, std::size_t cells);
@@ -212,8 +234,12 @@ private:
     std::size_t MotionTarget(Motion motion, bool select);
     bool EditByKey(const QKeyEvent* event);
 
-    // Editing: every change of the text goes through ReplaceRange.
-    void ReplaceRange(std::size_t from, std::size_t to, std::u16string_view with, editor::EditKind kind);
+    // Editing: every change of the text goes through ReplaceRange. Text from elsewhere (the
+    // clipboard, an input method, a drop) gets CR LF line breaks there.
+    enum class Breaks { AsTheyAre, FromElsewhere };
+    void ReplaceRange(std::size_t from, std::size_t to, std::u16string_view with, editor::EditKind kind,
+                      Breaks breaks = Breaks::AsTheyAre);
+    bool IsLongChange(std::size_t from, std::size_t to, std::size_t withUnits) const;
     void ReplaceSelection(std::u16string_view with, editor::EditKind kind);
     void DeleteOrSelection(std::size_t otherEnd);
     void ShowUndoneOrRedone(const std::optional<editor::EditHistory::Applied>& applied);
@@ -222,6 +248,11 @@ private:
     void EnsureCaretVisible();
     void RestartBlink();
     void UpdateSelectionClipboard() const;
+    // The selection for the clipboard or the primary selection, shared rather than copied.
+    SharedTextMimeData* SelectionForClipboard() const;
+    // Types the text of the clipboard or the primary selection over the selection.
+    void PasteFrom(QClipboard::Mode mode);
+    static bool HasClipboardText();
     // A press soon after a double click, near it: a triple click, which selects the line.
     bool IsTripleClick(const QMouseEvent* event);
     void SelectLine(std::size_t pos);
@@ -242,6 +273,8 @@ private:
     void PaintDropCaret(QPainter& painter) const;
 
     editor::EditBuffer m_buffer;
+    std::function<void()> m_beforeEdit;
+    std::function<void()> m_changed;
     bool m_wrap;
     bool m_typed = false;
     bool m_locked = false;
@@ -273,6 +306,7 @@ private:
     mutable std::vector<std::size_t> m_cachedRows;
 
     editor::EditHistory m_history;
+    LongWorkRunner m_runLongWork;
 
     QBasicTimer m_blink;
     bool m_caretShown = true;

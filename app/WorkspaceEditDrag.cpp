@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "app/SharedTextMimeData.h"
 #include "app/TextBinding.h"
 #include "app/WorkspaceEdit.h"
 
@@ -19,7 +20,6 @@ namespace app {
 
 using editor::EditKind;
 using editor::WithCrLfBreaks;
-using editor::WithLfBreaks;
 
 // ---- the changes a drop makes --------------------------------------------------------------------
 
@@ -106,15 +106,13 @@ bool WorkspaceEdit::ReleaseInSelection(const QMouseEvent* event)
     return true;
 }
 
-// The selection goes out as plain text with LF line breaks, as Copy puts it on the clipboard. A
+// The selection goes out as Copy puts it on the clipboard (plain text with LF line breaks). A
 // drop within the control moves it there itself; other programs get a copy: the text stays here
 // whatever they do with it.
 void WorkspaceEdit::StartDrag()
 {
-    auto* mime = new QMimeData;
-    mime->setText(ToQString(WithLfBreaks(SelectedText())));
     auto* drag = new QDrag(this);  // Qt deletes it when the drag has ended
-    drag->setMimeData(mime);
+    drag->setMimeData(SelectionForClipboard());
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
     m_dropPos.reset();
     viewport()->update();

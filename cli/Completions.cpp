@@ -25,6 +25,7 @@ constexpr OptionInfo kOptions[] = {
     {"", "raw", false, "keep line breaks as they are"},
     {"", "from", true, "regex-find: search from the selection end N"},
     {"", "encoding", true, "ascii-hex, hex-to-char, length: the encoding of the bytes", true},
+    {"", "to", true, "the encoding of the output", true},
     {"h", "help", false, "print the help and exit"},
     {"V", "version", false, "print the version and exit"},
 };
@@ -131,7 +132,7 @@ _orvitools_cli()
         if [[ -z $ended ]]; then
             case $word in
                 --) ended=1; continue ;;
-                --from | --encoding) ((i++)); continue ;;
+                --from | --encoding | --to) ((i++)); continue ;;
                 -*) continue ;;
             esac
         fi

@@ -45,6 +45,7 @@ private:
     bool AskYesNo(const std::u16string&) override { return false; }
     int AskChoice(const std::u16string&, const std::vector<std::u16string>&) override { return -1; }
     std::u16string AskOpenFile() override { return m_openFileAnswer; }
+    std::optional<workspace::SaveAsChoice> AskSaveAs(const workspace::SaveAsChoice&) override { return std::nullopt; }
     void Beep() override {}  // a find without a match reports why in its result
 };
 

@@ -103,9 +103,9 @@ std::optional<std::u16string> DecodeInput(std::string_view bytes, bool raw, std:
     return text;
 }
 
-// The text as UTF-8 on fd (CR LF as LF unless raw), a piece at a time. A piece never ends
+// The text in encoding on fd (CR LF as LF unless raw), a piece at a time. A piece never ends
 // between the two units of a surrogate pair, so each encodes as in the whole text.
-bool WriteText(int fd, std::u16string_view text, bool raw)
+bool WriteText(int fd, std::u16string_view text, bool raw, util::Encoding encoding, std::size_t* unmappable)
 {
     std::u16string piece;
     std::string bytes;
@@ -119,7 +119,7 @@ bool WriteText(int fd, std::u16string_view text, bool raw)
         else
             AppendShellLineBreaks(text, start, end, piece);
         bytes.clear();
-        util::AppendUtf8(piece, bytes);
+        util::AppendEncodedText(piece, encoding, bytes, unmappable);
         if (!util::WriteAll(fd, bytes))
             return false;
         start = end;

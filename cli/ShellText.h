@@ -9,14 +9,18 @@
 #include <string>
 #include <string_view>
 
+#include "util/Encoding.h"
+
 namespace cli {
 
 // Decodes strict UTF-8 bytes into the workspace text (LF not after CR becomes CR LF unless raw).
 // nullopt, with the offset of the first ill-formed sequence in badOffset, when they are not UTF-8.
 std::optional<std::u16string> DecodeInput(std::string_view bytes, bool raw, std::size_t& badOffset);
 
-// Writes the text as UTF-8 to fd (CR LF as LF unless raw); false with errno set when a write fails.
-bool WriteText(int fd, std::u16string_view text, bool raw);
+// Writes the text to fd in encoding (CR LF as LF unless raw); false with errno set when a write
+// fails. *unmappable, when given, counts the characters the encoding cannot hold (written "?").
+bool WriteText(int fd, std::u16string_view text, bool raw, util::Encoding encoding = util::Encoding::Utf8,
+               std::size_t* unmappable = nullptr);
 
 // ascii-hex in UTF-8 of input that is UTF-8: the text's bytes are the input's own (LF as CR LF
 // unless raw, up to the first NUL), so their hex digits are written to fd a piece at a time

@@ -17,116 +17,6 @@ namespace cli {
 
 namespace {
 
-// --- UTF-8 check --------------------------------------------------------------------------------
-// Strict UTF-8 (the well-formed sequences of Unicode's table 3-7, as util::FromUtf8 takes them) as
-// a DFA whose transitions for one byte are packed in one 64-bit row: each state is a bit offset
-// and its 6 bits in the row hold the next state. A load and a shift per byte and no branch, so the
-// check keeps its speed on any mix of ASCII and multi-byte text.
-enum : unsigned {
-    kAccept = 0,
-    kReject = 6,
-    kOneMore = 12,  // one continuation byte to go
-    kTwoMore = 18,
-    kThreeMore = 24,
-    kAfterE0 = 30,  // the second byte must be A0..BF (no overlong form)
-    kAfterED = 36,  // 80..9F (no surrogate)
-    kAfterF0 = 42,  // 90..BF (no overlong form)
-    kAfterF4 = 48,  // 80..8F (nothing above U+10FFFF)
-};
-constexpr unsigned kStates[] = {kAccept,  kReject,  kOneMore, kTwoMore, kThreeMore,
-                                kAfterE0, kAfterED, kAfterF0, kAfterF4};
-
-constexpr bool Between(unsigned b, unsigned low, unsigned high)
-{
-    return b >= low && b <= high;
-}
-
-constexpr unsigned NextState(unsigned state, unsigned b)
-{
-    switch (state) {
-    case kAccept:
-        if (b < 0x80)
-            return kAccept;
-        if (Between(b, 0xC2, 0xDF))
-            return kOneMore;
-        if (b == 0xE0)
-            return kAfterE0;
-        if (b == 0xED)
-            return kAfterED;
-        if (Between(b, 0xE1, 0xEF))
-            return kTwoMore;
-        if (b == 0xF0)
-            return kAfterF0;
-        if (b == 0xF4)
-            return kAfterF4;
-        if (Between(b, 0xF1, 0xF3))
-            return kThreeMore;
-        return kReject;
-    case kOneMore: return Between(b, 0x80, 0xBF) ? kAccept : kReject;
-    case kTwoMore: return Between(b, 0x80, 0xBF) ? kOneMore : kReject;
-    case kThreeMore: return Between(b, 0x80, 0xBF) ? kTwoMore : kReject;
-    case kAfterE0: return Between(b, 0xA0, 0xBF) ? kOneMore : kReject;
-    case kAfterED: return Between(b, 0x80, 0x9F) ? kOneMore : kReject;
-    case kAfterF0: return Between(b, 0x90, 0xBF) ? kTwoMore : kReject;
-    case kAfterF4: return Between(b, 0x80, 0x8F) ? kTwoMore : kReject;
-    default: return kReject;
-    }
-}
-
-constexpr std::array<std::uint64_t, 256> MakeUtf8Rows()
-{
-    std::array<std::uint64_t, 256> rows{};
-    for (unsigned b = 0; b < 256; ++b)
-        for (const unsigned state : kStates)
-            rows[b] |= std::uint64_t{NextState(state, b)} << state;
-    return rows;
-}
-
-constexpr std::array<std::uint64_t, 256> kUtf8Rows = MakeUtf8Rows();
-
-// On x86-64 the check is built twice, and the processor picks at start-up: BMI2's shift takes its
-// count from any register, where the base instruction set's needs it in CL, which costs a move per
-// byte and ties the four chains below to one register.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define ORVITOOLS_SHIFT_CLONES __attribute__((target_clones("default", "bmi2")))
-#else
-#define ORVITOOLS_SHIFT_CLONES
-#endif
-
-// True when bytes is whole UTF-8 sequences. The block is cut into four parts, each starting on a
-// byte that is not a continuation byte, and the four run through the DFA side by side: a step
-// waits only for the previous step of its own part, so the parts share the processor's cycles.
-// Each part is whole sequences exactly when the block is.
-// The offset of a fault comes from util::FromUtf8, the decoder of the whole-text path, so both
-// paths report the same byte.
-ORVITOOLS_SHIFT_CLONES bool IsWholeUtf8(const unsigned char* bytes, std::size_t size)
-{
-    constexpr std::size_t kParts = 4;
-    std::size_t begin[kParts + 1];
-    begin[0] = 0;
-    begin[kParts] = size;
-    for (std::size_t k = 1; k < kParts; ++k) {
-        std::size_t at = std::max(begin[k - 1], size / kParts * k);
-        while (at < size && (bytes[at] & 0xC0) == 0x80)
-            ++at;
-        begin[k] = at;
-    }
-    std::size_t common = size;
-    for (std::size_t k = 0; k < kParts; ++k)
-        common = std::min(common, begin[k + 1] - begin[k]);
-    std::uint64_t state[kParts] = {kAccept, kAccept, kAccept, kAccept};
-    for (std::size_t i = 0; i < common; ++i)
-        for (std::size_t k = 0; k < kParts; ++k)
-            state[k] = kUtf8Rows[bytes[begin[k] + i]] >> (state[k] & 63);
-    bool whole = true;
-    for (std::size_t k = 0; k < kParts; ++k) {
-        for (std::size_t i = begin[k] + common; i < begin[k + 1]; ++i)
-            state[k] = kUtf8Rows[bytes[i]] >> (state[k] & 63);
-        whole = whole && (state[k] & 63) == kAccept;
-    }
-    return whole;
-}
-
 // --- the transformation -------------------------------------------------------------------------
 // The most bytes a block of n input bytes can give: a two-byte sequence may become three.
 std::size_t MaxOutput(std::size_t n)
@@ -292,20 +182,14 @@ StreamOutcome ForEachBlock(const Reader& read, bool raw, bool eager, std::size_t
 
 StreamOutcome CheckUtf8(const unsigned char* block, std::size_t size, std::uint64_t offset)
 {
-    if (IsWholeUtf8(block, size))
+    const std::optional<std::size_t> bad =
+        util::FindUtf8Error(std::string_view(reinterpret_cast<const char*>(block), size));
+    if (!bad)
         return {};
-    std::size_t badOffset = 0;
-    if (util::FromUtf8(std::string_view(reinterpret_cast<const char*>(block), size), &badOffset))
-        return {};  // the decoder has the last word
-    return {StreamOutcome::Status::InvalidUtf8, offset + badOffset, 0};
+    return {StreamOutcome::Status::InvalidUtf8, offset + *bad, 0};
 }
 
 }  // namespace
-
-bool IsUtf8(std::string_view bytes)
-{
-    return IsWholeUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-}
 
 std::size_t Utf8BlockEnd(std::string_view block)
 {

@@ -15,10 +15,6 @@
 
 namespace cli {
 
-// True when bytes is strict UTF-8 (whole sequences, as util::FromUtf8 takes them); the fast check
-// of every block.
-bool IsUtf8(std::string_view bytes);
-
 // Where to end a block of bytes that more bytes follow, so that no UTF-8 sequence is cut: before
 // a lead byte among the last three bytes (its sequence may go on past the block). A sequence
 // starting earlier has at most four bytes and so ends within the block. Cutting anywhere by this

@@ -27,6 +27,7 @@
 
 #include "cli/Dispatcher.h"
 #include "cli/ShellText.h"
+#include "cli/Transcoding.h"
 #include "cli/UnitwiseStream.h"
 #include "ops/HexOps.h"
 #include "util/Encoding.h"
@@ -40,19 +41,25 @@ constexpr int kExitUsage = 2;
 
 void PrintOperations(std::FILE* out)
 {
-    std::fprintf(out, "Usage: orvitools-cli OPERATION [ARGUMENTS] [--raw] [--encoding NAME]\n\n"
+    std::fprintf(out, "Usage: orvitools-cli OPERATION [ARGUMENTS] [--raw] [--encoding NAME] [--from NAME|auto]\n"
+                      "                    [--to NAME]\n"
+                      "   or: orvitools-cli detect-encoding FILE...\n\n"
                       "Reads standard input as UTF-8, runs the operation on it as the OrviTools window\n"
                       "does, and writes the resulting text. --raw keeps line breaks as they are\n"
                       "(otherwise LF is read as CR LF and CR LF written as LF).\n\n"
                       "Options:\n"
                       "  --raw                                keep line breaks as they are\n"
                       "  --from N                             regex-find: search from the selection end N\n"
+                      "  --from NAME|auto                     the encoding of standard input (default UTF-8;\n"
+                      "                                       auto: detected from its bytes)\n"
+                      "  --to NAME                            the encoding of the output (default UTF-8)\n"
                       "  --encoding NAME                      ascii-hex, hex-to-char, length: the encoding of\n"
                       "                                       the bytes (default windows-936, code page 936)\n"
                       "  -h, --help                           print this help and exit\n"
                       "  -V, --version                        print the version and exit\n"
                       "  --                                   end of the options: every word after it is\n"
                       "                                       the operation or an argument\n"
+                      "\ndetect-encoding prints FILE: NAME for each file, NAME the encoding its bytes are in.\n"
                       "\nOperations:\n");
     for (const cli::OperationInfo& op : cli::Operations()) {
         std::string head(op.name);
@@ -143,9 +150,9 @@ bool AddsFinalNewline(bool raw)
     return !raw && ::isatty(STDOUT_FILENO) == 1;
 }
 
-bool WriteFinalNewline(std::u16string_view output)
+bool WriteFinalNewline(std::u16string_view output, util::Encoding encoding)
 {
-    return output.empty() || output.back() == u'\n' || util::WriteAll(STDOUT_FILENO, "\n");
+    return output.empty() || output.back() == u'\n' || cli::WriteText(STDOUT_FILENO, u"\n", true, encoding);
 }
 
 int UnknownEncoding(const std::string& name)
@@ -220,6 +227,8 @@ int RunMain(int argc, char** argv)
     std::optional<std::size_t> from;
     bool optionsEnded = false;
     std::optional<std::string> encodingName;
+    std::optional<std::string> fromName;  // --from NAME|auto: standard input's encoding
+    std::optional<std::string> toName;    // --to NAME: the output's
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (optionsEnded) {
@@ -246,11 +255,20 @@ int RunMain(int argc, char** argv)
             if (i + 1 >= argc)
                 return UsageError("--from needs a number");
             const std::string number = argv[++i];
+            if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+                fromName = number;  // not a number: an encoding
+                continue;
+            }
             std::size_t value = 0;
             const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
             if (error != std::errc() || end != number.data() + number.size())
                 return UsageError("--from needs a number, not '" + number + "'");
             from = value;
+        } else if (word == "--to" || word.starts_with("--to=") || word.starts_with("--from=")) {
+            if (word == "--to" && i + 1 >= argc)
+                return UsageError("--to needs an encoding name");
+            std::optional<std::string>& name = word.starts_with("--from=") ? fromName : toName;
+            name = word == "--to" ? std::string(argv[++i]) : word.substr(word.find('=') + 1);
         } else if (LooksLikeOption(word)) {
             return UsageError("unknown option '" + word + "'");
         } else {
@@ -259,6 +277,28 @@ int RunMain(int argc, char** argv)
     }
     if (words.empty())
         return UsageError("no operation given");
+    if (words.front() == "detect-encoding") {
+        if (words.size() < 2)
+            return UsageError("detect-encoding takes one or more files");
+        return cli::DetectEncodingOfFiles(std::vector<std::string>(words.begin() + 1, words.end()));
+    }
+    std::optional<cli::InputEncoding> inputEncoding;
+    if (fromName) {
+        inputEncoding = cli::ParseInputEncoding(*fromName);
+        if (!inputEncoding)
+            return UnknownEncoding(*fromName);
+    }
+    util::Encoding outputEncoding = util::Encoding::Utf8;
+    if (toName) {
+        const std::optional<util::Encoding> found = util::FindEncoding(*toName);
+        if (!found)
+            return UnknownEncoding(*toName);
+        outputEncoding = *found;
+    }
+    // Other encodings than UTF-8 in or out take the whole-text path, which converts them.
+    const bool transcoding =
+        (inputEncoding && (inputEncoding->detect || inputEncoding->encoding != util::Encoding::Utf8)) ||
+        outputEncoding != util::Encoding::Utf8;
 
     const cli::OperationInfo* operation = cli::FindOperation(words.front());
     if (!operation)
@@ -288,9 +328,10 @@ int RunMain(int argc, char** argv)
         arguments[0] = cli::FromArgument((error ? std::filesystem::path(words[1]) : absolute).c_str());
     }
 
-    // On a terminal the result is made whole, so that its last character is known.
+    // On a terminal the result is made whole, so that its last character is known; other
+    // encodings than UTF-8 in or out take the whole-text path too, which converts them.
     const bool finalNewline = AddsFinalNewline(raw);
-    const bool wholeText = WholeTextForced() || finalNewline;
+    const bool wholeText = WholeTextForced() || finalNewline || transcoding;
     if (!wholeText) {
         if (const std::optional<cli::UnitImages> images = cli::DeriveUnitImages(*operation)) {
             const cli::StreamOutcome outcome =
@@ -309,7 +350,15 @@ int RunMain(int argc, char** argv)
         std::optional<std::string> input = ReadStandardInput();
         if (!input)
             return ReadFailure(errno);
-        if (operation->streamsHex && encoding == util::Encoding::Utf8 && !wholeText && cli::IsUtf8(*input))
+        if (inputEncoding) {
+            std::string error;
+            input = cli::InputAsUtf8(*input, *inputEncoding, &error);
+            if (!input) {
+                std::fprintf(stderr, "orvitools-cli: %s\n", error.c_str());
+                return kExitFailure;
+            }
+        }
+        if (operation->streamsHex && encoding == util::Encoding::Utf8 && !wholeText && util::IsUtf8(*input))
             return cli::WriteUtf8InputAsHex(STDOUT_FILENO, *input, raw) ? 0 : WriteFailure(errno);
         std::size_t badOffset = 0;
         std::optional<std::u16string> decoded = cli::DecodeInput(*input, raw, badOffset);
@@ -327,11 +376,14 @@ int RunMain(int argc, char** argv)
             std::fprintf(stderr, "orvitools-cli: %s\n", util::ToUtf8(cli::ToShellLineBreaks(result.error)).c_str());
         return kExitFailure;
     }
-    if (!cli::WriteText(STDOUT_FILENO, result.output, raw) ||
-        (operation->kind == cli::OperationKind::Find && !util::WriteAll(STDOUT_FILENO, "\n")) ||
-        (finalNewline && operation->kind != cli::OperationKind::Find && !WriteFinalNewline(result.output)))
+    std::size_t unmappableOut = 0;
+    if (!cli::WriteText(STDOUT_FILENO, result.output, raw, outputEncoding, &unmappableOut) ||
+        (operation->kind == cli::OperationKind::Find && !cli::WriteText(STDOUT_FILENO, u"\n", true, outputEncoding)) ||
+        (finalNewline && operation->kind != cli::OperationKind::Find &&
+         !WriteFinalNewline(result.output, outputEncoding)))
         return WriteFailure(errno);
     ReportUnmappable(result.unmappable, encoding);
+    ReportUnmappable(unmappableOut, outputEncoding);
     return 0;
 }
 

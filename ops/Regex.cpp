@@ -176,8 +176,6 @@ bool RegexReplace(std::u16string_view text, std::u16string_view pattern, std::u1
         return true;
     } catch (const std::bad_alloc&) {
         throw;  // the command reports running out of memory as such, with nothing changed
-    } catch (const util::Cancelled&) {
-        throw;  // neither a bad pattern nor a failed search: the caller stops the work
     } catch (const std::exception&) {
         return false;
     }
@@ -214,8 +212,6 @@ FindResult RegexFindInText(std::u16string_view activeText, std::size_t selection
         return {Status::Found, Selection{start + match.start, start + match.end}};
     } catch (const std::bad_alloc&) {
         throw;  // not "no match": the command reports running out of memory
-    } catch (const util::Cancelled&) {
-        throw;  // not "no match" either: the caller stops the work
     } catch (const std::exception&) {
         return {Status::Abandoned, {}};
     }

@@ -19,6 +19,8 @@ packages=(
   qt6-translations-l10n
   # the manual page; the checks of the desktop entry, the metainfo and the shell completions
   help2man desktop-file-utils appstream zsh fish
+  # the other encoding detectors that bench/detect-accuracy.sh measures beside ours, and iconv
+  uchardet python3-icu libc-bin
   # the Debian package (scripts/package.sh): dpkg-shlibdeps and its helpers
   dpkg-dev file
   # the packages' check (tests/package_test.sh)

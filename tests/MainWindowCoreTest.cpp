@@ -18,6 +18,8 @@
 
 #include "TempDir.h"
 #include "util/AtomicFile.h"
+#include "util/Utf.h"
+#include "tests/support/DetectionSamples.h"
 #include "tests/support/HeadlessWindow.h"
 
 namespace {
@@ -151,18 +153,18 @@ bool Mentions(const std::u16string& text, const std::string& name)
 TEST(MainWindowCoreFiles, UndecodableSavedTextIsSetAsideAndSaid)
 {
     TempDir dir(true);
-    const std::string gbk = "\xD6\xD0\xCE\xC4\xB2\xE2\xCA\xD4\n\xB5\xDA\xB6\xFE\xD0\xD0\n";  // 中文测试 第二行, GBK
+    const std::string gbk = "x\xFF\n";  // no encoding that detection could be sure of
     TempDir::Write(kText, gbk);
     HeadlessWindow window;
     StartUp(window);
-    ASSERT_EQ(window.m_controls.edit.substr(0, 2), u"\uFFFD\uFFFD");
+    ASSERT_EQ(window.m_controls.edit.substr(0, 2), u"x\uFFFD");
     window.ShowStartupNotices();
     ASSERT_EQ(window.m_dialogs.m_messages.size(), 1u);
     const std::vector<std::string> aside = OtherFiles(dir);
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(aside[0].rfind("OrviTools_Text.original-", 0), 0u) << aside[0];
     EXPECT_TRUE(Mentions(window.m_dialogs.m_messages[0], aside[0]));
-    EXPECT_TRUE(Mentions(window.m_dialogs.m_messages[0], "byte 1 is not valid UTF-8"));
+    EXPECT_TRUE(Mentions(window.m_dialogs.m_messages[0], "byte 2 is not valid UTF-8"));
     EXPECT_EQ(TempDir::Read(dir / aside[0]), gbk);
     EXPECT_FALSE(fs::exists(kText));
 
@@ -171,6 +173,44 @@ TEST(MainWindowCoreFiles, UndecodableSavedTextIsSetAsideAndSaid)
     EXPECT_TRUE(window.m_dialogs.m_questions.empty());
     EXPECT_EQ(TempDir::Read(kText), "new");
     EXPECT_EQ(TempDir::Read(dir / aside[0]), gbk);
+}
+
+// A saved text in GBK, found in a UTF-8 locale: detection is sure of it, so it loads as it is,
+// with a one-line note, and an unedited run leaves the file byte for byte; an edit the encoding
+// holds is saved in it too, one it cannot hold as UTF-8 with a byte-order mark.
+TEST(MainWindowCoreFiles, SavedTextInGbkRoundTripsByteForByte)
+{
+    const std::u16string text =
+        u"春天来了，城市边上的小河又开始流动起来。\r\n早上六点多，河边已经有不少人在散步、跑步。\r\n";
+    const std::string gbk = testsupport::IcuEncode(text, util::Encoding::CodePage936);
+    ASSERT_FALSE(gbk.empty());
+    struct Row {
+        const char* what;
+        std::u16string edited;  // empty: unedited
+        std::string saved;
+    };
+    const Row rows[] = {
+        {"unedited", u"", gbk},
+        {"edited within GBK", u"改过的文字", testsupport::IcuEncode(u"改过的文字", util::Encoding::CodePage936)},
+        {"edited beyond GBK", u"한국어", "\xEF\xBB\xBF" + util::ToUtf8(u"한국어")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir(true);
+        TempDir::Write(kText, gbk);
+        HeadlessWindow window;
+        StartUp(window);
+        EXPECT_EQ(window.m_controls.edit, text);
+        window.ShowStartupNotices();
+        ASSERT_EQ(window.m_dialogs.m_messages.size(), 1u);
+        EXPECT_TRUE(Mentions(window.m_dialogs.m_messages[0], "windows-936"))
+            << util::ToUtf8(window.m_dialogs.m_messages[0]);
+        EXPECT_TRUE(OtherFiles(dir).empty());
+        if (!row.edited.empty())
+            window.m_controls.edit = row.edited;
+        EXPECT_TRUE(window.SaveForClosing(workspace::CloseMode::AskUser));
+        EXPECT_EQ(TempDir::Read(kText), row.saved);
+    }
 }
 
 // A text with a byte-order mark loads as what it is and is saved back in the same form.

@@ -86,7 +86,7 @@ TEST(ShellText, WritesTextBackAsTheShellHasIt)
         {"raw keeps CR LF", u"a\r\nb", true, "a\r\nb"},
         {"a pair across a piece's end", longText + u"😀", false, std::string(32767, 'a') + "\xF0\x9F\x98\x80"},
         {"CR LF across a piece's end", longText + u"\r\nz", false, std::string(32767, 'a') + "\nz"},
-        {"a lone surrogate has no UTF-8 form", u"x\xD800", false, "x\xEF\xBF\xBD"},
+        {"a lone surrogate has no UTF-8 form", u"x\xD800", false, "x?"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

@@ -1,4 +1,4 @@
-// The streaming path of orvitools-cli: its block check against the whole-text decoder, the
+// The streaming path of orvitools-cli: the UTF-8 check of its blocks against ICU's decoder, the
 // property it rests on, that each operation marked unitwise maps every unit on its own, and a
 // pipe's output coming as its input arrives.
 
@@ -20,6 +20,7 @@
 
 #include "cli/Dispatcher.h"
 #include "cli/UnitwiseStream.h"
+#include "util/IcuConverter.h"
 #include "util/Utf.h"
 
 namespace {
@@ -30,8 +31,9 @@ constexpr unsigned char kEdgeBytes[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F
 
 void ExpectSameVerdict(const std::string& bytes)
 {
-    const bool decoded = util::FromUtf8(bytes).has_value();
-    if (cli::IsUtf8(bytes) != decoded) {
+    // ICU's strict converter is the reference the one check of the program must agree with.
+    const bool decoded = util::IcuDecode("UTF-8", bytes, util::InvalidBytes::Fail).has_value();
+    if (util::IsUtf8(bytes) != decoded) {
         std::string hex;
         for (const char c : bytes) {
             char digits[4];

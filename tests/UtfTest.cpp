@@ -11,6 +11,7 @@ TEST(UtfTest, ToUtf8EncodesEachForm)
     struct Row {
         std::u16string text;
         std::string bytes;
+        std::size_t unmappable = 0;
     };
     const Row rows[] = {
         {u"", ""},
@@ -21,19 +22,20 @@ TEST(UtfTest, ToUtf8EncodesEachForm)
                         "def"},
         {u"\U0001F600", "\xF0\x9F\x98\x80"},
         {u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
-        // A lone surrogate has no UTF-8 form and becomes U+FFFD.
+        // A lone surrogate is no character: "?", as any encoding writes what it cannot hold.
         {u"a\xD800"
          u"b",
-         "a\xEF\xBF\xBD"
-         "b"},
-        {u"a\xDC00", "a\xEF\xBF\xBD"},
-        {u"abc\xD83D", "abc\xEF\xBF\xBD"},
-        {u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+         "a?b", 1},
+        {u"a\xDC00", "a?", 1},
+        {u"abc\xD83D", "abc?", 1},
+        {u"\xDE00\xD83D", "??", 2},
         {std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.bytes);
-        EXPECT_EQ(util::ToUtf8(row.text), row.bytes);
+        std::size_t unmappable = 0;
+        EXPECT_EQ(util::ToUtf8(row.text, util::Stage::Nested, &unmappable), row.bytes);
+        EXPECT_EQ(unmappable, row.unmappable);
     }
 }
 
@@ -112,7 +114,7 @@ TEST(UtfTest, AsciiRunsOfEveryLengthMeetOtherForms)
         {"two bytes", u"\u00E9", "\xC3\xA9"},
         {"three bytes", u"\u4E2D", "\xE4\xB8\xAD"},
         {"surrogate pair", u"\U0001F600", "\xF0\x9F\x98\x80"},
-        {"lone high surrogate", u"\xD83D", "\xEF\xBF\xBD"},
+        {"lone high surrogate", u"\xD83D", "?"},
         {"NUL", std::u16string(1, u'\0'), std::string(1, '\0')},
     };
     for (std::size_t run = 0; run <= 40; ++run) {

@@ -367,6 +367,62 @@ grep -q "unknown encoding 'klingon'" "$work/stderr" && grep -q '^  Shift_JIS$' "
 check encoding-without-name 2 '' 'abc' ascii-hex --encoding
 check encoding-for-another-operation 2 '' 'abc' upper --encoding UTF-8
 
+# --from and --to: standard input and the output in other encodings, as iconv's -f and -t; auto
+# detects the input's encoding; detect-encoding names each file's.
+# same_bytes NAME WANT_FILE INPUT_FILE ARGS...: the output is WANT_FILE's bytes, with status 0.
+same_bytes() {
+  local name=$1 want=$2 input=$3
+  shift 3
+  "$cli" "$@" <"$input" >"$work/got" 2>"$work/stderr"
+  local status=$?
+  if [[ $status != 0 ]] || ! cmp -s "$work/got" "$want"; then
+    printf 'FAIL %s: status %s, output %q, stderr %q\n' "$name" "$status" "$(xxd -p "$work/got")" \
+      "$(cat "$work/stderr")"
+    failures=$((failures + 1))
+  else
+    passes=$((passes + 1))
+  fi
+}
+printf '中文编码的测试，一行文字。\nabc\n' >"$work/zh.txt"
+printf '中文編碼的測試，一行文字。\nabc\n' >"$work/zh-hant.txt"
+printf 'これは日本語の文章です。\nabc\n' >"$work/ja.txt"
+printf '%s\n' '中文编码的测试，一行文字。' 'ABC' >"$work/zh-upper.txt"
+for pair in GBK:zh GB18030:zh BIG5:zh-hant SHIFT_JIS:ja UTF-16LE:zh UTF-16BE:ja; do
+  encoding=${pair%%:*} text=$work/${pair#*:}.txt
+  iconv -f UTF-8 -t "$encoding" "$text" >"$work/in.$encoding"
+  same_bytes "from-$encoding" "$text" "$work/in.$encoding" lower --from "$encoding"
+  same_bytes "from-auto-$encoding" "$text" "$work/in.$encoding" lower --from auto
+  same_bytes "to-$encoding" "$work/in.$encoding" "$text" lower --to "$encoding"
+done
+iconv -f UTF-8 -t GBK "$work/zh-upper.txt" >"$work/upper.gbk"
+same_bytes from-to-gbk "$work/upper.gbk" "$work/in.GBK" upper --from gbk --to gbk
+printf '\xef\xbb\xbfabc\n' >"$work/bom.txt"
+printf 'abc\n' >"$work/abc.txt"
+same_bytes from-auto-drops-the-mark "$work/abc.txt" "$work/bom.txt" lower --from auto
+check to-latin1-counts-what-it-cannot-hold 0 'X??Y' 'x中€y' upper --to latin1
+grep -q '2 character(s) cannot be held in ISO-8859-1' "$work/stderr" && passes=$((passes + 1)) ||
+  { echo "FAIL to-latin1: $(cat "$work/stderr")"; failures=$((failures + 1)); }
+check_error from-invalid-gbk 1 'standard input is not valid windows-936' $'ab\x81' upper --from GBK
+check_error from-unknown 2 "unknown encoding 'klingon'" 'abc' upper --from klingon
+check_error to-unknown 2 "unknown encoding 'klingon'" 'abc' upper --to klingon
+check_error to-without-name 2 '--to needs an encoding name' 'abc' upper --to
+check regex-find-from-stays-a-number 0 '4 5'$'\n' 'abcab' regex-find b --from 2
+
+"$cli" detect-encoding "$work/in.GBK" "$work/in.BIG5" "$work/in.SHIFT_JIS" "$work/in.UTF-16LE" "$work/zh.txt" \
+  "$work/abc.txt" >"$work/got" 2>"$work/stderr"
+status=$?
+printf '%s\n' "$work/in.GBK: windows-936" "$work/in.BIG5: Big5" "$work/in.SHIFT_JIS: Shift_JIS" \
+  "$work/in.UTF-16LE: UTF-16LE" "$work/zh.txt: UTF-8" "$work/abc.txt: windows-936" >"$work/want"
+if [[ $status == 0 ]] && cmp -s "$work/got" "$work/want"; then passes=$((passes + 1)); else
+  echo "FAIL detect-encoding: status $status, $(cat "$work/got")"; failures=$((failures + 1)); fi
+"$cli" detect-encoding "$work/missing" "$work/in.GBK" >"$work/got" 2>"$work/stderr"
+status=$?
+if [[ $status == 1 && "$(cat "$work/got")" == "$work/in.GBK: windows-936" ]] &&
+  grep -q "cannot read $work/missing" "$work/stderr"; then passes=$((passes + 1)); else
+  echo "FAIL detect-encoding-missing: status $status, $(cat "$work/got") $(cat "$work/stderr")"
+  failures=$((failures + 1)); fi
+check_error detect-encoding-without-files 2 'detect-encoding takes one or more files' '' detect-encoding
+
 # ascii-hex streams its digits (in UTF-8 straight from the input's bytes); the whole-text path is
 # the reference, in every encoding, with and without --raw: mixed text, a NUL in the middle, line
 # feeds first and a CR LF across the 32 KiB pieces of the UTF-8 path.

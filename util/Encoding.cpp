@@ -239,32 +239,6 @@ void AppendUtf16(std::u16string_view text, bool bigEndian, std::string& out, std
     }
 }
 
-void AppendUtf8Bytes(std::u16string_view text, std::string& out, std::size_t& unmappable)
-{
-    const std::size_t start = out.size();
-    out.resize(start + 3 * text.size());
-    char* o = out.data() + start;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i + 8 <= text.size() && EightAsciiUnits(&text[i])) {
-            for (std::size_t k = 0; k < 8; ++k)
-                o[k] = static_cast<char>(text[i + k]);
-            o += 8;
-            i += 7;
-            continue;
-        }
-        const char32_t c = text[i];
-        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            o = EncodeCodePoint(CombineSurrogates(c, text[++i]), o);
-        } else if (IsSurrogate(c)) {
-            *o++ = '?';  // a lone surrogate is no character
-            ++unmappable;
-        } else {
-            o = EncodeCodePoint(c, o);
-        }
-    }
-    out.resize(static_cast<std::size_t>(o - out.data()));
-}
-
 void AppendLegacy(std::u16string_view text, Encoding encoding, std::string& out, std::size_t& unmappable)
 {
     const EncodeTable& table = TableOf<EncodeTable>(encoding);
@@ -433,7 +407,7 @@ void AppendEncoded(std::u16string_view text, Encoding encoding, std::string& out
     text = text.substr(0, text.find(u'\0'));
     std::size_t count = 0;
     switch (encoding) {
-    case Encoding::Utf8: AppendUtf8Bytes(text, out, count); break;
+    case Encoding::Utf8: AppendUtf8(text, out, &count); break;
     case Encoding::Utf16LE: AppendUtf16(text, false, out, count); break;
     case Encoding::Utf16BE: AppendUtf16(text, true, out, count); break;
     default: AppendLegacy(text, encoding, out, count); break;
@@ -516,6 +490,39 @@ bool AppendDecoded(std::string_view bytes, Encoding encoding, std::u16string& ou
         return true;
     }
     return AppendLegacyDecoded(bytes, encoding, out);
+}
+
+void AppendEncodedText(std::u16string_view text, Encoding encoding, std::string& out, std::size_t* unmappable)
+{
+    for (std::size_t start = 0;;) {
+        const std::size_t nul = text.find(u'\0', start);
+        const std::size_t end = nul == std::u16string_view::npos ? text.size() : nul;
+        AppendEncoded(text.substr(start, end - start), encoding, out, unmappable);
+        if (nul == std::u16string_view::npos)
+            return;
+        out.append(IsUtf16(encoding) ? 2 : 1, '\0');
+        start = nul + 1;
+    }
+}
+
+bool AppendDecodedText(std::string_view bytes, Encoding encoding, std::u16string& out)
+{
+    const std::size_t start = out.size();
+    const std::size_t width = IsUtf16(encoding) ? 2 : 1;
+    for (std::size_t piece = 0;;) {
+        std::size_t nul = piece;
+        while (nul + width <= bytes.size() && (bytes[nul] != '\0' || (width == 2 && bytes[nul + 1] != '\0')))
+            nul += width;
+        const bool last = nul + width > bytes.size();
+        if (!AppendDecoded(bytes.substr(piece, (last ? bytes.size() : nul) - piece), encoding, out)) {
+            out.resize(start);
+            return false;
+        }
+        if (last)
+            return true;
+        out += u'\0';
+        piece = nul + width;
+    }
 }
 
 std::u16string Decode(std::string_view bytes, Encoding encoding)

@@ -62,6 +62,12 @@ std::size_t EncodedSize(std::u16string_view text, Encoding encoding, std::size_t
 template <class F>
 void ForEachEncodedPiece(std::u16string_view text, Encoding encoding, F&& f, std::size_t* unmappable = nullptr);
 
+// As AppendEncoded and AppendDecoded, for the text of a file or a stream: NUL characters are kept
+// (a NUL byte, two in UTF-16) instead of ending the text.
+void AppendEncodedText(std::u16string_view text, Encoding encoding, std::string& out,
+                       std::size_t* unmappable = nullptr);
+bool AppendDecodedText(std::string_view bytes, Encoding encoding, std::u16string& out);
+
 // Appends the text of bytes, up to the first NUL character (a NUL byte; a NUL unit in UTF-16), to
 // out. Decoding is strict: when any sequence is invalid, cut off or has no Unicode mapping, out
 // is left as it was and the result is false.

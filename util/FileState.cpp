@@ -231,6 +231,21 @@ bool WriteNewFileBeside(std::string& name, const std::string& path, const std::s
     return false;
 }
 
+std::error_code MakePrivateFolders(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error))
+        return {};
+    if (folder.has_parent_path() && folder.parent_path() != folder)
+        if (const std::error_code parentError = MakePrivateFolders(folder.parent_path()))
+            return parentError;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return {errno, std::generic_category()};
+    if (!std::filesystem::is_directory(folder, error))
+        return error ? error : std::make_error_code(std::errc::not_a_directory);
+    return {};
+}
+
 bool RenameWithoutReplacing(const std::string& from, const std::string& to, std::string* error)
 {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)

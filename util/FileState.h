@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <string_view>
 
 namespace util {
@@ -60,6 +62,9 @@ std::string FreeNameBeside(const std::string& path, const std::string& tag);
 // False with the reason in *error (nothing is left behind).
 bool WriteNewFileBeside(std::string& name, const std::string& path, const std::string& tag, std::string_view bytes,
                         std::string* error);
+
+// Makes folder and its missing parents, each new one private to the user (mode 0700).
+std::error_code MakePrivateFolders(const std::filesystem::path& folder);
 
 // Renames from to to, failing instead of replacing a file that exists at to.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to, std::string* error);

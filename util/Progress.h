@@ -12,14 +12,15 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <type_traits>
 
 namespace util {
 
-// Thrown by CheckProgress when the work was asked to stop.
-class Cancelled : public std::exception {
-public:
-    const char* what() const noexcept override { return "cancelled"; }
-};
+// Thrown by CheckProgress when the work was asked to stop. Not a std::exception on purpose: a
+// stop is not a failure, so a handler that turns failures into a result (catch of
+// std::exception) lets it pass to the one place that ends the work.
+class Cancelled {};
+static_assert(!std::is_base_of_v<std::exception, Cancelled>);
 
 // Shared by the thread doing the work and the thread showing it: all members are atomic.
 class WorkProgress {

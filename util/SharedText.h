@@ -52,6 +52,9 @@ public:
     }
     void clear() noexcept { m_text.reset(); }
 
+    // Whether another owner holds this text too (a change in place would copy it first).
+    bool HeldElsewhere() const noexcept { return m_text && m_text.use_count() > 1; }
+
     // Whether both hold the very same text (then they are equal without comparing).
     bool SharesWith(const SharedText& other) const noexcept { return m_text && m_text == other.m_text; }
 

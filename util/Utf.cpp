@@ -1,6 +1,7 @@
 #include "util/Utf.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -54,16 +55,18 @@ std::size_t Utf8Length(std::u16string_view text, LoopProgress& progress)
                 length += 4;
                 ++p;
             } else {
-                length += 3;  // the rest of the BMP, and U+FFFD for a lone surrogate
+                length += IsSurrogate(c) ? 1u : 3u;  // a lone surrogate is written as "?"
             }
         }
     }
     return length;
 }
 
-// Encodes [p, end) at o and returns the end of what it wrote: at most three bytes per unit.
-// progress counts the units from base.
-char* EncodeUtf8(const char16_t* p, const char16_t* const end, char* o, LoopProgress& progress, std::size_t base)
+// Encodes [p, end) at o and returns the end of what it wrote: at most three bytes per unit. A lone
+// surrogate is no character: it becomes "?", as a character any other encoding cannot hold does,
+// and is counted in lone. progress counts the units from base.
+char* EncodeUtf8(const char16_t* p, const char16_t* const end, char* o, std::size_t& lone, LoopProgress& progress,
+                 std::size_t base)
 {
     const char16_t* const begin = p;
     while (p < end) {
@@ -80,7 +83,9 @@ char* EncodeUtf8(const char16_t* p, const char16_t* const end, char* o, LoopProg
             if (IsHighSurrogate(c) && p < end && IsLowSurrogate(*p)) {
                 c = CombineSurrogates(c, *p++);
             } else if (IsSurrogate(c)) {
-                c = 0xFFFD;  // a lone surrogate has no UTF-8 form
+                *o++ = '?';
+                ++lone;
+                continue;
             }
             o = EncodeCodePoint(c, o);
         }
@@ -88,29 +93,178 @@ char* EncodeUtf8(const char16_t* p, const char16_t* const end, char* o, LoopProg
     return o;
 }
 
+// Strict UTF-8 (the well-formed sequences of Unicode's table 3-7) as
+// a DFA whose transitions for one byte are packed in one 64-bit row: each state is a bit offset
+// and its 6 bits in the row hold the next state. A load and a shift per byte and no branch, so the
+// check keeps its speed on any mix of ASCII and multi-byte text.
+enum : unsigned {
+    kAccept = 0,
+    kReject = 6,
+    kOneMore = 12,  // one continuation byte to go
+    kTwoMore = 18,
+    kThreeMore = 24,
+    kAfterE0 = 30,  // the second byte must be A0..BF (no overlong form)
+    kAfterED = 36,  // 80..9F (no surrogate)
+    kAfterF0 = 42,  // 90..BF (no overlong form)
+    kAfterF4 = 48,  // 80..8F (nothing above U+10FFFF)
+};
+constexpr unsigned kStates[] = {kAccept,  kReject,  kOneMore, kTwoMore, kThreeMore,
+                                kAfterE0, kAfterED, kAfterF0, kAfterF4};
+
+constexpr bool Between(unsigned b, unsigned low, unsigned high)
+{
+    return b >= low && b <= high;
+}
+
+constexpr unsigned NextState(unsigned state, unsigned b)
+{
+    switch (state) {
+    case kAccept:
+        if (b < 0x80)
+            return kAccept;
+        if (Between(b, 0xC2, 0xDF))
+            return kOneMore;
+        if (b == 0xE0)
+            return kAfterE0;
+        if (b == 0xED)
+            return kAfterED;
+        if (Between(b, 0xE1, 0xEF))
+            return kTwoMore;
+        if (b == 0xF0)
+            return kAfterF0;
+        if (b == 0xF4)
+            return kAfterF4;
+        if (Between(b, 0xF1, 0xF3))
+            return kThreeMore;
+        return kReject;
+    case kOneMore: return Between(b, 0x80, 0xBF) ? kAccept : kReject;
+    case kTwoMore: return Between(b, 0x80, 0xBF) ? kOneMore : kReject;
+    case kThreeMore: return Between(b, 0x80, 0xBF) ? kTwoMore : kReject;
+    case kAfterE0: return Between(b, 0xA0, 0xBF) ? kOneMore : kReject;
+    case kAfterED: return Between(b, 0x80, 0x9F) ? kOneMore : kReject;
+    case kAfterF0: return Between(b, 0x90, 0xBF) ? kTwoMore : kReject;
+    case kAfterF4: return Between(b, 0x80, 0x8F) ? kTwoMore : kReject;
+    default: return kReject;
+    }
+}
+
+constexpr std::array<std::uint64_t, 256> MakeUtf8Rows()
+{
+    std::array<std::uint64_t, 256> rows{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (const unsigned state : kStates)
+            rows[b] |= std::uint64_t{NextState(state, b)} << state;
+    return rows;
+}
+
+constexpr std::array<std::uint64_t, 256> kUtf8Rows = MakeUtf8Rows();
+
+// On x86-64 the check is built twice, and the processor picks at start-up: BMI2's shift takes its
+// count from any register, where the base instruction set's needs it in CL, which costs a move per
+// byte and ties the four chains below to one register.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ORVITOOLS_SHIFT_CLONES __attribute__((target_clones("default", "bmi2")))
+#else
+#define ORVITOOLS_SHIFT_CLONES
+#endif
+
+// True when bytes is whole UTF-8 sequences. The block is cut into four parts, each starting on a
+// byte that is not a continuation byte, and the four run through the DFA side by side: a step
+// waits only for the previous step of its own part, so the parts share the processor's cycles.
+// Each part is whole sequences exactly when the block is.
+ORVITOOLS_SHIFT_CLONES bool IsWholeUtf8(const unsigned char* bytes, std::size_t size)
+{
+    constexpr std::size_t kParts = 4;
+    std::size_t begin[kParts + 1];
+    begin[0] = 0;
+    begin[kParts] = size;
+    for (std::size_t k = 1; k < kParts; ++k) {
+        std::size_t at = std::max(begin[k - 1], size / kParts * k);
+        while (at < size && (bytes[at] & 0xC0) == 0x80)
+            ++at;
+        begin[k] = at;
+    }
+    std::size_t common = size;
+    for (std::size_t k = 0; k < kParts; ++k)
+        common = std::min(common, begin[k + 1] - begin[k]);
+    std::uint64_t state[kParts] = {kAccept, kAccept, kAccept, kAccept};
+    for (std::size_t i = 0; i < common; ++i)
+        for (std::size_t k = 0; k < kParts; ++k)
+            state[k] = kUtf8Rows[bytes[begin[k] + i]] >> (state[k] & 63);
+    bool whole = true;
+    for (std::size_t k = 0; k < kParts; ++k) {
+        for (std::size_t i = begin[k] + common; i < begin[k + 1]; ++i)
+            state[k] = kUtf8Rows[bytes[i]] >> (state[k] & 63);
+        whole = whole && (state[k] & 63) == kAccept;
+    }
+    return whole;
+}
+
+// The offset of the first byte of the first ill-formed sequence, walking the DFA one byte at a
+// time from the last place it accepted: only run once the fast check has failed.
+std::size_t FirstError(const unsigned char* bytes, std::size_t size)
+{
+    std::uint64_t state = kAccept;
+    std::size_t sequenceStart = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if ((state & 63) == kAccept)
+            sequenceStart = i;
+        state = kUtf8Rows[bytes[i]] >> (state & 63);
+        if ((state & 63) == kReject)
+            return sequenceStart;
+    }
+    return sequenceStart;  // a sequence cut at the end
+}
+
 }  // namespace
 
-std::string ToUtf8(std::u16string_view text, Stage stage)
+std::string ToUtf8(std::u16string_view text, Stage stage, std::size_t* unmappable)
 {
     // One stage over both passes: the length counts the first half, the encoding the second.
     LoopProgress progress(2 * std::uint64_t{text.size()}, stage);
     std::string out(Utf8Length(text, progress), '\0');
-    EncodeUtf8(text.data(), text.data() + text.size(), out.data(), progress, text.size());
+    std::size_t lone = 0;
+    EncodeUtf8(text.data(), text.data() + text.size(), out.data(), lone, progress, text.size());
     progress.Finish();
+    if (unmappable)
+        *unmappable += lone;
     return out;
 }
 
-void AppendUtf8(std::u16string_view text, std::string& out)
+void AppendUtf8(std::u16string_view text, std::string& out, std::size_t* unmappable)
 {
     const std::size_t old = out.size();
     out.resize(old + 3 * text.size());
     LoopProgress progress(text.size(), Stage::Nested);
-    char* const written = EncodeUtf8(text.data(), text.data() + text.size(), out.data() + old, progress, 0);
+    std::size_t lone = 0;
+    char* const written = EncodeUtf8(text.data(), text.data() + text.size(), out.data() + old, lone, progress, 0);
     out.resize(static_cast<std::size_t>(written - out.data()));
+    if (unmappable)
+        *unmappable += lone;
+}
+
+bool IsUtf8(std::string_view bytes)
+{
+    return IsWholeUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+std::optional<std::size_t> FindUtf8Error(std::string_view bytes)
+{
+    const auto* const data = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (IsWholeUtf8(data, bytes.size()))
+        return std::nullopt;
+    return FirstError(data, bytes.size());
 }
 
 std::optional<std::u16string> FromUtf8(std::string_view bytes, std::size_t* errorOffset, Stage stage)
 {
+    // Checked whole first, by the one check of every UTF-8 input; the decoding below then trusts
+    // every sequence.
+    if (const std::optional<std::size_t> bad = FindUtf8Error(bytes)) {
+        if (errorOffset != nullptr)
+            *errorOffset = *bad;
+        return std::nullopt;
+    }
     // Never more units than bytes: a four-byte sequence gives two units.
     std::u16string out(bytes.size(), u'\0');
     char16_t* o = out.data();
@@ -123,9 +277,8 @@ std::optional<std::u16string> FromUtf8(std::string_view bytes, std::size_t* erro
         // Sequences are read whole across the stride's end: it only says when to check.
         for (const unsigned char* const stop = StrideEnd(p, end); p < stop;) {
             if (end - p >= 8 && EightAsciiBytes(p)) {
-                for (int k = 0; k < 8; ++k) {
+                for (int k = 0; k < 8; ++k)
                     *o++ = p[k];
-                }
                 p += 8;
                 continue;
             }
@@ -133,45 +286,19 @@ std::optional<std::u16string> FromUtf8(std::string_view bytes, std::size_t* erro
             if (lead < 0x80) {
                 *o++ = static_cast<char16_t>(lead);
                 ++p;
-                continue;
-            }
-            // The well-formed sequences of Unicode's table 3-7: the second byte's range excludes
-            // overlong forms (E0, F0), surrogates (ED) and code points above U+10FFFF (F4).
-            int length = 0;
-            unsigned low = 0x80, high = 0xBF;
-            std::uint32_t c = 0;
-            if (lead >= 0xC2 && lead <= 0xDF) {
-                length = 2;
-                c = lead & 0x1F;
-            } else if (lead >= 0xE0 && lead <= 0xEF) {
-                length = 3;
-                c = lead & 0x0F;
-                low = lead == 0xE0 ? 0xA0 : 0x80;
-                high = lead == 0xED ? 0x9F : 0xBF;
-            } else if (lead >= 0xF0 && lead <= 0xF4) {
-                length = 4;
-                c = lead & 0x07;
-                low = lead == 0xF0 ? 0x90 : 0x80;
-                high = lead == 0xF4 ? 0x8F : 0xBF;
-            }
-            bool valid = length != 0 && end - p >= length && p[1] >= low && p[1] <= high;
-            for (int k = 1; valid && k < length; ++k) {
-                valid = (p[k] & 0xC0) == 0x80;
-                c = (c << 6) | (p[k] & 0x3F);
-            }
-            if (!valid) {
-                if (errorOffset != nullptr) {
-                    *errorOffset = static_cast<std::size_t>(p - begin);
-                }
-                return std::nullopt;
-            }
-            p += length;
-            if (c >= 0x10000) {
-                c -= 0x10000;
+            } else if (lead < 0xE0) {
+                *o++ = static_cast<char16_t>(((lead & 0x1Fu) << 6) | (p[1] & 0x3Fu));
+                p += 2;
+            } else if (lead < 0xF0) {
+                *o++ = static_cast<char16_t>(((lead & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu));
+                p += 3;
+            } else {
+                const std::uint32_t c =
+                    (((lead & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu)) -
+                    0x10000;
                 *o++ = static_cast<char16_t>(0xD800 | (c >> 10));
                 *o++ = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
-            } else {
-                *o++ = static_cast<char16_t>(c);
+                p += 4;
             }
         }
     }

@@ -57,14 +57,21 @@ constexpr char* EncodeCodePoint(char32_t c, char* out)
 // True when text holds a surrogate that is not half of a pair.
 bool HasLoneSurrogate(std::u16string_view text, Stage stage = Stage::Nested);
 
-// UTF-16 to UTF-8. A lone surrogate becomes U+FFFD.
-std::string ToUtf8(std::u16string_view text, Stage stage = Stage::Nested);
+// UTF-16 to UTF-8, the one encoder of the program. A lone surrogate is no character: it becomes
+// "?", as a character that any other encoding cannot hold does, and *unmappable, when given, is
+// increased by their number.
+std::string ToUtf8(std::u16string_view text, Stage stage = Stage::Nested, std::size_t* unmappable = nullptr);
 // The same appended to out in one pass, for a caller that reuses out's memory piece by piece.
-void AppendUtf8(std::u16string_view text, std::string& out);
+void AppendUtf8(std::u16string_view text, std::string& out, std::size_t* unmappable = nullptr);
 
-// Strict UTF-8 to UTF-16 (no overlong forms, surrogates, code points above U+10FFFF or cut
-// sequences): nullopt on invalid input, with the offset of the first byte of the first
-// ill-formed sequence in *errorOffset when it is given.
+// The one check of UTF-8 input: strict (no overlong forms, surrogates, code points above
+// U+10FFFF or cut sequences), fast on any mix of ASCII and other text.
+bool IsUtf8(std::string_view bytes);
+// nullopt for strict UTF-8, else the offset of the first byte of the first ill-formed sequence.
+std::optional<std::size_t> FindUtf8Error(std::string_view bytes);
+
+// Strict UTF-8 to UTF-16, checked by FindUtf8Error: nullopt on invalid input, with the offset of
+// the first byte of the first ill-formed sequence in *errorOffset when it is given.
 std::optional<std::u16string> FromUtf8(std::string_view bytes, std::size_t* errorOffset = nullptr,
                                        Stage stage = Stage::Nested);
 // Text from the system (its reasons, file names): UTF-8 when it is, else its bytes one by one.

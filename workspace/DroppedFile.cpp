@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "util/Digits.h"
+#include "util/EncodingDetect.h"
 #include "util/Utf.h"
 #include "workspace/MainWindowCore.h"
 #include "workspace/SavedText.h"
@@ -92,7 +93,37 @@ std::size_t DroppedFileSizeLimit()
     return AvailableMemory() / kMemoryPerDroppedByte;
 }
 
-DroppedFile ReadDroppedFile(const std::u16string& path, std::size_t sizeLimit)
+namespace {
+
+// The length of encoding's byte-order mark at the start of bytes (0 without one).
+std::size_t MarkLength(std::string_view bytes, util::Encoding encoding)
+{
+    const std::string_view mark = encoding == util::Encoding::Utf8      ? "\xEF\xBB\xBF"
+                                  : encoding == util::Encoding::Utf16LE ? "\xFF\xFE"
+                                  : encoding == util::Encoding::Utf16BE ? "\xFE\xFF"
+                                                                        : "";
+    return !mark.empty() && bytes.starts_with(mark) ? mark.size() : 0;
+}
+
+// LF when more lines end in LF alone than in CR LF.
+LineBreakForm LineBreaksOf(std::u16string_view text)
+{
+    std::size_t alone = 0;
+    std::size_t afterCr = 0;
+    for (std::size_t lf = text.find(u'\n'); lf != std::u16string_view::npos; lf = text.find(u'\n', lf + 1))
+        ++(lf > 0 && text[lf - 1] == u'\r' ? afterCr : alone);
+    return alone > afterCr ? LineBreakForm::Lf : LineBreakForm::CrLf;
+}
+
+std::u16string EncodingName(util::Encoding encoding)
+{
+    const std::string_view name = util::Describe(encoding).name;
+    return std::u16string(name.begin(), name.end());
+}
+
+}  // namespace
+
+DroppedFile ReadDroppedFile(const std::u16string& path, std::size_t sizeLimit, std::optional<util::Encoding> encoding)
 {
     const std::string name = util::ToUtf8(path);
     // The size first, so that a file too big is never read.
@@ -101,43 +132,58 @@ DroppedFile ReadDroppedFile(const std::u16string& path, std::size_t sizeLimit)
         return Refused(path, u"文件太大（" + SizeText(static_cast<std::size_t>(info.st_size), true) +
                                  u"）：现在可用的内存只够载入 " + SizeText(sizeLimit, false) + u"以内的文件");
     try {
-        SavedTextFile file = ReadSavedText(name);
+        util::FileRead file = util::ReadRegularFile(name);
         switch (file.status) {
         case util::FileRead::Status::Missing: return Refused(path, u"文件不存在");
         case util::FileRead::Status::NotRegular:
-            return Refused(path, u"不是普通文件（" + util::FromUtf8OrBytes(file.problem) + u"）");
+            return Refused(path, u"不是普通文件（" + util::FromUtf8OrBytes(file.reason) + u"）");
         case util::FileRead::Status::Unreadable:
-            return Refused(path, u"无法读取（" + util::FromUtf8OrBytes(file.problem) + u"）");
+            return Refused(path, u"无法读取（" + util::FromUtf8OrBytes(file.reason) + u"）");
         case util::FileRead::Status::Read: break;
         }
+        util::DetectedEncoding found{encoding.value_or(util::Encoding::CodePage936), 100, 0};
+        if (encoding)
+            found.markBytes = MarkLength(file.bytes, *encoding);
+        else
+            found = util::DetectEncoding(file.bytes);
         // A NUL byte means data, not text; in UTF-16 it is half of many characters.
-        const bool utf16 =
-            file.encoding == util::FileEncoding::Utf16LeBom || file.encoding == util::FileEncoding::Utf16BeBom;
-        if (!utf16 && file.text.find(u'\0') != std::u16string::npos)
+        const bool utf16 = found.encoding == util::Encoding::Utf16LE || found.encoding == util::Encoding::Utf16BE;
+        if (!utf16 && file.bytes.find('\0') != std::string::npos)
             return Refused(path, u"不是文本文件（含有 NUL 字节）");
-        if (!file.faithful)
-            return Refused(path, u"内容无法按原样解码（" + util::FromUtf8OrBytes(file.problem) + u"）");
-        return DroppedFile{std::move(file.text), {}};
+        if (!encoding && found.confidence == 0 && !file.bytes.empty())
+            return Refused(path, u"内容无法按原样解码（看不出是哪一种编码）");
+        std::u16string decoded;
+        if (!util::AppendDecodedText(std::string_view(file.bytes).substr(found.markBytes), found.encoding, decoded))
+            return Refused(path, u"内容无法按原样解码（不是有效的 " + EncodingName(found.encoding) + u"）");
+        file.bytes = std::string();  // the bytes are not needed any more
+        const LineBreakForm lineBreaks = LineBreaksOf(decoded);
+        return DroppedFile{WorkspaceLines(decoded), {}, found.encoding, lineBreaks};
     } catch (const std::bad_alloc&) {
         return Refused(path, u"内存不足，无法载入这个文件");
     }
 }
 
-CommandResult MainWindowCore::LoadDroppedFile(const std::u16string& path, std::size_t sizeLimit)
+CommandResult MainWindowCore::LoadDroppedFile(const std::u16string& path, std::size_t sizeLimit,
+                                              std::optional<util::Encoding> encoding, std::optional<OpenedFile>* opened)
 {
     std::u16string refusal;
     // Read and decided before anything is recorded: a refused file leaves the history as it was.
     const Outcome outcome =
         RunCommand(*this, Variant::RecordAfterCompute, [&](std::u16string_view) -> std::optional<std::u16string> {
-            DroppedFile file = ReadDroppedFile(path, sizeLimit);
-            if (!file.text)
+            DroppedFile file = ReadDroppedFile(path, sizeLimit, encoding);
+            if (!file.text) {
                 refusal = std::move(file.refusal);
+            } else if (opened) {
+                *opened = OpenedFile{path, file.encoding, file.lineBreaks};
+            }
             return std::move(file.text);
         });
     if (outcome == Outcome::Failed && !refusal.empty()) {
         Dialogs().ShowMessage(refusal);
         return {Outcome::Failed, refusal};
     }
+    if (outcome == Outcome::Failed && opened)
+        opened->reset();
     return {outcome, outcome == Outcome::Failed ? std::u16string(kOutOfMemoryMessage) : std::u16string()};
 }
 

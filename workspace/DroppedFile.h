@@ -1,12 +1,14 @@
 #pragma once
-// A file dropped on the workspace edit control: its text replaces the workspace, under the rules
-// by which the saved text loads (a byte-order mark decides UTF-8 or UTF-16, any other file must
-// decode exactly in the user's codeset). A file that cannot be taken faithfully is refused with
+// A file dropped on the workspace edit control (or opened): its text replaces the workspace,
+// decoded in the encoding detection finds (or the one the user chose), exactly. A file that cannot be taken faithfully is refused with
 // a message that names it and says why, and nothing changes.
 
 #include <cstddef>
 #include <optional>
 #include <string>
+
+#include "util/Encoding.h"
+#include "workspace/MainWindow.h"
 
 namespace workspace {
 
@@ -23,14 +25,18 @@ std::size_t AvailableMemory();
 std::size_t DroppedFileSizeLimit();
 
 struct DroppedFile {
-    std::optional<std::u16string> text;  // the workspace text (CR LF line breaks), when it loads
-    std::u16string refusal;              // otherwise the message for the user
+    std::optional<std::u16string> text;                     // the workspace text (CR LF line breaks), when it loads
+    std::u16string refusal;                                 // otherwise the message for the user
+    util::Encoding encoding = util::Encoding::CodePage936;  // loaded: the encoding decoded by
+    LineBreakForm lineBreaks = LineBreakForm::CrLf;         // loaded: the file's own line breaks
 };
 
-// Reads path as workspace text. Refused: a file larger than sizeLimit bytes, one that is missing,
-// not a regular file or cannot be read, one with NUL bytes that is not UTF-16 (not text), one
-// whose bytes do not decode exactly, and one that memory cannot hold (std::bad_alloc while it is
-// read and decoded).
-DroppedFile ReadDroppedFile(const std::u16string& path, std::size_t sizeLimit);
+// Reads path as workspace text, decoded in encoding or, without one, by util::DetectEncoding (a
+// byte-order mark is not part of the text). Refused: a file larger than sizeLimit bytes, one that
+// is missing, not a regular file or cannot be read, one with NUL bytes that is not UTF-16 (not
+// text), one whose encoding detection cannot tell, one whose bytes do not decode exactly, and one
+// that memory cannot hold (std::bad_alloc while it is read and decoded).
+DroppedFile ReadDroppedFile(const std::u16string& path, std::size_t sizeLimit,
+                            std::optional<util::Encoding> encoding = std::nullopt);
 
 }  // namespace workspace

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,16 @@
 #include "workspace/Workspace.h"
 
 namespace workspace {
+
+// The line breaks of a file: CR LF, as the workspace holds them, or LF alone.
+enum class LineBreakForm { CrLf, Lf };
+
+// What 另存为 writes: the file, its encoding and its line breaks.
+struct SaveAsChoice {
+    std::u16string path;
+    util::Encoding encoding = util::Encoding::CodePage936;
+    LineBreakForm lineBreaks = LineBreakForm::CrLf;
+};
 
 // Message boxes, the open-file dialog and the beep, behind one interface so that tests and the
 // command line can answer them.
@@ -30,6 +41,9 @@ public:
     // The open-file dialog with the one filter "所有文件(*.*)"; the full path, or the empty string
     // when the user cancels.
     virtual std::u16string AskOpenFile() = 0;
+    // The 另存为 box, filled with proposed; the user's choice (a full path), or nullopt when the
+    // user cancels.
+    virtual std::optional<SaveAsChoice> AskSaveAs(const SaveAsChoice& proposed) = 0;
     virtual void Beep() = 0;
 };
 

@@ -81,7 +81,7 @@ bool MainWindowCore::SaveWorkspaceText(std::string* error)
 bool MainWindowCore::WriteTextFile(std::string* error)
 {
     const std::string path = util::ToUtf8(kTextFileName);
-    const std::string bytes = SavedTextBytes(GetActiveText(), m_textEncoding);
+    const std::string bytes = SavedTextBytes(GetActiveText(), m_textEncoding, m_textDetected);
     std::string reason;
     if (!util::WriteFileAtomically(path, bytes, &reason)) {
         if (error)
@@ -96,7 +96,7 @@ bool MainWindowCore::WriteTextFile(std::string* error)
 bool MainWindowCore::WriteTextBeside(std::string& besideName, std::string* error)
 {
     return util::WriteNewFileBeside(besideName, util::ToUtf8(kTextFileName), "saved",
-                                    SavedTextBytes(GetActiveText(), m_textEncoding), error);
+                                    SavedTextBytes(GetActiveText(), m_textEncoding, m_textDetected), error);
 }
 
 bool MainWindowCore::AskCloseAfterFailure(const std::string& fileName, const std::string& error)
@@ -288,6 +288,9 @@ bool MainWindowCore::SaveConfiguration()
                   kWindowPositionKey, kLineNumbersKey})
                 if (const auto own = m_config.m_map.find(key); own != m_config.m_map.end())
                     onDisk.m_map[key] = own->second;
+            for (const auto& [key, value] : m_config.m_map)
+                if (key.starts_with(kRecentFileKeyPrefix))
+                    onDisk.m_map[key] = value;
             onDisk.m_map.merge(m_config.m_map);
             m_config.m_map = std::move(onDisk.m_map);
         }
@@ -326,8 +329,15 @@ void MainWindowCore::LoadWorkspaceText()
     }
     m_textOnDisk = file.snapshot;
     m_textEncoding = file.encoding;
+    m_textDetected = file.detected;
     if (file.status == util::FileRead::Status::Read) {
         m_workspace.ReplaceActiveText(util::SharedText(std::move(file.text)));
+        if (file.detected) {
+            const std::string_view name = util::Describe(*file.detected).name;
+            m_startupNotices.push_back(Quoted(kTextFileName) + u" 不是 " + util::FromUtf8OrBytes(util::UserCodeset()) +
+                                       u" 编码，已按 " + std::u16string(name.begin(), name.end()) +
+                                       u" 载入，关闭时仍按 " + std::u16string(name.begin(), name.end()) + u" 保存。");
+        }
         if (!file.faithful) {
             // The text shows U+FFFD where bytes did not decode; the bytes themselves are kept.
             m_textEncoding = util::FileEncoding::UserCodeset;

@@ -16,7 +16,9 @@
 #include "util/LocaleText.h"
 #include "workspace/DroppedFile.h"
 #include "workspace/MainWindow.h"
+#include "workspace/OpenedFile.h"
 #include "workspace/Protocol.h"
+#include "workspace/Recovery.h"
 #include "workspace/Workspace.h"
 
 namespace workspace {
@@ -79,7 +81,28 @@ public:
     // workspace as one page operation does (the text before, then the new text, the counters),
     // or, when it cannot be taken faithfully or is larger than sizeLimit, a message names it and
     // says why and nothing changes.
-    CommandResult LoadDroppedFile(const std::u16string& path, std::size_t sizeLimit = DroppedFileSizeLimit());
+    // The file is decoded by detection, or in encoding when one is given; *opened, when given,
+    // is set to the file as it was taken.
+    CommandResult LoadDroppedFile(const std::u16string& path, std::size_t sizeLimit = DroppedFileSizeLimit(),
+                                  std::optional<util::Encoding> encoding = std::nullopt,
+                                  std::optional<OpenedFile>* opened = nullptr);
+
+    // Files in and out (OpenedFile.cpp). OpenFile loads the file as a drop does, as long work,
+    // and then makes it the current file, first of the recent files (saved in the
+    // configuration). 打开… asks for the file first; 以其他编码重新载入 loads the current file
+    // again in encoding, one more recorded step. 另存为… asks for the file, encoding and line
+    // breaks, asks before it replaces a file and before "?" stands for characters the encoding
+    // cannot hold, and writes atomically; the file saved becomes the current file.
+    CommandResult OpenFile(const std::u16string& path, std::optional<util::Encoding> encoding = std::nullopt,
+                           std::size_t sizeLimit = DroppedFileSizeLimit());
+    CommandResult OnOpenFile();
+    CommandResult ReloadWithEncoding(util::Encoding encoding);
+    bool OnSaveAs();
+    // The recent files, newest first.
+    std::vector<std::u16string> RecentFiles() const;
+    // The file the workspace text was opened from or saved as last: its encoding and line breaks,
+    // for the title and a status line. None before the first.
+    const std::optional<OpenedFile>& CurrentFile() const { return m_openedFile; }
 
     util::Encoding ByteEncoding() const override { return m_byteEncoding; }
     // The encoding stored in the configuration (code page 936 when there is none, or none that
@@ -109,6 +132,23 @@ public:
     // (without questions the text goes beside it). A save that fails is reported. True when the
     // window may close.
     bool SaveForClosing(CloseMode mode);
+
+    // Recovery copies (RecoveryOffer.cpp). Start-up, once the saved text is loaded: reads the
+    // copies that windows which never closed left in folder (RecoveryFolder), taking each one's
+    // lock so that no other window offers it meanwhile. Then OfferLeftCopies asks about each one
+    // that differs from the loaded text: 恢复 (its text replaces the workspace as one recorded
+    // step), 丢弃 (deleted) or 另存 (written beside the saved text under a new name, then
+    // deleted). A copy that equals the loaded text is deleted without a word; one that cannot be
+    // read is said and renamed aside, never deleted. A question that ends without an answer, or
+    // an action that fails or is cancelled, keeps the copy for the next start. The questions are
+    // asked on the calling thread; recovering and saving beside run as long work.
+    void FindLeftCopies(const std::filesystem::path& folder);
+    void OfferLeftCopies();
+    // What this window's own copies record besides the text.
+    RecoveryInfo OwnRecoveryInfo() const;
+    // This window's text is safe elsewhere now (its own copy was written, or the saved text at
+    // closing): the copies it recovered are deleted.
+    void ForgetRecoveredCopies();
 
     Workspace m_workspace;
     Entity::ConfigStore m_config;
@@ -141,12 +181,22 @@ private:
     // Asks whether to close without the text after a save failed.
     bool AskCloseAfterFailure(const std::string& fileName, const std::string& error);
 
+    // Makes file the current file and the first of the recent files.
+    void RememberOpenedFile(const OpenedFile& file);
+
+    std::optional<OpenedFile> m_openedFile;
+    // Acts on one answer about a copy; true when the copy is dealt with (deleted or set aside).
+    bool AnswerLeftCopy(LeftCopy& copy);
+
     std::vector<std::u16string> m_startupNotices;
+    std::vector<LeftCopy> m_leftCopies;       // found at start-up, not yet answered
+    std::vector<LeftCopy> m_recoveredCopies;  // taken into the workspace, kept until it is safe
     std::unique_ptr<util::FolderClaim> m_folderClaim;
     util::FileSnapshot m_textOnDisk;  // what the saved-text file held when loaded or last saved
     util::FileEncoding m_textEncoding = util::FileEncoding::UserCodeset;
-    std::string m_textUnreadable;  // why the saved text could not be read at start-up
-    bool m_configWritable = true;  // false: the file could not be read, and is left alone
+    std::optional<util::Encoding> m_textDetected;  // the encoding detection read the saved text in
+    std::string m_textUnreadable;                  // why the saved text could not be read at start-up
+    bool m_configWritable = true;                  // false: the file could not be read, and is left alone
 };
 
 }  // namespace workspace

@@ -1,12 +1,11 @@
 #include "workspace/SavedText.h"
 
 #include "util/AtomicFile.h"
+#include "util/EncodingDetect.h"
 #include "util/LoopProgress.h"
 #include "util/Utf.h"
 
 namespace workspace {
-
-namespace {
 
 // Lines end at LF; the CRs before it are dropped, so files written with LF, CR LF or the older
 // CR CR LF all load the same. A final line end is kept as a final line break.
@@ -33,8 +32,6 @@ std::u16string WorkspaceLines(const std::u16string& decoded)
     return text;
 }
 
-}  // namespace
-
 SavedTextFile ReadSavedText(const std::string& path)
 {
     util::ProgressPasses passes(3);  // reading, decoding and the line breaks make one run
@@ -47,6 +44,17 @@ SavedTextFile ReadSavedText(const std::string& path)
         return result;
     passes.Next();
     util::DecodedFile decoded = util::DecodeTextFile(file.bytes);
+    if (!decoded.faithful && decoded.encoding == util::FileEncoding::UserCodeset) {
+        // Not the user's codeset (a GBK file in a UTF-8 locale): taken in the encoding detection
+        // names, when it is sure.
+        const util::DetectedEncoding found = util::DetectEncoding(file.bytes);
+        std::u16string text;
+        if (found.confidence >= util::kConfidentGuess && found.markBytes == 0 &&
+            util::AppendDecodedText(file.bytes, found.encoding, text)) {
+            decoded = util::DecodedFile{std::move(text), util::FileEncoding::UserCodeset, true, {}};
+            result.detected = found.encoding;
+        }
+    }
     file.bytes = std::string();  // the bytes are not needed any more
     passes.Next();
     result.text = WorkspaceLines(decoded.text);
@@ -64,8 +72,19 @@ std::optional<std::u16string> LoadSavedText(const std::u16string& fileName)
     return std::move(file.text);
 }
 
-std::string SavedTextBytes(std::u16string_view text, util::FileEncoding encoding)
+std::string SavedTextBytes(std::u16string_view text, util::FileEncoding encoding,
+                           std::optional<util::Encoding> detected)
 {
+    if (detected) {
+        // Exact only when every character is held and the bytes read back as this text.
+        std::size_t unmappable = 0;
+        std::string bytes;
+        util::AppendEncodedText(text, *detected, bytes, &unmappable);
+        std::u16string back;
+        if (unmappable == 0 && util::AppendDecodedText(bytes, *detected, back) && back == text)
+            return bytes;
+        encoding = util::FileEncoding::Utf8Bom;
+    }
     return util::EncodeTextFile(text, encoding);
 }
 

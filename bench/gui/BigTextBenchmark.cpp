@@ -12,6 +12,13 @@
 //                 in the open-file dialog; regex-find is Find without a match; regex-replace
 //                 swaps a word and the number after it
 //   undo, redo    of Upper case, in one window
+//   first-key     the first character typed at the start of the text, in a freshly started window
+//   select-all    Ctrl+A (with the X primary selection where the platform has one)
+//   copy          Ctrl+C of the whole text, selected before
+//   paste         Ctrl+V of the whole text (copied before) over the whole text, selected
+//   delete-selection  Delete of the whole text, selected
+// The edit steps run the same keys the user presses; run them on a platform with a clipboard and
+// a primary selection (QT_QPA_PLATFORM=xcb) to measure those too.
 // One line per step, exactly:
 //   step=NAME window_s=SECONDS cli_s=SECONDS peak_mb=MB stall_ms=MS
 // window_s: from the queued click until the click has returned, the window is no longer busy and
@@ -65,9 +72,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string_view>
 #include <thread>
 
 #include "app/OrviToolsDlg.h"
@@ -98,6 +107,14 @@ constexpr double kGraceSeconds = 60.0;
 constexpr char kNoMatchPattern[] = "OrviTools@nowhere";
 constexpr char kReplacePattern[] = "([a-z]+) ([0-9]+)";
 constexpr char kReplaceFormat[] = "$2 $1";
+
+// The steps that edit the text with keys, in the order they run.
+constexpr std::string_view kEditSteps[] = {"first-key", "select-all", "copy", "paste", "delete-selection"};
+
+bool IsEditStep(std::string_view name)
+{
+    return std::find(std::begin(kEditSteps), std::end(kEditSteps), name) != std::end(kEditSteps);
+}
 
 // ---- options ----------------------------------------------------------------------------------
 
@@ -513,6 +530,7 @@ private:
     void StartUpStep();
     void OperationStep(const cli::OperationInfo& operation);
     void HistorySteps();
+    void EditStep(std::string_view name);
 
     BigTextOptions m_options;
     QString m_folder;
@@ -542,20 +560,32 @@ bool BigTextBenchmark::Prepare()
                 m_options.stepTimeoutSeconds, m_cli.c_str());
     std::printf("# %u processors, load average %s\n", std::thread::hardware_concurrency(), LoadAverage().c_str());
     std::fflush(stdout);
-    std::optional<InputText> mixed = MakeInputText(InputKind::MixedText, m_folder + QStringLiteral("/text"), bytes);
-    std::optional<InputText> hex = MakeInputText(InputKind::HexLines, m_folder + QStringLiteral("/hex"), bytes);
-    std::optional<InputText> bin = MakeInputText(InputKind::BinLines, m_folder + QStringLiteral("/bin"), bytes);
-    if (!mixed || !hex || !bin) {
+    // The hex and binary inputs only where a step wanted reads them.
+    const auto needed = [&](Source source) {
+        return std::any_of(cli::Operations().begin(), cli::Operations().end(),
+                           [&](const cli::OperationInfo& operation) {
+                               return SourceOf(operation.name) == source && Wanted(operation.name);
+                           });
+    };
+    const auto make = [&](bool wanted, InputKind kind, const char* name, InputText& input) {
+        if (!wanted)
+            return true;
+        std::optional<InputText> made = MakeInputText(kind, m_folder + QLatin1Char('/') + QLatin1String(name), bytes);
+        if (made)
+            input = std::move(*made);
+        return made.has_value();
+    };
+    if (!make(true, InputKind::MixedText, "text", m_mixed) ||
+        !make(needed(Source::Hex), InputKind::HexLines, "hex", m_hex) ||
+        !make(needed(Source::Bin), InputKind::BinLines, "bin", m_bin)) {
         std::fprintf(stderr, "orvitools_window_bench: cannot write the inputs in %s\n", qPrintable(m_folder));
         return false;
     }
-    m_mixed = std::move(*mixed);
-    m_hex = std::move(*hex);
-    m_bin = std::move(*bin);
     for (const InputText* input : {&m_mixed, &m_hex, &m_bin})
-        std::printf("# input %s: %llu bytes of UTF-8, %zu UTF-16 units in the workspace\n",
-                    qPrintable(QDir(input->folder).dirName()), static_cast<unsigned long long>(input->bytes),
-                    input->units);
+        if (!input->folder.isEmpty())
+            std::printf("# input %s: %llu bytes of UTF-8, %zu UTF-16 units in the workspace\n",
+                        qPrintable(QDir(input->folder).dirName()), static_cast<unsigned long long>(input->bytes),
+                        input->units);
     if (Wanted("file-md5") || Wanted("c-header")) {
         m_bigFile = (m_folder + QStringLiteral("/big.bin")).toStdString();
         if (!WriteRandomFile(m_bigFile, kBigFileBytes)) {
@@ -798,6 +828,46 @@ void BigTextBenchmark::HistorySteps()
     m_window.reset();
 }
 
+void BigTextBenchmark::EditStep(std::string_view name)
+{
+    const std::string step(name);
+    StartWindow(step, m_mixed);
+    app::WorkspaceEdit* edit = m_window->Edit();
+    edit->setFocus();
+    const std::size_t units = m_mixed.units;
+    const auto selectAll = [&] {
+        RunUnmeasured(
+            step, [edit] { QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier); },
+            [edit, units] { return edit->SelectionEnd() == units; });
+    };
+    std::function<void()> keys;
+    std::function<bool()> finished;
+    if (name == "first-key") {
+        keys = [edit] { QTest::keyClick(edit, Qt::Key_X); };
+        finished = [edit, units] { return edit->Text().size() == units + 1; };
+    } else if (name == "select-all") {
+        keys = [edit] { QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier); };
+        finished = [edit, units] { return edit->SelectionEnd() == units; };
+    } else if (name == "copy") {
+        selectAll();
+        keys = [edit] { QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier); };
+        finished = [] { return true; };
+    } else if (name == "paste") {
+        selectAll();
+        RunUnmeasured(
+            step, [edit] { QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier); }, [] { return true; });
+        keys = [edit] { QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier); };
+        finished = [&] { return !m_window->IsBusy() && edit->Typed() && edit->Text().size() == units; };
+    } else {
+        selectAll();
+        keys = [edit] { QTest::keyClick(edit, Qt::Key_Delete); };
+        finished = [&] { return !m_window->IsBusy() && edit->Text().empty(); };
+    }
+    const Measure measure = RunStep({step, "0"}, keys, finished);
+    Report(step, measure, {});
+    m_window.reset();
+}
+
 void BigTextBenchmark::RunAll()
 {
     if (Wanted("start-up"))
@@ -807,6 +877,9 @@ void BigTextBenchmark::RunAll()
             OperationStep(operation);
     if (Wanted("undo") || Wanted("redo"))
         HistorySteps();
+    for (const std::string_view name : kEditSteps)
+        if (Wanted(name))
+            EditStep(name);
     if (!m_bigFile.empty())
         std::remove(m_bigFile.c_str());
 }
@@ -863,9 +936,10 @@ std::optional<BigTextOptions> ParseBigTextOptions(int argc, char** argv, std::st
             options.only = SplitAtCommas(value);
             ++i;
             for (const std::string& name : options.only) {
-                if (name != "start-up" && name != "undo" && name != "redo" && !cli::FindOperation(name)) {
+                if (name != "start-up" && name != "undo" && name != "redo" && !IsEditStep(name) &&
+                    !cli::FindOperation(name)) {
                     error = "--only: no step is named '" + name +
-                            "' (start-up, undo, redo and the operations of orvitools-cli --help)";
+                            "' (start-up, undo, redo, the edit steps and the operations of orvitools-cli --help)";
                     return std::nullopt;
                 }
             }

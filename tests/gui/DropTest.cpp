@@ -307,7 +307,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("reason");
         QTest::addRow("bytes that do not decode")
-            << kDropped + QStringLiteral("bad-utf8.txt") << Q(u"内容无法按原样解码（byte 3 is not valid UTF-8）");
+            << kDropped + QStringLiteral("no-plausible-encoding.txt") << Q(u"内容无法按原样解码（看不出是哪一种编码）");
         QTest::addRow("NUL bytes") << kDropped + QStringLiteral("nul-bytes.bin") << Q(u"不是文本文件（含有 NUL 字节）");
         QTest::addRow("a folder") << kDropped << Q(u"不是普通文件（a folder）");
     }

@@ -3,9 +3,12 @@
 // the program starts it (with scripted dialogs), and reading what the widgets show.
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -153,6 +156,24 @@ inline QPushButton* FindButton(QWidget* root, const QString& caption)
         if (button->text() == caption)
             return button;
     return nullptr;
+}
+
+// Starts this test program once more as child (set up by the caller: working directory,
+// environment) with arguments, and waits up to 30 s for it to write marker on standard output.
+// False when it did not; the child's standard error then says why.
+inline bool StartChildUntil(QProcess& child, const QStringList& arguments, const QByteArray& marker)
+{
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForStarted())
+        return false;
+    QByteArray output;
+    QElapsedTimer waited;
+    waited.start();
+    while (!output.contains(marker) && child.state() == QProcess::Running && waited.elapsed() < 30000) {
+        child.waitForReadyRead(100);
+        output += child.readAllStandardOutput();
+    }
+    return output.contains(marker);
 }
 
 // Selects a page the way the user does: a click on its tab.

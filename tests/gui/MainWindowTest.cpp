@@ -3,6 +3,9 @@
 // clicks that run out of memory.
 
 #include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTreeWidget>
 #include <QMenu>
 #include <QTabBar>
 #include <QTimer>
@@ -12,6 +15,8 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "app/CommandPalette.h"
+#include "app/TextBinding.h"
 #include "workspace/MainWindowCore.h"
 #include "workspace/Protocol.h"
 
@@ -783,6 +788,66 @@ private Q_SLOTS:
             QVERIFY2(RedoList() == redo, where);
         }
         QVERIFY(failures > 0);
+    }
+
+    // 打开… (Ctrl+O) loads a file by detection, one step; the title names it with its encoding
+    // and line breaks; 以其他编码重新载入 is one more step, which 撤销 takes back; 另存为…
+    // (Ctrl+Shift+S) writes it where, and as, the box says; the recent files list it.
+    void fileCommandsByKeysAndMenu()
+    {
+        QVERIFY(
+            guitest::WriteFile(QStringLiteral("gbk.txt"), QByteArray("\xD6\xD0\xCE\xC4\xB5\xC4\xCE\xC4\xD7\xD6"
+                                                                     "\xA3\xAC\xB1\xE0\xC2\xEB\xBC\xEC\xB2\xE2\r\n")));
+        const QString path = QDir::current().absoluteFilePath(QStringLiteral("gbk.txt"));
+        const QString text = Q(u"中文的文字，编码检测\r\n");
+        Dialogs().m_openFileAnswers.push_back(app::ToU16String(path));
+        QTest::keyClick(&Window(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(Shown(Edit()), text);
+        QCOMPARE(Counters(Window()), QStringLiteral("1,0"));  // the empty start is not recorded
+        QVERIFY2(Window().windowTitle().endsWith(QStringLiteral(" - gbk.txt (windows-936, CR LF)")),
+                 qPrintable(Window().windowTitle()));
+
+        {
+            std::unique_ptr<QMenu> menu(Window().CreateWindowMenu());
+            auto* reload = menu->findChild<QMenu*>(QStringLiteral("reloadMenu"));
+            auto* recent = menu->findChild<QMenu*>(QStringLiteral("recentMenu"));
+            QVERIFY(reload && recent);
+            QVERIFY(reload->isEnabled());
+            QCOMPARE(recent->actions().size(), 1);
+            QCOMPARE(recent->actions()[0]->text(), path);
+            for (QAction* action : reload->actions())
+                if (action->text() == QStringLiteral("ISO-8859-1"))
+                    action->trigger();
+        }
+        QVERIFY(Shown(Edit()).startsWith(Q(u"\u00D6\u00D0\u00CE\u00C4")));
+        QCOMPARE(Counters(Window()), QStringLiteral("2,0"));
+        QVERIFY(Window().windowTitle().endsWith(QStringLiteral(" - gbk.txt (ISO-8859-1, CR LF)")));
+        Click(Window().UndoButton());
+        QCOMPARE(Shown(Edit()), text);
+        QCOMPARE(Counters(Window()), QStringLiteral("1,1"));
+
+        const QString out = QDir::current().absoluteFilePath(QStringLiteral("out.txt"));
+        Dialogs().m_saveAsAnswers.push_back(
+            workspace::SaveAsChoice{app::ToU16String(out), util::Encoding::Utf8, workspace::LineBreakForm::Lf});
+        QTest::keyClick(&Window(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(guitest::ReadFile(out), Q(u"中文的文字，编码检测\n").toUtf8());
+        QVERIFY(Window().windowTitle().endsWith(QStringLiteral(" - out.txt (UTF-8, LF)")));
+        QVERIFY(Dialogs().m_messages.empty());
+    }
+
+    // The palette lists the file commands after the pages' buttons, with their keys.
+    void paletteOffersTheFileCommands()
+    {
+        app::CommandPalette* palette = Window().Keyboard()->Palette();
+        palette->Open();
+        palette->Filter()->setText(QStringLiteral("save-as"));
+        QTreeWidgetItem* item = palette->List()->currentItem();
+        QVERIFY(item);
+        QCOMPARE(item->text(0).left(4), Q(u"另存为…"));
+        QCOMPARE(item->text(2), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S).toString(QKeySequence::NativeText));
+        Dialogs().m_saveAsAnswers.push_back(std::nullopt);
+        QVERIFY(palette->RunCurrent());
+        QTRY_COMPARE(Dialogs().m_saveAsProposals.size(), std::size_t{1});
     }
 
     void windowMenuEndsWithAbout()

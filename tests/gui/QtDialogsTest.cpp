@@ -122,6 +122,52 @@ private Q_SLOTS:
         QCOMPARE(captions, (QStringList{app::ToQString(u"是(&Y)"), app::ToQString(u"否(&N)")}));
     }
 
+    void saveAs_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addRow("saved") << true;
+        QTest::addRow("cancelled") << false;
+    }
+
+    // The 另存为 box comes filled with the proposal; what the user sets in it is the answer, the
+    // path made absolute; cancelling answers nothing.
+    void saveAs()
+    {
+        QFETCH(bool, save);
+        app::QtDialogs dialogs;
+        QString proposedPath;
+        QString proposedEncoding;
+        int proposedBreaks = -1;
+        QObject scope;
+        guitest::WhenModalIsUp(&scope, [&](QWidget* modal) {
+            auto* path = modal->findChild<QLineEdit*>(QStringLiteral("saveAsPath"));
+            auto* encoding = modal->findChild<QComboBox*>(QStringLiteral("saveAsEncoding"));
+            auto* breaks = modal->findChild<QComboBox*>(QStringLiteral("saveAsLineBreaks"));
+            QVERIFY(path && encoding && breaks);
+            proposedPath = path->text();
+            proposedEncoding = encoding->currentText();
+            proposedBreaks = breaks->currentIndex();
+            path->setText(QStringLiteral("relative/out.txt"));
+            encoding->setCurrentIndex(encoding->findText(QStringLiteral("Shift_JIS")));
+            breaks->setCurrentIndex(1);
+            auto* box = modal->findChild<QDialogButtonBox*>();
+            QVERIFY(box);
+            (save ? box->button(QDialogButtonBox::Ok) : box->button(QDialogButtonBox::Cancel))->click();
+        });
+        const std::optional<workspace::SaveAsChoice> choice =
+            dialogs.AskSaveAs({u"/tmp/in.txt", util::Encoding::Big5, workspace::LineBreakForm::CrLf});
+        QCOMPARE(proposedPath, QStringLiteral("/tmp/in.txt"));
+        QCOMPARE(proposedEncoding, QStringLiteral("Big5"));
+        QCOMPARE(proposedBreaks, 0);
+        QCOMPARE(choice.has_value(), save);
+        if (save) {
+            QCOMPARE(app::ToQString(choice->path),
+                     QDir::current().absoluteFilePath(QStringLiteral("relative/out.txt")));
+            QVERIFY(choice->encoding == util::Encoding::ShiftJis);
+            QVERIFY(choice->lineBreaks == workspace::LineBreakForm::Lf);
+        }
+    }
+
     void openFile_data()
     {
         QTest::addColumn<bool>("choose");

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +17,7 @@
 
 #include "app/OrviToolsApp.h"
 #include "app/WorkspaceEdit.h"
+#include "tests/gui/GuiTestSupport.h"
 
 namespace {
 
@@ -82,16 +82,8 @@ private Q_SLOTS:
 
         QProcess child;
         child.setWorkingDirectory(dir.path());
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")});
-        QVERIFY(child.waitForStarted());
-        QByteArray output;
-        QElapsedTimer waited;
-        waited.start();
-        while (!output.contains("ready") && child.state() == QProcess::Running && waited.elapsed() < 20000) {
-            child.waitForReadyRead(100);
-            output += child.readAllStandardOutput();
-        }
-        QVERIFY2(output.contains("ready"), child.readAllStandardError().constData());
+        QVERIFY2(guitest::StartChildUntil(child, {QStringLiteral("--child")}, "ready"),
+                 child.readAllStandardError().constData());
         if (!onDiskBefore.isEmpty()) {
             QFile other(textFile);
             QVERIFY(other.open(QIODevice::WriteOnly));

@@ -1,14 +1,18 @@
 // The workspace edit control: pushing a text in and pulling it back unchanged, what the keys,
 // input methods and the mouse do to the text and the caret, its own undo, the clipboard and the
 // X primary selection, selections in workspace positions, wrapped rows (by the line-breaking
-// rules), a line of three million characters, and what assistive technologies read and do
-// through its accessible interface.
+// rules), a line of three million characters, big changes handed to the window's long work,
+// and what assistive technologies read and do through its accessible interface.
 
 #include <QAccessible>
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QInputMethodEvent>
 #include <QStyleHints>
+
+#include <thread>
+
+#include "app/SharedTextMimeData.h"
 
 #include "GuiTestSupport.h"
 
@@ -404,6 +408,115 @@ private Q_SLOTS:
         edit->Cut();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ab"));
         QCOMPARE(Q(edit->Text()), Q(u"x\r\ny\r\nz\r\n\r\ncd"));
+    }
+
+    // A selection on the clipboard is handed over as the control's own text: other programs get
+    // it with LF line breaks when they ask; a paste here takes it back as it was.
+    void clipboardSharesBigSelections_data()
+    {
+        QTest::addColumn<std::size_t>("lines");
+        QTest::addRow("a few lines: copied at once") << std::size_t{3};
+        QTest::addRow("a big selection: shared") << app::SharedTextMimeData::kShareFromUnits / 4;
+    }
+
+    void clipboardSharesBigSelections()
+    {
+        QFETCH(std::size_t, lines);
+        std::u16string text;
+        for (std::size_t line = 0; line < lines; ++line)
+            text += u"ab\r\n";
+        text += u"lone\rcr";
+        auto edit = MakeEdit(false);
+        edit->Push(text);
+        edit->SetSelection(1, text.size());
+        edit->Copy();
+        const auto* data = dynamic_cast<const app::SharedTextMimeData*>(QGuiApplication::clipboard()->mimeData());
+        QVERIFY(data);
+        const bool shared = data->Range().data() == edit->Text().data() + 1;
+        QCOMPARE(shared, text.size() >= app::SharedTextMimeData::kShareFromUnits);
+        QString lf = Q(text.substr(1));
+        lf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), lf);
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")), lf.toUtf8());
+
+        // Typing changes the control's text, not what was copied.
+        edit->SetSelection(0, 0);
+        QTest::keyClicks(edit.get(), QStringLiteral("x"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), lf);
+        edit->SetSelection(0, edit->Text().size());
+        edit->Paste();
+        std::u16string back = text.substr(1);
+        back.replace(back.size() - 3, 1, u"\r\n");  // the lone CR comes back as a line break
+        QVERIFY(edit->Text() == back);
+    }
+
+    // Changes that copy or measure many units go to the window's long work (here a thread that
+    // the test joins); small ones run at once. Either way the text and the control's own undo
+    // come out the same.
+    void bigChangesRunAsLongWork_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("runs");
+        QTest::addRow("a key on a small text") << QStringLiteral("key-small") << 0;
+        QTest::addRow("the first key on a big text that the workspace holds too") << QStringLiteral("key-shared") << 1;
+        QTest::addRow("the next key on that text, now its own") << QStringLiteral("key-own") << 0;
+        QTest::addRow("a paste of a big text") << QStringLiteral("paste") << 1;
+        QTest::addRow("Delete of a big selection") << QStringLiteral("delete") << 1;
+        QTest::addRow("a key in a line longer than the limit") << QStringLiteral("key-long-line") << 1;
+    }
+
+    void bigChangesRunAsLongWork()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, runs);
+        const std::size_t big = app::WorkspaceEdit::kLongChangeUnits;
+        const std::u16string line = u"0123456789abcdef\r\n";
+        std::u16string text;
+        if (change == QStringLiteral("key-long-line"))
+            text.assign(big, u'x');
+        else
+            for (std::size_t units = change == QStringLiteral("key-small") ? 64 : big; text.size() < units;)
+                text += line;
+        const util::SharedText held(text);  // the workspace's hold on the text
+        auto edit = MakeEdit(false);
+        edit->show();
+        if (change == QStringLiteral("key-long-line"))
+            edit->Push(std::u16string_view(text));  // the control's own copy: only the line is long
+        else
+            edit->Push(held);
+        int ran = 0;
+        edit->SetLongWorkRunner([&](const std::function<void()>& work) {
+            ++ran;
+            std::thread worker(work);
+            worker.join();
+        });
+        std::u16string expected = text;
+        if (change == QStringLiteral("key-own")) {
+            QTest::keyClick(edit.get(), Qt::Key_Y);  // the first key makes the text the control's own
+            expected.insert(0, u"y");
+            ran = 0;
+        }
+        if (change == QStringLiteral("paste")) {
+            QGuiApplication::clipboard()->setText(
+                Q(text.substr(0, big)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            edit->SetSelection(3, 5);
+            edit->Paste();
+            expected.replace(3, 2, text.substr(0, big));
+        } else if (change == QStringLiteral("delete")) {
+            edit->SetSelection(2, text.size() - 2);
+            QTest::keyClick(edit.get(), Qt::Key_Delete);
+            expected = text.substr(0, 2) + text.substr(text.size() - 2);
+        } else {
+            const std::size_t at = edit->Caret();
+            QTest::keyClick(edit.get(), Qt::Key_X);
+            expected.insert(at, u"x");
+        }
+        QCOMPARE(ran, runs);
+        QVERIFY(edit->Text() == expected);
+        QCOMPARE(edit->RowCount(), editor::EditBuffer::LineStartsOf(expected).size());
+        QVERIFY(held == text);  // the workspace's text is untouched
+        QTest::keyClick(edit.get(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(edit->Text() == text);  // typing at one place is one step of the control's undo
     }
 
     // A click puts the caret where it points; Shift+click and a drag select; a double click

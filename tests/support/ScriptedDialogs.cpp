@@ -24,6 +24,16 @@ int ScriptedDialogs::AskChoice(const std::u16string& text, const std::vector<std
     return answer;
 }
 
+std::optional<SaveAsChoice> ScriptedDialogs::AskSaveAs(const SaveAsChoice& proposed)
+{
+    m_saveAsProposals.push_back(proposed);
+    if (m_saveAsAnswers.empty())
+        return std::nullopt;
+    std::optional<SaveAsChoice> answer = std::move(m_saveAsAnswers.front());
+    m_saveAsAnswers.pop_front();
+    return answer;
+}
+
 std::u16string ScriptedDialogs::AskOpenFile()
 {
     WhileUp();

@@ -20,6 +20,8 @@ public:
     }
     bool AskYesNo(const std::u16string& text) override;  // pops m_yesNoAnswers (No when empty)
     std::u16string AskOpenFile() override;               // pops m_openFileAnswers ("" when empty)
+    // Records proposed in m_saveAsProposals; pops m_saveAsAnswers (nullopt when empty).
+    std::optional<SaveAsChoice> AskSaveAs(const SaveAsChoice& proposed) override;
     int AskChoice(const std::u16string& text,
                   const std::vector<std::u16string>& choices) override;  // pops m_choiceAnswers (-1 when empty)
     void Beep() override { ++m_beeps; }
@@ -27,6 +29,8 @@ public:
     std::deque<bool> m_yesNoAnswers;
     std::deque<std::u16string> m_openFileAnswers;
     std::deque<int> m_choiceAnswers;
+    std::deque<std::optional<SaveAsChoice>> m_saveAsAnswers;
+    std::vector<SaveAsChoice> m_saveAsProposals;
     std::vector<std::u16string> m_messages;
     std::vector<std::u16string> m_questions;
     int m_beeps = 0;

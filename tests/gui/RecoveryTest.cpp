@@ -1,0 +1,147 @@
+// Recovery after a crash: the window, running as its own process with its own state folder, has
+// text typed (or an operation's result) when it is killed with SIGKILL; the next window started
+// in that folder offers the text back, and after the answer never again. The program runs this
+// file twice: as the test, and with --child as the window that is killed.
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "app/OrviToolsApp.h"
+#include "app/RecoverySaver.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "workspace/Recovery.h"
+
+namespace {
+
+constexpr char16_t kSaved[] = u"saved before";
+constexpr char16_t kTyped[] = u"typed after 中文";
+
+// The window as the program runs it. Once the saved text is loaded it types kTyped over it, then
+// clicks the page button named by the second argument (if any), and says "copied" once the
+// recovery copy holds the result; then it waits to be killed.
+int RunChild(int argc, char** argv)
+{
+    const QString button = argc > 2 ? QString::fromUtf8(argv[2]) : QString();
+    COrviToolsApp app(argc, argv);
+    COrviToolsDlg& window = app.MainWindow();
+    QTimer steps;
+    steps.setInterval(10);
+    bool typed = false;
+    QObject::connect(&steps, &QTimer::timeout, &app, [&] {
+        if (!window.TextLoaded() || window.IsBusy() || !window.Recovery())
+            return;
+        if (!typed) {
+            typed = true;
+            guitest::TypeOver(window.Edit(), guitest::Q(kTyped));
+            if (!button.isEmpty())
+                guitest::FindButton(&window, button)->click();
+            return;
+        }
+        if (window.Recovery()->UpToDate()) {
+            steps.stop();
+            std::fputs("copied\n", stdout);
+            std::fflush(stdout);
+        }
+    });
+    steps.start();
+    return app.InitInstance() ? COrviToolsApp::exec() : 0;
+}
+
+// Waits until the window has loaded its text and offered what it found.
+bool WaitForStartUp(COrviToolsDlg& window)
+{
+    return QTest::qWaitFor([&] { return window.TextLoaded() && !window.IsBusy(); }, 20000);
+}
+
+}  // namespace
+
+class RecoveryTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void offeredBackAfterKill_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("recovered");
+        QTest::addRow("typed text") << QString() << guitest::Q(kTyped);
+        QTest::addRow("an operation's result (大写)") << guitest::Q(u"大 写") << guitest::Q(kTyped).toUpper();
+    }
+
+    void offeredBackAfterKill()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, recovered);
+        guitest::ScopedWorkDir work;
+        QVERIFY(work.IsValid());
+        QTemporaryDir state;
+        QVERIFY(state.isValid());
+        QVERIFY(guitest::WriteFile(work.FilePath(QStringLiteral("OrviTools_Text.txt")), guitest::Q(kSaved).toUtf8()));
+
+        QProcess child;
+        child.setWorkingDirectory(QDir::currentPath());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+        child.setProcessEnvironment(environment);
+        QStringList arguments{QStringLiteral("--child")};
+        if (!button.isEmpty())
+            arguments << button;
+        QVERIFY2(guitest::StartChildUntil(child, arguments, "copied"), child.readAllStandardError().constData());
+        QCOMPARE(::kill(static_cast<pid_t>(child.processId()), SIGKILL), 0);
+        QVERIFY(child.waitForFinished(20000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(guitest::ReadFile(work.FilePath(QStringLiteral("OrviTools_Text.txt"))), guitest::Q(kSaved).toUtf8());
+
+        const std::filesystem::path folder = workspace::RecoveryFolder(
+            std::filesystem::path(state.path().toStdString()) / "orvitools", QDir::currentPath().toStdString());
+        {
+            // The next start offers the copy; 恢复 brings the text back as one step.
+            workspace::ScriptedDialogs dialogs;
+            dialogs.m_choiceAnswers = {0};
+            COrviToolsDlg window(dialogs);
+            window.SetRecoveryFolder(folder);
+            window.Start();
+            QVERIFY(WaitForStartUp(window));
+            QCOMPARE(dialogs.m_questions.size(), std::size_t{1});
+            QCOMPARE(guitest::Shown(window.Edit()), recovered);
+            QCOMPARE(guitest::Counters(window), QStringLiteral("2,0"));
+            window.UndoButton()->click();
+            QVERIFY(QTest::qWaitFor([&] { return !window.IsBusy(); }, 20000));
+            QCOMPARE(guitest::Shown(window.Edit()), guitest::Q(kSaved));
+            window.RedoButton()->click();
+            QVERIFY(QTest::qWaitFor([&] { return !window.IsBusy(); }, 20000));
+            window.OnCancel();
+            QVERIFY(!window.isVisible());
+        }
+        QCOMPARE(guitest::ReadFile(work.FilePath(QStringLiteral("OrviTools_Text.txt"))), recovered.toUtf8());
+        {
+            // Answered once: never offered again.
+            workspace::ScriptedDialogs dialogs;
+            COrviToolsDlg window(dialogs);
+            window.SetRecoveryFolder(folder);
+            window.Start();
+            QVERIFY(WaitForStartUp(window));
+            QVERIFY(dialogs.m_questions.empty());
+            QVERIFY(dialogs.m_messages.empty());
+        }
+        QVERIFY(!std::filesystem::exists(folder) || std::filesystem::is_empty(folder));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--child") == 0)
+        return RunChild(argc, argv);
+    QApplication app(argc, argv);
+    RecoveryTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "RecoveryTest.moc"
