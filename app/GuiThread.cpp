@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <optional>
+
 namespace app {
 
 GuiThreadCalls& GuiThreadCalls::Instance()
@@ -31,16 +33,36 @@ void GuiThreadCalls::RunAndWait(const std::function<void()>& call)
     m_done.wait(lock, [&] { return pending.done; });
 }
 
+void GuiThreadCalls::Post(QObject* context, std::function<void()> call)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_later.push_back(Later{context, std::move(call)});
+    }
+    Q_EMIT Queued();
+}
+
 void GuiThreadCalls::RunQueued()
 {
     for (;;) {
         Pending* pending = nullptr;
+        std::optional<Later> later;
         {
             std::lock_guard lock(m_mutex);
-            if (m_pending.empty())
+            if (!m_pending.empty()) {
+                pending = m_pending.front();
+                m_pending.pop_front();
+            } else if (!m_later.empty()) {
+                later.emplace(std::move(m_later.front()));
+                m_later.pop_front();
+            } else {
                 return;
-            pending = m_pending.front();
-            m_pending.pop_front();
+            }
+        }
+        if (later) {
+            if (later->context)
+                later->call();
+            continue;
         }
         (*pending->call)();  // RunOnGuiThread's call catches everything
         {

@@ -4,6 +4,7 @@
 // the caller. On the GUI thread the call runs at once.
 
 #include <QObject>
+#include <QPointer>
 #include <QThread>
 
 #include <condition_variable>
@@ -37,6 +38,9 @@ public:
 
     // From a worker: runs call on the GUI thread and returns once it has run.
     void RunAndWait(const std::function<void()>& call);
+    // From a worker: has call run on the GUI thread later, if context still exists then, and
+    // returns at once.
+    void Post(QObject* context, std::function<void()> call);
 
 Q_SIGNALS:
     void Queued();
@@ -52,6 +56,11 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_done;
     std::deque<Pending*> m_pending;
+    struct Later {
+        QPointer<QObject> context;
+        std::function<void()> call;
+    };
+    std::deque<Later> m_later;
 };
 
 // Runs call on context's thread and returns its result.

@@ -436,7 +436,8 @@ void COrviToolsDlg::RunLongWork(const std::function<void()>& work, std::u16strin
             worker = std::thread([&] {
                 runBound();
                 finished = true;
-                app::RunOnGuiThread(this, [&loop] { loop.quit(); });
+                // Not waited for: the window's thread may already be joining this one.
+                app::GuiThreadCalls::Instance().Post(&loop, [&loop] { loop.quit(); });
             });
         } catch (const std::system_error&) {
             // No thread to be had: the work runs here, and the window waits for it unpainted.
