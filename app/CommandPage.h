@@ -14,7 +14,11 @@ class QPushButton;
 
 namespace app {
 
-// One button of a page: caption, object name, place in dialog units, operation.
+class FlowLayout;
+
+// One button of a page: caption, object name, place and size in dialog units, operation. The
+// place at the page's design width gives the buttons' order (row by row); they flow into as many
+// rows as the page's width needs.
 struct PageButton {
     const char16_t* caption;
     const char* name;
@@ -29,8 +33,11 @@ public:
     CommandPage(workspace::IMainWindow& window, QWidget* parent);
 
 protected:
-    QPushButton* AddButton(const char16_t* caption, const char* name, int x, int y, int width, int height);
-    void AddButtons(std::span<const PageButton> buttons);
+    // A button at least of the size given in dialog units, in no layout yet.
+    QPushButton* AddButton(const char16_t* caption, const char* name, int width, int height);
+    // The buttons of the table in a flow of their own in box (the page when none), in order of
+    // their places.
+    FlowLayout* AddButtons(std::span<const PageButton> buttons, QWidget* box = nullptr);
 
     // Enter inside a page stays in the page: it must not close the main window.
     void keyPressEvent(QKeyEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -13,41 +14,43 @@
 #include <array>
 
 #include "app/TextBinding.h"
+#include "util/Pinyin.h"
 
 namespace app {
 namespace {
 
 constexpr std::array<CommandAlias, 26> kAliases{{
     // 常规
-    {"RemoveBlanks", u"remove-blanks", u"qukongge"},
-    {"RemoveLineBreaks", u"remove-line-breaks", u"quhuanhang"},
-    {"SplitIntoGroups2", u"split2", u"fenzudasan"},
-    {"SplitIntoGroups8", u"split8", u"fenzudasan"},
-    {"HexLineXor", u"hex-xor", u"hangyihuo"},
-    {"HexLinesToColumns", u"hex-columns", u"hangzhuanlie"},
-    {"ShowFileMD5", u"file-md5", u"wenjian"},
-    {"FloatBytes", u"float-bytes", u"fudianzijie"},
-    {"ShowLengthStatistics", u"length", u"changdu"},
-    {"ReverseLines", u"reverse", u"fanzhuan"},
-    {"BinToHex", u"bin-to-hex", u"erjinzhi"},
-    {"AsciiToHex", u"ascii-hex", u"shiliujinzhi"},
-    {"HexToChar", u"hex-to-char", u"zifu"},
-    {"UpperCase", u"upper", u"daxie"},
-    {"LowerCase", u"lower", u"xiaoxie"},
-    {"SwapCase", u"swap-case", u"daxiaohuhuan"},
+    {"RemoveBlanks", u"remove-blanks", u"qukongge", u"删除文本中所有的空格和制表符"},
+    {"RemoveLineBreaks", u"remove-line-breaks", u"quhuanhang", u"删除所有换行符，把各行连成一行"},
+    {"SplitIntoGroups2", u"split2", u"fenzudasan", u"去掉每行首尾的空白，再把每行每 2 个字符分成一组，组间用空格隔开"},
+    {"SplitIntoGroups8", u"split8", u"fenzudasan", u"去掉每行首尾的空白，再把每行每 8 个字符分成一组，组间用空格隔开"},
+    {"HexLineXor", u"hex-xor", u"hangyihuo", u"把每行十六进制字节异或起来，每行得到一个字节"},
+    {"HexLinesToColumns", u"hex-columns", u"hangzhuanlie", u"把各行十六进制字节转成列：各行同一位置的字节排到同一行"},
+    {"ShowFileMD5", u"file-md5", u"wenjian", u"选择一个文件，把它的 MD5 摘要和路径写入工作区"},
+    {"FloatBytes", u"float-bytes", u"fudianzijie",
+     u"把文本读成一个数，写出它作为单精度浮点数的 4 个字节（十六进制，低字节在前）"},
+    {"ShowLengthStatistics", u"length", u"changdu", u"在消息框中显示文本的字符数和字节数，不改动文本"},
+    {"ReverseLines", u"reverse", u"fanzhuan", u"把每行的字符顺序颠倒，去掉空行"},
+    {"BinToHex", u"bin-to-hex", u"erjinzhi", u"把每行的二进制数字 0 和 1 转成十六进制字节"},
+    {"AsciiToHex", u"ascii-hex", u"shiliujinzhi", u"把整个文本转成十六进制字节，字节之间用空格隔开"},
+    {"HexToChar", u"hex-to-char", u"zifu", u"把每行的十六进制字节转回文字"},
+    {"UpperCase", u"upper", u"daxie", u"把英文字母全部转成大写"},
+    {"LowerCase", u"lower", u"xiaoxie", u"把英文字母全部转成小写"},
+    {"SwapCase", u"swap-case", u"daxiaohuhuan", u"把大写字母转成小写，小写字母转成大写"},
     // 程序员
-    {"MakeHeaderGuid", u"guid", u"touwenjian"},
-    {"BinToCHeader", u"c-header", u"shujutouwenjian"},
-    {"ToJavaString", u"java-string", u"zifuchuan"},
-    {"ToJavaStringBuffer", u"java-stringbuffer", u"zifuchuan"},
-    {"ToJavaSingleLine", u"java-singleline", u"danhang"},
-    {"ToCharArray", u"char-array", u"zifushuzu"},
-    {"ToTcharArray", u"tchar-array", u"zifushuzu"},
+    {"MakeHeaderGuid", u"guid", u"touwenjian", u"用新生成的 GUID 写出头文件的包含保护"},
+    {"BinToCHeader", u"c-header", u"shujutouwenjian", u"选择一个文件，在它旁边写出把文件内容作为字节数组的 C 头文件"},
+    {"ToJavaString", u"java-string", u"zifuchuan", u"把文本写成用 + 连接的 Java 字符串"},
+    {"ToJavaStringBuffer", u"java-stringbuffer", u"zifuchuan", u"把文本写成用 StringBuffer 拼接的 Java 字符串"},
+    {"ToJavaSingleLine", u"java-singleline", u"danhang", u"把文本写成一行的 Java 字符串"},
+    {"ToCharArray", u"char-array", u"zifushuzu", u"把文本写成 C 语言的 char 数组"},
+    {"ToTcharArray", u"tchar-array", u"zifushuzu", u"把文本写成 Windows 的 TCHAR 数组"},
     // Excel
-    {"ExcelSplit", u"excel-split", u"shuzhiwenben"},
+    {"ExcelSplit", u"excel-split", u"shuzhiwenben", u"在每个数值和它后面的文本之间插入竖线 |，便于在 Excel 中分列"},
     // 正则表达式
-    {"RegexFind", u"regex-find", u"zhengzechazhao"},
-    {"RegexReplace", u"regex-replace", u"zhengzetihuan"},
+    {"RegexFind", u"regex-find", u"zhengzechazhao", u"在工作区中从选中内容之后查找下一个匹配模式的文本并选中它"},
+    {"RegexReplace", u"regex-replace", u"zhengzetihuan", u"把工作区中所有匹配模式的文本替换成“替换为”中的格式"},
 }};
 
 const CommandAlias* FindAlias(const QString& button)
@@ -95,7 +98,7 @@ QString WithoutSpaces(QString text)
 bool PaletteEntry::Matches(const QString& filter) const
 {
     const QString searched =
-        QStringList{caption, WithoutSpaces(caption), english, pinyin, page}.join(QLatin1Char('\n'));
+        QStringList{caption, WithoutSpaces(caption), english, pinyin, initials, page}.join(QLatin1Char('\n'));
     const QStringList words = filter.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString& word : words)
         if (!searched.contains(word.trimmed(), Qt::CaseInsensitive))
@@ -108,16 +111,20 @@ bool PaletteEntry::BeginsWith(const QString& filter) const
     const QString start = filter.trimmed();
     if (start.isEmpty())
         return false;
-    for (const QString& name : {caption, WithoutSpaces(caption), english, pinyin})
+    for (const QString& name : {caption, WithoutSpaces(caption), english, pinyin, initials})
         if (name.startsWith(start, Qt::CaseInsensitive))
             return true;
     return false;
 }
 
 CommandPalette::CommandPalette(std::vector<PaletteEntry> entries, QWidget* window)
-    : QFrame(window, Qt::Popup), m_entries(std::move(entries)), m_filter(new QLineEdit(this)),
-      m_list(new QTreeWidget(this))
+    : QFrame(window), m_entries(std::move(entries)), m_filter(new QLineEdit(this)), m_list(new QTreeWidget(this))
 {
+    // A child over the window rather than a pop-up window of its own, so that assistive
+    // technologies find it in the window's tree; it closes as a pop-up does when the focus
+    // leaves it.
+    hide();
+    setAutoFillBackground(true);
     setObjectName(QStringLiteral("commandPalette"));
     setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
     setAccessibleName(ToQString(u"命令面板"));
@@ -150,6 +157,10 @@ CommandPalette::CommandPalette(std::vector<PaletteEntry> entries, QWidget* windo
     layout->addWidget(m_list);
 
     connect(m_filter, &QLineEdit::textChanged, this, &CommandPalette::ApplyFilter);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (isVisible() && now && now != this && !isAncestorOf(now))
+            hide();
+    });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { RunCurrent(); });
 }
 
@@ -175,10 +186,11 @@ void CommandPalette::Open()
     QWidget* window = parentWidget();
     const QFontMetrics metrics(font());
     const QSize wanted(metrics.averageCharWidth() * 72, metrics.height() * 24);
-    const QSize size = wanted.boundedTo(window->size() - QSize(16, 16));
+    const int top = metrics.height() * 2;
+    const QSize size = wanted.boundedTo(window->size() - QSize(16, top + 8));
     resize(size);
-    const QPoint topCentre = window->mapToGlobal(QPoint(window->width() / 2, 0));
-    move(topCentre.x() - size.width() / 2, topCentre.y() + metrics.height() * 2);
+    move((window->width() - size.width()) / 2, top);
+    m_returnFocus = window->focusWidget();
 
     // Shortcuts may have been given to buttons since the palette was made.
     for (std::size_t row = 0; row < m_entries.size(); ++row)
@@ -187,8 +199,16 @@ void CommandPalette::Open()
     ApplyFilter(QString());
     show();
     raise();
-    activateWindow();
     m_filter->setFocus();
+}
+
+void CommandPalette::hideEvent(QHideEvent* event)
+{
+    // Closed with the focus inside: it goes back where it was before the palette opened.
+    QWidget* focus = QApplication::focusWidget();
+    if ((focus == this || isAncestorOf(focus)) && m_returnFocus)
+        m_returnFocus->setFocus(Qt::PopupFocusReason);
+    QFrame::hideEvent(event);
 }
 
 void CommandPalette::ApplyFilter(const QString& filter)
@@ -268,8 +288,6 @@ bool CommandPalette::RunCurrent()
     // message, the file dialog) then has the window to itself, the focus is back where it was,
     // and the window is active again for its shortcuts, even while the button's work runs.
     close();
-    if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr)
-        main->activateWindow();
     QTimer::singleShot(0, this, [button, action] {
         if (button)
             button->click();
@@ -308,9 +326,14 @@ KeyboardCommands::KeyboardCommands(QWidget* window, const std::vector<Page>& pag
     for (const Page& page : pages) {
         for (QAbstractButton* button : page.widget->findChildren<QAbstractButton*>()) {
             const CommandAlias* alias = FindAlias(button->objectName());
+            if (alias) {
+                button->setAccessibleDescription(ToQString(alias->description));
+                button->setToolTip(ToQString(alias->description));
+            }
             entries.push_back(PaletteEntry{button, nullptr, page.label, button->text(),
                                            alias ? ToQString(alias->english) : QString(),
-                                           alias ? ToQString(alias->pinyin) : QString()});
+                                           alias ? ToQString(alias->pinyin) : QString(),
+                                           ToQString(util::PinyinInitials(ToU16String(button->text())))});
             connect(button, &QAbstractButton::clicked, this, [this, button] {
                 m_lastOperation = button;
                 m_repeatAgain = nullptr;
@@ -322,12 +345,13 @@ KeyboardCommands::KeyboardCommands(QWidget* window, const std::vector<Page>& pag
         const bool open = action->objectName() == QStringLiteral("openAction");
         entries.push_back(PaletteEntry{nullptr, action, ToQString(u"文件"), ToQString(open ? u"打开…" : u"另存为…"),
                                        ToQString(open ? u"open" : u"save-as"),
-                                       ToQString(open ? u"dakai" : u"lingcunwei")});
+                                       ToQString(open ? u"dakai" : u"lingcunwei"),
+                                       ToQString(util::PinyinInitials(open ? u"打开" : u"另存为"))});
     }
     for (QAction* action : reloadActions)
-        entries.push_back(PaletteEntry{nullptr, action, ToQString(u"重新载入"),
-                                       ToQString(u"以 ") + action->text() + ToQString(u" 重新载入"),
-                                       QStringLiteral("reload"), QStringLiteral("chongxinzairu")});
+        entries.push_back(PaletteEntry{
+            nullptr, action, ToQString(u"重新载入"), ToQString(u"以 ") + action->text() + ToQString(u" 重新载入"),
+            QStringLiteral("reload"), QStringLiteral("chongxinzairu"), ToQString(util::PinyinInitials(u"重新载入"))});
     m_palette = new CommandPalette(std::move(entries), window);
 
     const auto addAction = [this, window](const char16_t* text, const char* name, QList<QKeySequence> keys) {

@@ -1,6 +1,7 @@
 #pragma once
 // The keyboard's way to the pages: the command palette (Ctrl+Shift+P or Ctrl+K) lists every
-// button of every page by its caption with a short English and pinyin alias, filters the list
+// button of every page by its caption with a short English and pinyin alias (and finds it by
+// the pinyin initials of its caption too), filters the list
 // as the user types and runs the chosen button exactly as a click on it does; Ctrl+R clicks the
 // last page button clicked again.
 
@@ -25,6 +26,8 @@ struct CommandAlias {
     const char* button;  // the button's object name
     const char16_t* english;
     const char16_t* pinyin;
+    // What the button does, for assistive technologies and the button's tooltip.
+    const char16_t* description;
 };
 
 // One entry for every page button.
@@ -39,17 +42,18 @@ struct PaletteEntry {
     QString caption;
     QString english;
     QString pinyin;
+    QString initials = {};           // the caption's pinyin initials (大 写: "dx"), made from the caption
     std::function<void()> run = {};  // a row without a button: a window command, a saved recipe
 
     // "大 写 · upper · daxie"
     QString Label() const;
     // The button's shortcut as the user reads it; empty when it has none.
     QString Shortcut() const;
-    // Whether every word of filter occurs in the caption (with or without its spaces), an alias
-    // or the page's label, ignoring case.
+    // Whether every word of filter occurs in the caption (with or without its spaces), an alias,
+    // the initials or the page's label, ignoring case.
     bool Matches(const QString& filter) const;
-    // Whether the caption or an alias begins with filter, ignoring case: such a row is the best
-    // guess of what the user means.
+    // Whether the caption, an alias or the initials begin with filter, ignoring case: such a row
+    // is the best guess of what the user means.
     bool BeginsWith(const QString& filter) const;
 };
 
@@ -57,7 +61,8 @@ class CommandPalette : public QFrame {
 public:
     CommandPalette(std::vector<PaletteEntry> entries, QWidget* window);
 
-    // Shows the palette over the top of the window, every row listed, the filter empty.
+    // Shows the palette over the top of the window, every row listed, the filter empty. It
+    // closes when the focus leaves it, on Escape and when a row runs.
     void Open();
     // The rows after the page buttons and the window's commands (the recipes' commands and the
     // saved recipes), which change while the window runs: replaces those of the last call.
@@ -79,6 +84,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void ApplyFilter(const QString& filter);
@@ -86,11 +92,13 @@ private:
 
     std::vector<PaletteEntry> m_entries;
     std::size_t m_buttonEntries = 0;  // the page buttons come first
+    QPointer<QWidget> m_returnFocus;  // where the focus was when the palette opened
     QLineEdit* m_filter;
     QTreeWidget* m_list;
 };
 
-// The window's keyboard commands: the palette and repeating the last page operation.
+// The window's keyboard commands: the palette and repeating the last page operation. Every page
+// button gets its description (CommandAlias) as its accessible description and tooltip.
 // Their actions carry the shortcuts, so that they work wherever the focus is in the window and
 // menus can show them with their keys.
 class KeyboardCommands : public QObject {

@@ -1,5 +1,6 @@
 #include "app/DialogGroupRegexpFindReplace.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,25 +9,42 @@
 #include "util/Digits.h"
 #include "workspace/Commands.h"
 
+namespace {
+
+constexpr char16_t kFindCaption[] = u"正则查找";
+constexpr char16_t kReplaceCaption[] = u"正则替换";
+
+}  // namespace
+
 CDialogGroupRegexpFindReplace::CDialogGroupRegexpFindReplace(workspace::IMainWindow& window, QWidget* parent)
     : CommandPage(window, parent)
 {
-    QPushButton* find = AddButton(u"正则查找", "RegexFind", 7, 12, 44, 18);
-    QPushButton* replace = AddButton(u"正则替换", "RegexReplace", 7, 34, 44, 18);
+    QPushButton* find = AddButton(kFindCaption, "RegexFind", 44, 18);
+    QPushButton* replace = AddButton(kReplaceCaption, "RegexReplace", 44, 18);
 
     auto* patternLabel = new QLabel(app::ToQString(u"模\u3000式："), this);
-    patternLabel->setGeometry(m_units.Rect(64, 17, 32, 9));
     m_pattern = new QLineEdit(this);
     m_pattern->setObjectName(QStringLiteral("pattern"));
-    m_pattern->setGeometry(m_units.Rect(96, 13, 411, 17));
     patternLabel->setBuddy(m_pattern);
 
     auto* formatLabel = new QLabel(app::ToQString(u"替换为："), this);
-    formatLabel->setGeometry(m_units.Rect(64, 38, 32, 10));
     m_format = new QLineEdit(this);
     m_format->setObjectName(QStringLiteral("format"));
-    m_format->setGeometry(m_units.Rect(96, 35, 411, 17));
     formatLabel->setBuddy(m_format);
+
+    // The buttons at the left, each beside its box; the boxes take the page's width.
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(m_units.X(7), m_units.Y(7), m_units.X(7), m_units.Y(5));
+    grid->setHorizontalSpacing(m_units.X(7));
+    grid->setVerticalSpacing(m_units.Y(4));
+    grid->addWidget(find, 0, 0);
+    grid->addWidget(patternLabel, 0, 1);
+    grid->addWidget(m_pattern, 0, 2);
+    grid->addWidget(replace, 1, 0);
+    grid->addWidget(formatLabel, 1, 1);
+    grid->addWidget(m_format, 1, 2);
+    grid->setColumnStretch(2, 1);
+    grid->setRowStretch(2, 1);
 
     // Tab order as the page lists its controls: the two buttons, then the two boxes.
     setTabOrder(find, replace);
@@ -46,10 +64,12 @@ void CDialogGroupRegexpFindReplace::OnFind()
     // Where the search starts, for a recording: the selection end before it.
     const std::u16string from = util::DecimalText(static_cast<std::int64_t>(m_window.GetActiveEdit().SelectionEnd()));
     workspace::CommandResult result{workspace::Outcome::Stopped, {}};
-    m_window.RunLongWork([this, &pattern, &result] {
-        result = commands::RegexFind(m_window, pattern);
-        m_window.ShowOutcome(workspace::OutcomeText(u"正则查找", result));
-    });
+    m_window.RunLongWork(
+        [this, &pattern, &result] {
+            result = commands::RegexFind(m_window, pattern);
+            m_window.ShowOutcome(workspace::OutcomeText(kFindCaption, result));
+        },
+        kFindCaption);
     m_window.OperationRan("RegexFind", {pattern, from}, result);
 }
 
@@ -58,9 +78,11 @@ void CDialogGroupRegexpFindReplace::OnReplace()
     const std::u16string pattern = app::ToU16String(m_pattern->text());
     const std::u16string format = app::ToU16String(m_format->text());
     workspace::CommandResult result{workspace::Outcome::Stopped, {}};
-    m_window.RunLongWork([this, &pattern, &format, &result] {
-        result = commands::RegexReplaceAll(m_window, pattern, format);
-        m_window.ShowOutcome(workspace::OutcomeText(u"正则替换", result));
-    });
+    m_window.RunLongWork(
+        [this, &pattern, &format, &result] {
+            result = commands::RegexReplaceAll(m_window, pattern, format);
+            m_window.ShowOutcome(workspace::OutcomeText(kReplaceCaption, result));
+        },
+        kReplaceCaption);
     m_window.OperationRan("RegexReplace", {pattern, format}, result);
 }

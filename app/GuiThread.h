@@ -87,38 +87,38 @@ template <class Call> auto RunOnGuiThread(QObject* context, Call&& call) -> std:
         return result;
 }
 
-// The dialog services as the worker sees them: every box runs on the GUI thread. Once the run is
-// ending on a signal, nothing more is shown: the boxes answer as if cancelled.
+// The dialog services as the worker sees them: every box runs on the GUI thread, and asking(true)
+// and asking(false) are told before and after it (the window hides its progress meanwhile). Once
+// the run is ending on a signal, nothing more is shown: the boxes answer as if cancelled.
 class GuiThreadDialogs : public workspace::IDialogServices {
 public:
-    GuiThreadDialogs(QObject* context, workspace::IDialogServices& dialogs, const bool& ending)
-        : m_context(context), m_dialogs(dialogs), m_ending(ending)
+    GuiThreadDialogs(QObject* context, workspace::IDialogServices& dialogs, const bool& ending,
+                     std::function<void(bool)> asking)
+        : m_context(context), m_dialogs(dialogs), m_ending(ending), m_asking(std::move(asking))
     {}
 
     void ShowMessage(const std::u16string& text) override
     {
-        RunOnGuiThread(m_context, [&] {
+        Ask([&] {
             if (!m_ending)
                 m_dialogs.ShowMessage(text);
         });
     }
     bool AskYesNo(const std::u16string& text) override
     {
-        return RunOnGuiThread(m_context, [&] { return !m_ending && m_dialogs.AskYesNo(text); });
+        return Ask([&] { return !m_ending && m_dialogs.AskYesNo(text); });
     }
     int AskChoice(const std::u16string& text, const std::vector<std::u16string>& choices) override
     {
-        return RunOnGuiThread(m_context, [&] { return m_ending ? -1 : m_dialogs.AskChoice(text, choices); });
+        return Ask([&] { return m_ending ? -1 : m_dialogs.AskChoice(text, choices); });
     }
     std::u16string AskOpenFile() override
     {
-        return RunOnGuiThread(m_context, [&] { return m_ending ? std::u16string() : m_dialogs.AskOpenFile(); });
+        return Ask([&] { return m_ending ? std::u16string() : m_dialogs.AskOpenFile(); });
     }
     std::optional<workspace::SaveAsChoice> AskSaveAs(const workspace::SaveAsChoice& proposed) override
     {
-        return RunOnGuiThread(m_context, [&] {
-            return m_ending ? std::optional<workspace::SaveAsChoice>() : m_dialogs.AskSaveAs(proposed);
-        });
+        return Ask([&] { return m_ending ? std::optional<workspace::SaveAsChoice>() : m_dialogs.AskSaveAs(proposed); });
     }
     void Beep() override
     {
@@ -131,16 +131,34 @@ public:
     }
 
 private:
+    template <class Call> auto Ask(Call&& call) -> std::invoke_result_t<Call&>
+    {
+        return RunOnGuiThread(m_context, [&] {
+            struct Told {
+                const std::function<void(bool)>& asking;
+                explicit Told(const std::function<void(bool)>& a) : asking(a) { asking(true); }
+                ~Told() { asking(false); }
+                Told(const Told&) = delete;
+                Told& operator=(const Told&) = delete;
+            } told(m_asking);
+            return call();
+        });
+    }
+
     QObject* m_context;
     workspace::IDialogServices& m_dialogs;
     const bool& m_ending;
+    std::function<void(bool)> m_asking;
 };
 
 // The edit control in use, as the worker sees it: its caret and selection are read and set on
 // the GUI thread.
 class GuiThreadEdit : public workspace::IEditControl {
 public:
-    GuiThreadEdit(QObject* context, workspace::IEditControl& edit) : m_context(context), m_edit(edit) {}
+    // focused is told when the work gives the control the focus (it keeps it after the work).
+    GuiThreadEdit(QObject* context, workspace::IEditControl& edit, std::function<void()> focused)
+        : m_context(context), m_edit(edit), m_focused(std::move(focused))
+    {}
 
     std::size_t SelectionStart() const override
     {
@@ -156,7 +174,10 @@ public:
     }
     void SetFocus() override
     {
-        RunOnGuiThread(m_context, [&] { m_edit.SetFocus(); });
+        RunOnGuiThread(m_context, [&] {
+            m_edit.SetFocus();
+            m_focused();
+        });
     }
     void SelectAll() override
     {
@@ -166,6 +187,7 @@ public:
 private:
     QObject* m_context;
     workspace::IEditControl& m_edit;
+    std::function<void()> m_focused;
 };
 
 }  // namespace app

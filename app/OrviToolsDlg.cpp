@@ -2,17 +2,22 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -60,12 +65,17 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | 
                                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
 
-// The window's default size and the height its workspace edit controls keep at the least, in
-// dialog units; the controls above the workspace and its margins keep their height.
+// The window's default size, in dialog units; the least width, at which the pages' buttons
+// flow into more rows, and the least height that the workspace keeps. At the least width the
+// window fits half of a 1920 pixel screen, and a 1920x1080 screen at twice the scale.
 constexpr int kDefaultWidth = 632;
 constexpr int kDefaultHeight = 411;
-constexpr int kDefaultEditHeight = 302;
-constexpr int kLeastEditHeight = 100;
+constexpr int kLeastWidth = 340;
+constexpr int kLeastEditHeight = 60;
+
+// What the progress strip says while the text is loaded or saved.
+constexpr char16_t kLoadingWork[] = u"载入";
+constexpr char16_t kSavingWork[] = u"保存";
 
 bool IsEnter(const QKeyEvent* key)
 {
@@ -87,7 +97,6 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
     setWindowIcon(app::AppIcon());
     const app::DialogUnits units(font());
     resize(units.Size(kDefaultWidth, kDefaultHeight));
-    setMinimumSize(units.Size(kDefaultWidth, kDefaultHeight - kDefaultEditHeight + kLeastEditHeight));
 
     // The edit controls show the text in a fixed-pitch face at the window's size (tab stops every
     // eight characters).
@@ -97,54 +106,53 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
         auto* edit = new app::WorkspaceEdit(wrap, this);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setFont(editFont);
-        edit->setGeometry(units.Rect(7, 102, 618, 302));
+        edit->setMinimumHeight(units.Y(kLeastEditHeight));
         edit->installEventFilter(this);
         // Big changes of its text (a paste, a big deletion, the first key on a shared text) run as
         // long work.
         edit->SetLongWorkRunner([this](const std::function<void()>& work) { RunLongWork(work); });
         return edit;
     };
-    const auto makeButton = [&](const char16_t* caption, const char* name, QRect rect) {
+    // The history controls keep the sizes that the dialog units give them, or what their
+    // captions need.
+    const auto makeButton = [&](const char16_t* caption, const char* name, QSize size) {
         auto* button = new QPushButton(ToQString(caption), this);
         button->setObjectName(QString::fromLatin1(name));
-        button->setGeometry(rect);
+        button->setFixedSize(
+            size.expandedTo(QSize(button->fontMetrics().horizontalAdvance(button->text()) + units.X(6), 0)));
         return button;
     };
-    const auto makeCounter = [&](Qt::Alignment alignment, const char* name, QRect rect) {
+    const auto makeCounter = [&](Qt::Alignment alignment, const char* name) {
         auto* counter = new QLineEdit(this);
         counter->setObjectName(QString::fromLatin1(name));
         counter->setReadOnly(true);
         counter->setAlignment(alignment | Qt::AlignVCenter);
-        counter->setGeometry(rect);
+        counter->setFixedWidth(units.X(24));
         counter->setContextMenuPolicy(Qt::NoContextMenu);  // the window's menu instead
         counter->installEventFilter(this);
         return counter;
     };
+    const auto makeCheck = [&](const char16_t* caption, const char* name) {
+        auto* check = new QCheckBox(ToQString(caption), this);
+        check->setObjectName(QString::fromLatin1(name));
+        return check;
+    };
 
     // Created in the window's tab order.
     m_edit = makeEdit(false, "edit");
-    m_undoButton = makeButton(u"撤销", "undo", units.Rect(539, 42, 39, 20));
-    m_redoButton = makeButton(u"恢复", "redo", units.Rect(586, 42, 39, 20));
-    m_undoCounter = makeCounter(Qt::AlignLeft, "undoCounter", units.Rect(555, 22, 24, 14));
-    m_redoCounter = makeCounter(Qt::AlignRight, "redoCounter", units.Rect(585, 22, 24, 14));
-    m_clearUndoButton = makeButton(u"X", "clearUndo", units.Rect(539, 19, 14, 20));
-    m_clearRedoButton = makeButton(u"X", "clearRedo", units.Rect(611, 19, 14, 20));
-    m_wordWrapCheck = new QCheckBox(ToQString(u"自动换行"), this);
-    m_wordWrapCheck->setObjectName(QStringLiteral("wordWrap"));
-    {
-        // Kept to its right edge; widened to the left if the caption needs more room.
-        QRect rect = units.Rect(583, 83, 42, 11);
-        const int needed = m_wordWrapCheck->sizeHint().width();
-        if (rect.width() < needed)
-            rect.setLeft(rect.right() + 1 - needed);
-        rect.setHeight(std::max(rect.height(), m_wordWrapCheck->sizeHint().height()));
-        m_wordWrapCheck->setGeometry(rect);
-    }
+    m_undoButton = makeButton(u"撤销", "undo", units.Size(39, 20));
+    m_redoButton = makeButton(u"恢复", "redo", units.Size(39, 20));
+    m_undoCounter = makeCounter(Qt::AlignLeft, "undoCounter");
+    m_redoCounter = makeCounter(Qt::AlignRight, "redoCounter");
+    m_clearUndoButton = makeButton(u"X", "clearUndo", units.Size(14, 20));
+    m_clearRedoButton = makeButton(u"X", "clearRedo", units.Size(14, 20));
+    m_wordWrapCheck = makeCheck(u"自动换行", "wordWrap");
+    m_lineNumbersCheck = makeCheck(u"行号", "lineNumbers");
     m_wrapEdit = makeEdit(true, "wrapEdit");
     m_wrapEdit->hide();
     m_tab = new app::TabControl(this);
     m_tab->setObjectName(QStringLiteral("tab"));
-    m_tab->setGeometry(units.Rect(7, 6, 524, 89));
+    ArrangeControls(units);
 
     // The window's default button, like a dialog's OK button without a face: without one, Qt
     // makes the first push button (undo) the default and draws it so. Enter on a control that
@@ -157,16 +165,19 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
 
     m_progress = new app::WorkProgressPanel(this);
     app::GuiThreadCalls::Instance();  // made here, on the GUI thread, before any worker asks for it
-    m_workerDialogs = std::make_unique<app::GuiThreadDialogs>(this, m_dialogs, m_ending);
-    m_workerEdit = std::make_unique<app::GuiThreadEdit>(this, *m_edit);
-    m_workerWrapEdit = std::make_unique<app::GuiThreadEdit>(this, *m_wrapEdit);
+    m_workerDialogs = std::make_unique<app::GuiThreadDialogs>(this, m_dialogs, m_ending,
+                                                              [this](bool asking) { m_progress->Asking(asking); });
+    const auto workFocusedEdit = [this] { m_workFocusedEdit = true; };
+    m_workerEdit = std::make_unique<app::GuiThreadEdit>(this, *m_edit, workFocusedEdit);
+    m_workerWrapEdit = std::make_unique<app::GuiThreadEdit>(this, *m_wrapEdit, workFocusedEdit);
 
     // The history commands copy and show whole texts: long work on a big one.
-    connect(m_undoButton, &QPushButton::clicked, this, [this] { RunLongWork([this] { OnUndo(); }); });
-    connect(m_redoButton, &QPushButton::clicked, this, [this] { RunLongWork([this] { OnRedo(); }); });
+    connect(m_undoButton, &QPushButton::clicked, this, [this] { RunLongWork([this] { OnUndo(); }, u"撤销"); });
+    connect(m_redoButton, &QPushButton::clicked, this, [this] { RunLongWork([this] { OnRedo(); }, u"恢复"); });
     connect(m_clearUndoButton, &QPushButton::clicked, this, [this] { OnClearUndo(); });
     connect(m_clearRedoButton, &QPushButton::clicked, this, [this] { OnClearRedo(); });
     connect(m_wordWrapCheck, &QCheckBox::clicked, this, &COrviToolsDlg::OnWordWrap);
+    connect(m_lineNumbersCheck, &QCheckBox::clicked, this, &COrviToolsDlg::OnLineNumbers);
     for (app::WorkspaceEdit* edit : {m_edit, m_wrapEdit})
         edit->SetChangeListeners(
             [this] {
@@ -178,8 +189,8 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
                     m_recovery->Changed();
             });
     PresentHistoryControls();
+    PresentWorkspace();
     CreateFindAndStatus();
-    ArrangeForResizing();
 }
 
 COrviToolsDlg::~COrviToolsDlg()
@@ -198,11 +209,13 @@ void COrviToolsDlg::OnInitDialog(bool loadText)
     LoadConfiguration(version);
     m_selectionOnlyCheck->setChecked(SelectionOnly());
     m_statusLine->SetEncoding(ByteEncoding());
-    OpenAtStoredSize();
 
     CreatePages();
+    UpdateMinimumSize();
+    OpenAtStoredSize();
     AcceptFileDrops();
     InstallKeyboardCommands();
+    ShowLineNumbers(StoredLineNumbers());
     const int index = StoredPageIndex();
     m_tab->TabBar()->setCurrentIndex(index);
     ShowPage(index);
@@ -234,11 +247,13 @@ void COrviToolsDlg::Start()
             m_recoveryFolder = workspace::RecoveryFolder(stateFolder, std::filesystem::current_path(error));
     }
     QTimer::singleShot(0, this, [this] {
-        RunLongWork([this] {
-            LoadWorkspaceText();
-            if (!m_recoveryFolder.empty())
-                FindLeftCopies(m_recoveryFolder);
-        });
+        RunLongWork(
+            [this] {
+                LoadWorkspaceText();
+                if (!m_recoveryFolder.empty())
+                    FindLeftCopies(m_recoveryFolder);
+            },
+            kLoadingWork);
         StartRecoveryCopies();
         // Queued behind a close asked for during the load: a window closed meanwhile asks and
         // says nothing more.
@@ -298,11 +313,10 @@ void COrviToolsDlg::CreatePages()
     m_pages.emplace(3, PageEntry{u"正则表达式", new CDialogGroupRegexpFindReplace(*this, area)});
     for (const auto& [index, entry] : m_pages)
         m_tab->TabBar()->insertTab(index, ToQString(entry.tabLabel));
-    m_tab->Arrange();
-    for (const auto& [index, entry] : m_pages) {
-        entry.pageWindow->setGeometry(area->rect());
+    for (const auto& [index, entry] : m_pages)
         entry.pageWindow->hide();
-    }
+    m_tab->Arrange();
+    m_tab->updateGeometry();
 }
 
 void COrviToolsDlg::UpdateData(bool pull)
@@ -377,7 +391,7 @@ workspace::IDialogServices& COrviToolsDlg::Dialogs()
     return m_dialogs;
 }
 
-void COrviToolsDlg::RunLongWork(const std::function<void()>& work)
+void COrviToolsDlg::RunLongWork(const std::function<void()>& work, std::u16string_view what)
 {
     if (!app::OnGuiThread(this)) {
         work();
@@ -401,17 +415,22 @@ void COrviToolsDlg::RunLongWork(const std::function<void()>& work)
             failure = std::current_exception();
         }
     };
+    // The focus goes back where it was once the work has ended (disabling the button that
+    // started it moved it away): a button keeps it, so that Enter presses it again. Work that
+    // gave the workspace the focus (a find shows its match there) leaves it there.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    m_workFocusedEdit = false;
     {
         // The window points at progress, which lives on this stack, only within this scope,
         // however it is left.
         struct Busy {
             COrviToolsDlg& window;
-            Busy(COrviToolsDlg& w, util::WorkProgress& p) : window(w)
+            Busy(COrviToolsDlg& w, util::WorkProgress& p, const QString& label) : window(w)
             {
                 window.m_work = &p;
                 window.SetBusyControls(true);
                 window.PlaceProgressPanel();
-                window.m_progress->Start(p);
+                window.m_progress->Start(p, label);
             }
             ~Busy()
             {
@@ -421,7 +440,8 @@ void COrviToolsDlg::RunLongWork(const std::function<void()>& work)
             }
             Busy(const Busy&) = delete;
             Busy& operator=(const Busy&) = delete;
-        } busy(*this, progress);
+        } busy(*this, progress,
+               ToQString(what.empty() ? std::u16string_view(u"正在处理") : what) + QStringLiteral("\u2026"));
 
         std::atomic<bool> finished{false};
         QEventLoop loop;
@@ -450,6 +470,8 @@ void COrviToolsDlg::RunLongWork(const std::function<void()>& work)
         if (worker.joinable())
             worker.join();
     }
+    if (!m_workFocusedEdit && focused && focused->isVisible() && focused->isEnabled() && focused->window() == this)
+        focused->setFocus(Qt::OtherFocusReason);
     if (cancelled)
         ShowOutcome(u"已取消");
     if (m_endAfterWork) {
@@ -479,7 +501,8 @@ void COrviToolsDlg::SetBusyControls(bool busy)
         entry.pageWindow->setEnabled(!busy);
     for (QWidget* control : {static_cast<QWidget*>(m_undoButton), static_cast<QWidget*>(m_redoButton),
                              static_cast<QWidget*>(m_clearUndoButton), static_cast<QWidget*>(m_clearRedoButton),
-                             static_cast<QWidget*>(m_wordWrapCheck), static_cast<QWidget*>(m_selectionOnlyCheck)})
+                             static_cast<QWidget*>(m_wordWrapCheck), static_cast<QWidget*>(m_lineNumbersCheck),
+                             static_cast<QWidget*>(m_selectionOnlyCheck)})
         control->setEnabled(!busy);
     m_edit->SetLocked(busy);
     m_wrapEdit->SetLocked(busy);
@@ -487,7 +510,7 @@ void COrviToolsDlg::SetBusyControls(bool busy)
 
 void COrviToolsDlg::PlaceProgressPanel()
 {
-    const QRect edit = m_edit->geometry();
+    const QRect edit = (m_wrapEdit->isVisible() ? m_wrapEdit : m_edit)->geometry();
     const int height = m_progress->sizeHint().height();
     m_progress->setGeometry(edit.left(), edit.bottom() + 1 - height, edit.width(), height);
 }
@@ -536,24 +559,26 @@ void COrviToolsDlg::ShowEditControl(bool wrap)
 void COrviToolsDlg::OnWordWrap()
 {
     // Laying a big text out again takes long: it runs as long work.
-    RunLongWork([this] {
-        if (!workspace::PullControls(*this)) {
-            // The click did not happen.
-            app::RunOnGuiThread(this, [this] { m_wordWrapCheck->setChecked(!m_wordWrapCheck->isChecked()); });
-            return;
-        }
-        const bool wrap = m_workspace.m_wordWrap;
-        try {
-            SetWordWrap(wrap);
-        } catch (const std::bad_alloc&) {
-            // The text goes back to the buffer it came from (a move, no new memory) and its
-            // control, which still shows it, is shown again.
-            m_workspace.MoveTextForWrap(!wrap);
-            m_workspace.m_wordWrap = !wrap;
-            ShowEditControl(!wrap);
-            workspace::ReportOutOfMemory(*this, true);
-        }
-    });
+    RunLongWork(
+        [this] {
+            if (!workspace::PullControls(*this)) {
+                // The click did not happen.
+                app::RunOnGuiThread(this, [this] { m_wordWrapCheck->setChecked(!m_wordWrapCheck->isChecked()); });
+                return;
+            }
+            const bool wrap = m_workspace.m_wordWrap;
+            try {
+                SetWordWrap(wrap);
+            } catch (const std::bad_alloc&) {
+                // The text goes back to the buffer it came from (a move, no new memory) and its
+                // control, which still shows it, is shown again.
+                m_workspace.MoveTextForWrap(!wrap);
+                m_workspace.m_wordWrap = !wrap;
+                ShowEditControl(!wrap);
+                workspace::ReportOutOfMemory(*this, true);
+            }
+        },
+        u"自动换行");
 }
 
 void COrviToolsDlg::OnOK()
@@ -581,7 +606,7 @@ bool COrviToolsDlg::SaveBeforeClosing()
     // that is cancelled has written nothing, and the window stays open.
     bool mayClose = false;
     m_savingToClose = true;
-    RunLongWork([this, &mayClose] { mayClose = SaveForClosing(workspace::CloseMode::AskUser); });
+    RunLongWork([this, &mayClose] { mayClose = SaveForClosing(workspace::CloseMode::AskUser); }, kSavingWork);
     m_savingToClose = false;
     return mayClose;
 }
@@ -814,10 +839,10 @@ void COrviToolsDlg::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (IsEnter(event) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        // Enter on a control that does not take it (the check box, a counter).
+    if (IsEnter(event)) {
+        // Enter on a control that does not take it (a check box, a counter) does nothing: it
+        // must not close the window, which would lose the undo and redo history.
         event->accept();
-        OnOK();
         return;
     }
     if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
@@ -837,8 +862,6 @@ void COrviToolsDlg::contextMenuEvent(QContextMenuEvent* event)
 
 bool COrviToolsDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == static_cast<QObject*>(m_findBar) && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
-        PlaceFindAndStatus();
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // The edit controls and the counters would select their own text on Ctrl+A; the window
@@ -848,28 +871,79 @@ bool COrviToolsDlg::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    // The layout places only the edit control shown; the hidden one follows it, so that a text
+    // pushed into it is laid out at the width it will be shown at.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
+        (watched == m_edit || watched == m_wrapEdit)) {
+        app::WorkspaceEdit* shown = watched == m_edit ? m_edit : m_wrapEdit;
+        app::WorkspaceEdit* hidden = shown == m_edit ? m_wrapEdit : m_edit;
+        if (!shown->isHidden() && hidden->isHidden())
+            hidden->setGeometry(shown->geometry());
+    }
     return QDialog::eventFilter(watched, event);
 }
 
 void COrviToolsDlg::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    if (m_layout)
-        m_layout->Apply(size());
-    PlaceFindAndStatus();
-    PlaceProgressPanel();
+    // The layout places the controls once the resize has been handled; the strip follows.
+    QTimer::singleShot(0, this, [this] { PlaceProgressPanel(); });
 }
 
-void COrviToolsDlg::ArrangeForResizing()
+void COrviToolsDlg::ArrangeControls(const app::DialogUnits& units)
 {
-    using Anchor = app::AnchoredLayout::Anchor;
-    m_layout = std::make_unique<app::AnchoredLayout>(size());
-    m_layout->Add(m_tab, Anchor::TopLeft);
-    for (QWidget* control : std::initializer_list<QWidget*>{m_undoButton, m_redoButton, m_undoCounter, m_redoCounter,
-                                                            m_clearUndoButton, m_clearRedoButton, m_wordWrapCheck})
-        m_layout->Add(control, Anchor::TopRight);
-    m_layout->Add(m_edit, Anchor::Stretch);
-    m_layout->Add(m_wrapEdit, Anchor::Stretch);
+    // The history controls as the corner of the dialog has them: the clear-undo button and the
+    // undo counter over the undo button, the redo counter and the clear-redo button over the
+    // redo button; the check boxes below them at the right.
+    auto* history = new QGridLayout;
+    history->setHorizontalSpacing(units.X(2));
+    history->setVerticalSpacing(units.Y(2));
+    history->addWidget(m_clearUndoButton, 0, 0);
+    history->addWidget(m_undoCounter, 0, 1);
+    history->addWidget(m_redoCounter, 0, 2);
+    history->addWidget(m_clearRedoButton, 0, 3);
+    history->addWidget(m_undoButton, 1, 0, 1, 2, Qt::AlignCenter);
+    history->addWidget(m_redoButton, 1, 2, 1, 2, Qt::AlignCenter);
+    m_optionsColumn = new QVBoxLayout;
+    m_optionsColumn->setSpacing(units.Y(2));
+    m_optionsColumn->addLayout(history);
+    m_optionsColumn->addStretch(1);
+    for (QCheckBox* check : {m_wordWrapCheck, m_lineNumbersCheck})
+        m_optionsColumn->addWidget(check, 0, Qt::AlignRight);
+
+    // The tab strip takes the width that the corner leaves, as high as its pages need there.
+    m_topRow = new QHBoxLayout;
+    m_topRow->setSpacing(units.X(7));
+    m_topRow->addWidget(m_tab, 1, Qt::AlignTop);
+    m_topRow->addLayout(m_optionsColumn);
+
+    // The workspace below takes every pixel left; the bottom of the window stays free for bars
+    // added below it (mainLayout()->addWidget).
+    m_mainLayout = new QVBoxLayout(this);
+    m_mainLayout->setSizeConstraint(QLayout::SetNoConstraint);  // UpdateMinimumSize sets it
+    m_mainLayout->setContentsMargins(units.X(7), units.Y(6), units.X(7), units.Y(7));
+    m_mainLayout->setSpacing(units.Y(4));
+    m_mainLayout->addLayout(m_topRow);
+    m_mainLayout->addWidget(m_edit, 1);
+    m_mainLayout->addWidget(m_wrapEdit, 1);
+}
+
+void COrviToolsDlg::UpdateMinimumSize()
+{
+    // At the least width the pages' buttons take more rows; the least height leaves the
+    // workspace its least height under them, whichever page is shown.
+    const app::DialogUnits units(font());
+    const int width = units.X(kLeastWidth);
+    const QMargins margins = m_mainLayout->contentsMargins();
+    const int inner = width - margins.left() - margins.right();
+    int height = margins.top() + margins.bottom() + m_topRow->heightForWidth(inner) + units.Y(kLeastEditHeight);
+    for (int index = 1; index < m_mainLayout->count(); ++index) {
+        QLayoutItem* item = m_mainLayout->itemAt(index);
+        if (item->widget() == m_edit || item->widget() == m_wrapEdit || item->isEmpty())
+            continue;
+        height += m_mainLayout->spacing() + item->sizeHint().height();
+    }
+    setMinimumSize(width, height + m_mainLayout->spacing());
 }
 
 void COrviToolsDlg::OpenAtStoredSize()
@@ -880,20 +954,37 @@ void COrviToolsDlg::OpenAtStoredSize()
     const app::DialogUnits units(font());
     resize(app::OpeningSize(units.Size(kDefaultWidth, kDefaultHeight), minimumSize(), stored, available));
     // Placed here rather than by the dialog's own centring, which on X11 does not count the
-    // title bar and can put it above the screen.
-    if (available.isValid())
+    // title bar and can put it above the screen. Where it stood last time, if that is still on
+    // a screen.
+    const std::optional<QPoint> remembered =
+        stored && stored->position ? std::optional(QPoint(stored->position->first, stored->position->second))
+                                   : std::nullopt;
+    if (remembered && app::PositionOnScreens(*remembered, size(), ScreenAreas()))
+        move(*remembered);
+    else if (available.isValid())
         move(app::OpeningPosition(size(), available));
     if (stored && stored->maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
+std::vector<QRect> COrviToolsDlg::ScreenAreas() const
+{
+    std::vector<QRect> areas;
+    for (const QScreen* each : QGuiApplication::screens())
+        areas.push_back(each->availableGeometry());
+    return areas;
+}
+
 void COrviToolsDlg::RememberSizeForNextRun()
 {
-    // Maximised, the size to remember is the one the window goes back to.
-    const QSize normal = isMaximized() || isFullScreen() ? normalGeometry().size() : size();
+    // Maximised, the size and place to remember are the ones the window goes back to.
+    const bool normalState = !isMaximized() && !isFullScreen();
+    const QSize normal = normalState ? size() : normalGeometry().size();
     if (normal.isEmpty())
         return;
-    RememberWindowSize(workspace::WindowSize{normal.width(), normal.height(), isMaximized()});
+    const QPoint place = normalState ? pos() : normalGeometry().topLeft() - (geometry().topLeft() - pos());
+    RememberWindowSize(
+        workspace::WindowSize{normal.width(), normal.height(), isMaximized(), std::pair(place.x(), place.y())});
 }
 
 void COrviToolsDlg::InstallKeyboardCommands()
@@ -925,6 +1016,7 @@ void COrviToolsDlg::InstallKeyboardCommands()
     m_keyboard = new app::KeyboardCommands(
         this, pages, [this] { Dialogs().Beep(); }, paletteActions, m_reloadActions);
     m_recipes = new app::RecipeActions(*this, *m_keyboard);
+    InstallWindowKeys();
 
     m_aboutAction = new QAction(ToQString(kAboutItem), this);
     m_aboutAction->setObjectName(QStringLiteral("aboutAction"));
@@ -935,6 +1027,79 @@ void COrviToolsDlg::InstallKeyboardCommands()
 
     for (app::WorkspaceEdit* edit : {m_edit, m_wrapEdit})
         edit->AddMenuActions({m_keyboard->PaletteAction(), m_keyboard->RepeatAction(), m_aboutAction});
+}
+
+void COrviToolsDlg::OnLineNumbers()
+{
+    const bool shown = m_lineNumbersCheck->isChecked();
+    ShowLineNumbers(shown);
+    RememberLineNumbers(shown);
+}
+
+void COrviToolsDlg::ShowLineNumbers(bool shown)
+{
+    m_lineNumbersCheck->setChecked(shown);
+    m_edit->SetLineNumbers(shown);
+    m_wrapEdit->SetLineNumbers(shown);
+}
+
+void COrviToolsDlg::ShowNextPage(int step)
+{
+    QTabBar* bar = m_tab->TabBar();
+    const int count = bar->count();
+    if (count == 0)
+        return;
+    bar->setCurrentIndex(((bar->currentIndex() + step) % count + count) % count);
+}
+
+void COrviToolsDlg::InstallWindowKeys()
+{
+    const auto addKey = [this](const char16_t* text, const char* name, const QList<QKeySequence>& keys,
+                               const std::function<void()>& run) {
+        auto* action = new QAction(ToQString(text), this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, run);
+    };
+    // The pages, as in tabbed windows everywhere; Ctrl+Shift+Tab arrives as Ctrl+Shift+Backtab.
+    addKey(u"下一页", "nextPageAction",
+           {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+           [this] { ShowNextPage(1); });
+    addKey(u"上一页", "previousPageAction",
+           {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+            QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+           [this] { ShowNextPage(-1); });
+    // The history, from anywhere in the window; Ctrl+Z and Ctrl+Y stay the edit control's own
+    // undo and redo of typing.
+    const QKeySequence undoKey(Qt::CTRL | Qt::ALT | Qt::Key_Z);
+    const QKeySequence redoKey(Qt::CTRL | Qt::ALT | Qt::Key_Y);
+    addKey(u"撤销", "undoAction", {undoKey}, [this] { m_undoButton->click(); });
+    addKey(u"恢复", "redoAction", {redoKey}, [this] { m_redoButton->click(); });
+    m_undoButton->setToolTip(ToQString(u"撤销到上一步 (") + undoKey.toString(QKeySequence::NativeText) + u')');
+    m_redoButton->setToolTip(ToQString(u"恢复撤销的一步 (") + redoKey.toString(QKeySequence::NativeText) + u')');
+    // F6 moves between the workspace and the tab strip, as between the panes of a window.
+    addKey(u"在工作区和标签页之间切换", "switchPaneAction", {QKeySequence(Qt::Key_F6)}, [this] {
+        QWidget* edit = m_wrapEdit->isVisible() ? m_wrapEdit : m_edit;
+        if (edit->hasFocus())
+            m_tab->TabBar()->setFocus(Qt::ShortcutFocusReason);
+        else
+            edit->setFocus(Qt::ShortcutFocusReason);
+    });
+}
+
+void COrviToolsDlg::PresentWorkspace()
+{
+    const auto describe = [](QWidget* control, const char16_t* description) {
+        control->setAccessibleName(ToQString(u"工作区"));
+        control->setAccessibleDescription(ToQString(description));
+    };
+    describe(m_edit, u"要处理的全部文本，不自动换行。各页的按钮处理这里的文本，结果写回这里；"
+                     u"Tab 输入制表符，Shift+Tab 或 F6 离开工作区");
+    describe(m_wrapEdit, u"要处理的全部文本，自动换行。各页的按钮处理这里的文本，结果写回这里；"
+                         u"Tab 输入制表符，Shift+Tab 或 F6 离开工作区");
+    m_lineNumbersCheck->setToolTip(ToQString(u"在工作区左边显示行号"));
 }
 
 void COrviToolsDlg::PresentHistoryControls()

@@ -9,23 +9,27 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/FileDrop.h"
 #include "workspace/MainWindowCore.h"
 
 class QAction;
 class QCheckBox;
+class QHBoxLayout;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QVBoxLayout;
 
 namespace app {
+class DialogUnits;
 class FindBar;
 class StatusLine;
 class GuiThreadDialogs;
 class RecoverySaver;
 class GuiThreadEdit;
-class AnchoredLayout;
 class KeyboardCommands;
 class RecipeActions;
 class TabControl;
@@ -80,7 +84,7 @@ public:
     // loop; the pages, the history buttons and the word-wrap box are disabled and the edit
     // controls locked until it ends. A cancelled work (util::Cancelled) ends here: the command
     // it ran has put everything back. Called from the worker, the work runs at once.
-    void RunLongWork(const std::function<void()>& work) override;
+    void RunLongWork(const std::function<void()>& work, std::u16string_view what = {}) override;
     bool IsBusy() const override { return m_work != nullptr; }
     // Whether start-up has loaded the saved text (DoModal loads it once the window is shown).
     bool TextLoaded() const { return m_textLoaded; }
@@ -101,6 +105,11 @@ public:
     int ExitStatus() const { return m_exitStatus; }
     void OnWordWrap();
     void OnAbout();
+    // The line-number check box: both edit controls show line numbers or not, and the choice
+    // is remembered in the configuration.
+    void OnLineNumbers();
+    // The page keys: the next or previous page, round the end, as a click on its tab.
+    void ShowNextPage(int step);
     // The status line says how the last operation ended.
     void ShowOutcome(std::u16string_view text) override;
 
@@ -127,6 +136,7 @@ public:
     QLineEdit* UndoCounter() const { return m_undoCounter; }
     QLineEdit* RedoCounter() const { return m_redoCounter; }
     QCheckBox* WordWrapCheck() const { return m_wordWrapCheck; }
+    QCheckBox* LineNumbersCheck() const { return m_lineNumbersCheck; }
     QCheckBox* SelectionOnlyCheck() const { return m_selectionOnlyCheck; }
     app::FindBar* Find() const { return m_findBar; }
     app::StatusLine* Status() const { return m_statusLine; }
@@ -142,6 +152,9 @@ public:
     void OperationRan(std::string_view button, const std::vector<std::u16string>& arguments,
                       const workspace::CommandResult& result) override;
     QAction* AboutAction() const { return m_aboutAction; }
+    // The window's layout, top to bottom: the tab strip with the history corner, the workspace,
+    // and whatever bars are added below it.
+    QVBoxLayout* MainLayout() const { return m_mainLayout; }
     QAction* OpenAction() const { return m_openAction; }
     QAction* SaveAsAction() const { return m_saveAsAction; }
 
@@ -185,22 +198,32 @@ private:
     void AcceptFileDrops();
     void OnFileDroppedOnButton(QPushButton* button, const QString& path);
     void OnFileDroppedOnEdit(const QString& path);
-    // Resizing: the workspace edit controls take the window's extra room, the page area and the
-    // history controls keep their sizes at the top left and the top right.
-    void ArrangeForResizing();
-    // Start-up: the size the window had when it was last closed, within the screen.
+    // The layout: the tab strip takes the width beside the history corner and the height its
+    // pages need at that width (their buttons flow into more rows when narrow); the workspace
+    // takes every pixel left.
+    void ArrangeControls(const app::DialogUnits& units);
+    // The least size: the least width, and the height that the top needs there with the
+    // workspace's least height below.
+    void UpdateMinimumSize();
+    // Start-up: the size and place the window had when it was last closed, within the screens.
     void OpenAtStoredSize();
-    // Closing: the window's size is kept in the configuration for the next run.
+    std::vector<QRect> ScreenAreas() const;
+    // Closing: the window's size and place are kept in the configuration for the next run.
     void RememberSizeForNextRun();
+    void ShowLineNumbers(bool shown);
     // The palette, Ctrl+R and F1, also offered in the workspace's context menu.
     void InstallKeyboardCommands();
     // The counters look read-only; the counters and the clear buttons say what they are to
     // assistive technologies.
     void PresentHistoryControls();
+    // The workspace edit controls' names and descriptions for assistive technologies.
+    void PresentWorkspace();
+    // The keys of the window: the pages, the history, the way between the workspace and the
+    // tab strip.
+    void InstallWindowKeys();
     // The find bar, the status line and 仅处理选中内容 (WindowFind.cpp): made, connected, and
     // placed under the workspace.
     void CreateFindAndStatus();
-    void PlaceFindAndStatus();
 
     // The dialog services given, which answer the open-file question with a dropped file.
     app::DroppedFileDialogs m_dialogs;
@@ -212,6 +235,7 @@ private:
     QPushButton* m_clearUndoButton;
     QPushButton* m_clearRedoButton;
     QCheckBox* m_wordWrapCheck;
+    QCheckBox* m_lineNumbersCheck;
     QCheckBox* m_selectionOnlyCheck = nullptr;
     app::FindBar* m_findBar = nullptr;
     app::StatusLine* m_statusLine = nullptr;
@@ -233,7 +257,10 @@ private:
     bool m_saveAfterWork = false;
     bool m_textLoaded = false;
     bool m_savingToClose = false;
-    std::unique_ptr<app::AnchoredLayout> m_layout;
+    bool m_workFocusedEdit = false;  // the running work gave the workspace the focus
+    QVBoxLayout* m_mainLayout = nullptr;
+    QHBoxLayout* m_topRow = nullptr;
+    QVBoxLayout* m_optionsColumn = nullptr;
     app::KeyboardCommands* m_keyboard = nullptr;
     app::RecipeActions* m_recipes = nullptr;
     std::filesystem::path m_recoveryFolder;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -19,15 +20,8 @@ void COrviToolsDlg::CreateFindAndStatus()
     m_selectionOnlyCheck->setObjectName(QStringLiteral("selectionOnly"));
     m_selectionOnlyCheck->setToolTip(
         app::ToQString(u"选中文本时，页面上的操作只处理选中的部分，其余文本不变；撤销一次即恢复整个文本"));
-    {
-        // Above 自动换行, kept to the same right edge.
-        const app::DialogUnits units(font());
-        const QRect wrap = m_wordWrapCheck->geometry();
-        const QSize hint = m_selectionOnlyCheck->sizeHint();
-        const int top = units.Rect(0, 68, 1, 11).top();
-        m_selectionOnlyCheck->setGeometry(wrap.right() + 1 - hint.width(), top, hint.width(),
-                                          std::max(hint.height(), wrap.height()));
-    }
+    // Above 自动换行, at the same right edge.
+    m_optionsColumn->insertWidget(m_optionsColumn->indexOf(m_wordWrapCheck), m_selectionOnlyCheck, 0, Qt::AlignRight);
     connect(m_selectionOnlyCheck, &QCheckBox::toggled, this, [this](bool on) {
         if (on != SelectionOnly())
             ChooseSelectionOnly(on);
@@ -50,8 +44,10 @@ void COrviToolsDlg::CreateFindAndStatus()
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    // The bar takes its room from the workspace when it shows and gives it back when it hides.
-    m_findBar->installEventFilter(this);
+    // Under the workspace: the bar takes its room from the workspace when it shows and gives it
+    // back when it hides; the status line at the bottom.
+    MainLayout()->addWidget(m_findBar);
+    MainLayout()->addWidget(m_statusLine);
     QAction* find = addKey("findAction", u"查找(&F)...", QKeySequence::Find, [this] { m_findBar->Open(); });
     QAction* next =
         addKey("findNextAction", u"查找下一个", QKeySequence(Qt::Key_F3), [this] { m_findBar->FindNext(); });
@@ -59,23 +55,6 @@ void COrviToolsDlg::CreateFindAndStatus()
            [this] { m_findBar->FindPrevious(); });
     for (app::WorkspaceEdit* edit : {m_edit, m_wrapEdit})
         edit->AddMenuActions({find, next});
-}
-
-void COrviToolsDlg::PlaceFindAndStatus()
-{
-    // The workspace edit controls give up the room at their bottom: the find bar when it is
-    // open, then the status line.
-    const QRect edit = m_edit->geometry();
-    const int statusHeight = m_statusLine->height();
-    const int findHeight = m_findBar->isVisibleTo(this) ? m_findBar->sizeHint().height() : 0;
-    const int bottom = height() - std::max(2, edit.left() / 2);
-    const int statusTop = bottom - statusHeight;
-    const int findTop = statusTop - findHeight;
-    const int editBottom = findTop - 2;
-    for (app::WorkspaceEdit* control : {m_edit, m_wrapEdit})
-        control->setGeometry(edit.left(), edit.top(), edit.width(), std::max(0, editBottom - edit.top()));
-    m_findBar->setGeometry(edit.left(), findTop, edit.width(), findHeight);
-    m_statusLine->setGeometry(0, statusTop, width(), statusHeight);
 }
 
 void COrviToolsDlg::ShowOutcome(std::u16string_view text)

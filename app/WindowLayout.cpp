@@ -4,32 +4,6 @@
 
 namespace app {
 
-void AnchoredLayout::Add(QWidget* widget, Anchor anchor)
-{
-    m_items.push_back(Item{widget, widget->geometry(), anchor});
-}
-
-void AnchoredLayout::Apply(QSize size) const
-{
-    const int extraWidth = size.width() - m_designSize.width();
-    const int extraHeight = size.height() - m_designSize.height();
-    for (const Item& item : m_items) {
-        if (!item.widget)
-            continue;
-        QRect rect = item.designRect;
-        switch (item.anchor) {
-        case Anchor::TopLeft: break;
-        case Anchor::TopRight: rect.translate(extraWidth, 0); break;
-        case Anchor::Stretch:
-            // Never narrower or lower than nothing, whatever the window's size.
-            rect.setWidth(std::max(0, rect.width() + extraWidth));
-            rect.setHeight(std::max(0, rect.height() + extraHeight));
-            break;
-        }
-        item.widget->setGeometry(rect);
-    }
-}
-
 QSize OpeningSize(QSize defaultSize, QSize minimumSize, const std::optional<workspace::WindowSize>& stored,
                   const QRect& available)
 {
@@ -44,6 +18,19 @@ QPoint OpeningPosition(QSize size, const QRect& available)
     const QSize frame = size + kFrameAllowance;
     return QPoint(available.x() + std::max(0, (available.width() - frame.width()) / 2),
                   available.y() + std::max(0, (available.height() - frame.height()) / 2));
+}
+
+bool PositionOnScreens(QPoint position, QSize size, const std::vector<QRect>& areas)
+{
+    // The title bar: the top of the frame, as high as the frame's allowance above the window.
+    const QRect titleBar(position, QSize(size.width() + kFrameAllowance.width(), kFrameAllowance.height() / 2));
+    constexpr int kLeastVisible = 64;
+    for (const QRect& area : areas) {
+        const QRect shown = area.intersected(titleBar);
+        if (shown.width() >= kLeastVisible && shown.height() == titleBar.height())
+            return true;
+    }
+    return false;
 }
 
 }  // namespace app

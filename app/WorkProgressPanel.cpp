@@ -24,7 +24,8 @@ WorkProgressPanel::WorkProgressPanel(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("workProgress"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
-    m_label = new QLabel(ToQString(u"正在处理…"), this);
+    m_label = new QLabel(this);
+    m_label->setObjectName(QStringLiteral("workProgressText"));
     m_bar = new QProgressBar(this);
     m_bar->setObjectName(QStringLiteral("workProgressBar"));
     m_bar->setAccessibleName(ToQString(u"处理进度"));
@@ -43,12 +44,14 @@ WorkProgressPanel::WorkProgressPanel(QWidget* parent) : QWidget(parent)
     connect(m_cancel, &QPushButton::clicked, this, &WorkProgressPanel::CancelWork);
 }
 
-void WorkProgressPanel::Start(util::WorkProgress& work)
+void WorkProgressPanel::Start(util::WorkProgress& work, const QString& what)
 {
     m_work = &work;
+    m_asking = 0;
     m_since.start();
     m_cancel->setEnabled(true);
-    m_label->setText(ToQString(u"正在处理…"));
+    m_label->setText(what);
+    m_bar->setRange(0, 0);
     m_poll.start();
 }
 
@@ -56,12 +59,29 @@ void WorkProgressPanel::Stop()
 {
     m_poll.stop();
     m_work = nullptr;
+    m_asking = 0;
     hide();
+}
+
+void WorkProgressPanel::Asking(bool asking)
+{
+    m_asking += asking ? 1 : -1;
+    if (m_asking > 0) {
+        hide();
+        return;
+    }
+    m_asking = 0;
+    m_since.restart();  // the wait before showing starts again from the answer
+}
+
+QString WorkProgressPanel::Text() const
+{
+    return m_label->text();
 }
 
 void WorkProgressPanel::Poll()
 {
-    if (!m_work)
+    if (!m_work || m_asking > 0)
         return;
     if (isHidden()) {
         if (m_since.elapsed() < kShowDelayMs)

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string>
 
 #include "app/SharedTextMimeData.h"
 #include "app/TextBinding.h"
@@ -55,6 +56,26 @@ bool IsTypable(const QString& text)
 }
 
 }  // namespace
+
+// The line-number column: a strip beside the viewport that the control paints.
+class LineNumberColumn : public QWidget {
+public:
+    explicit LineNumberColumn(WorkspaceEdit* edit) : QWidget(edit), m_edit(edit)
+    {
+        setObjectName(QStringLiteral("lineNumbers"));
+        setCursor(Qt::ArrowCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        m_edit->PaintLineNumbers(painter, event->rect());
+    }
+
+private:
+    WorkspaceEdit* m_edit;
+};
 
 WorkspaceEdit::WorkspaceEdit(bool wrap, QWidget* parent) : QAbstractScrollArea(parent), m_wrap(wrap)
 {
@@ -295,6 +316,58 @@ void WorkspaceEdit::UpdateLines(const EditBuffer::LineChange& change)
 
 // The sums over all lines are plain passes over one number per line, cheap next to measuring
 // any text.
+void WorkspaceEdit::SetLineNumbers(bool shown)
+{
+    if (shown == LineNumbers())
+        return;
+    if (shown) {
+        m_lineNumbers = new LineNumberColumn(this);
+        m_lineNumbers->show();
+    } else {
+        delete m_lineNumbers;
+        m_lineNumbers = nullptr;
+    }
+    UpdateLineNumberWidth();
+}
+
+int WorkspaceEdit::LineNumberWidth() const
+{
+    if (!m_lineNumbers)
+        return 0;
+    const int digits = static_cast<int>(std::to_string(m_buffer.LineCount()).size());
+    return static_cast<int>(std::ceil(std::max(digits, 2) * m_cellWidth)) + 2 * kMargin;
+}
+
+void WorkspaceEdit::UpdateLineNumberWidth()
+{
+    const int width = LineNumberWidth();
+    if (viewportMargins().left() != width)
+        setViewportMargins(width, 0, 0, 0);  // a new width of the viewport lays wrapped rows out again
+    if (m_lineNumbers) {
+        const QRect area = viewport()->geometry();
+        m_lineNumbers->setGeometry(area.left() - width, area.top(), width, area.height());
+        m_lineNumbers->update();
+    }
+}
+
+void WorkspaceEdit::PaintLineNumbers(QPainter& painter, const QRect& area) const
+{
+    painter.fillRect(area, palette().window());
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    const std::size_t firstRow = static_cast<std::size_t>(verticalScrollBar()->value());
+    const std::size_t lastRow = std::min(RowCount(), firstRow + static_cast<std::size_t>(VisibleRows()) + 1);
+    const int width = m_lineNumbers->width() - kMargin;
+    for (std::size_t rowIndex = firstRow; rowIndex < lastRow; ++rowIndex) {
+        const Row row = RowAt(rowIndex);
+        if (row.begin != m_buffer.LineStart(row.line))
+            continue;  // a wrapped line's later rows have no number
+        const int top = static_cast<int>(rowIndex - firstRow) * m_lineHeight;
+        painter.drawText(QRect(0, top, width, m_lineHeight), Qt::AlignRight | Qt::AlignVCenter,
+                         QString::number(row.line + 1));
+    }
+}
+
 void WorkspaceEdit::SumLines()
 {
     m_cachedLine = kNoLine;
@@ -307,6 +380,7 @@ void WorkspaceEdit::SumLines()
     }
     UpdateScrollBars();
     viewport()->update();
+    UpdateLineNumberWidth();
 }
 
 std::size_t WorkspaceEdit::RowCount() const
@@ -598,6 +672,7 @@ void WorkspaceEdit::resizeEvent(QResizeEvent* event)
         Relayout();
     else
         UpdateScrollBars();
+    UpdateLineNumberWidth();
 }
 
 void WorkspaceEdit::changeEvent(QEvent* event)
@@ -612,6 +687,8 @@ void WorkspaceEdit::changeEvent(QEvent* event)
 void WorkspaceEdit::scrollContentsBy(int, int)
 {
     viewport()->update();
+    if (m_lineNumbers)
+        m_lineNumbers->update();
 }
 
 // ---- editing -----------------------------------------------------------------------------------

@@ -157,6 +157,11 @@ public:
 
     // The window's actions that the context menu offers after its own items.
     void AddMenuActions(const QList<QAction*>& actions) { m_menuActions += actions; }
+    // Line numbers in a column at the left: each line's number beside its first row.
+    void SetLineNumbers(bool shown);
+    bool LineNumbers() const { return m_lineNumbers != nullptr; }
+    // The width of that column (0 without it).
+    int LineNumberWidth() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -211,6 +216,11 @@ private:
     std::size_t HitTest(QPointF point) const;
     QRect CaretRect() const;
     QRect CaretRectAt(std::size_t pos) const;
+
+    friend class LineNumberColumn;
+    void PaintLineNumbers(QPainter& painter, const QRect& area) const;
+    // The column's width follows the number of digits of the last line's number.
+    void UpdateLineNumberWidth();
 
     // Drawing, row by row.
     void PaintSelection(QPainter& painter, const Row& row, int top) const;
@@ -301,6 +311,7 @@ private:
     QBasicTimer m_blink;
     bool m_caretShown = true;
     QList<QAction*> m_menuActions;
+    QWidget* m_lineNumbers = nullptr;  // the column, while shown
     Matches m_highlights;
     std::uint64_t m_revision = 0;
     std::function<void()> m_onChange;

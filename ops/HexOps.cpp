@@ -201,6 +201,7 @@ std::u16string AsciiToHex(std::u16string_view text, util::Encoding encoding, std
     // The bytes are counted first, so that the result is allocated once at its size; they are
     // made a piece at a time, never kept whole.
     std::size_t unheld = 0;
+    util::ProgressPasses passes(2);  // counting and converting make one run of progress
     const std::size_t size = util::EncodedSize(text, encoding, &unheld);
     if (unmappable)
         *unmappable = unheld;
@@ -209,6 +210,7 @@ std::u16string AsciiToHex(std::u16string_view text, util::Encoding encoding, std
         return out;
     }
     out.reserve(size * 3 - 1);
+    passes.Next();
     StreamAsciiHex(text, encoding, [&out](std::string_view piece) { out.append(piece.begin(), piece.end()); });
     return out;
 }
@@ -330,6 +332,8 @@ std::u16string HexLinesToColumns(std::u16string_view text)
     std::vector<std::pair<std::size_t, std::size_t>> rows;  // offset, size
     std::size_t max = 0;
     RowDecoder decoder;
+    // Reading the rows and writing the columns make one run of progress.
+    util::ProgressPasses passes(2);
     ForEachTrimmedLine(text, [&](std::u16string_view line) {
         if (line.empty()) {
             return;
@@ -346,7 +350,8 @@ std::u16string HexLinesToColumns(std::u16string_view text)
         return out;
     }
     out.reserve(max * (rows.size() * 3 + 2));
-    // The second stage: every cell of the output, column by column of the input.
+    // The second pass: every cell of the output, column by column of the input.
+    passes.Next();
     util::LoopProgress progress(std::uint64_t{max} * rows.size());
     for (std::size_t i = 0; i < max; ++i) {
         if (i != 0) {

@@ -573,7 +573,8 @@ TEST(MainWindowCoreFiles, SecondWindowInTheSameFolderIsTold)
 }
 
 // The window's stored size: "WIDTHxHEIGHT" in pixels and the maximised flag; anything else is no
-// size, and the window opens at its default.
+// size, and the window opens at its default. Its place, "XxY", may be negative; a place that is
+// none leaves the size as it is.
 struct StoredSizeCase {
     const char* name;
     const char* config;
@@ -582,9 +583,21 @@ struct StoredSizeCase {
 
 const StoredSizeCase kStoredSizeCases[] = {
     {"NoKey", "current_tab_index=1\r\n", std::nullopt},
-    {"Size", "window_size=1400x800\r\n", workspace::WindowSize{1400, 800, false}},
-    {"Maximized", "window_maximized=1\r\nwindow_size=1170x719\r\n", workspace::WindowSize{1170, 719, true}},
-    {"NotMaximized", "window_maximized=0\r\nwindow_size=1170x719\r\n", workspace::WindowSize{1170, 719, false}},
+    {"Size", "window_size=1400x800\r\n", workspace::WindowSize{1400, 800, false, {}}},
+    {"Maximized", "window_maximized=1\r\nwindow_size=1170x719\r\n", workspace::WindowSize{1170, 719, true, {}}},
+    {"NotMaximized", "window_maximized=0\r\nwindow_size=1170x719\r\n", workspace::WindowSize{1170, 719, false, {}}},
+    {"Position", "window_position=200x150\r\nwindow_size=1400x800\r\n",
+     workspace::WindowSize{1400, 800, false, std::pair(200, 150)}},
+    {"PositionLeftOfAndAboveTheFirstScreen", "window_position=-1280x-40\r\nwindow_size=1400x800\r\n",
+     workspace::WindowSize{1400, 800, false, std::pair(-1280, -40)}},
+    {"PositionAtTheOrigin", "window_position=0x0\r\nwindow_size=1400x800\r\n",
+     workspace::WindowSize{1400, 800, false, std::pair(0, 0)}},
+    {"PositionThatIsNoPlaceKeepsTheSize", "window_position=left\r\nwindow_size=1400x800\r\n",
+     workspace::WindowSize{1400, 800, false, {}}},
+    {"PositionWithoutItsSecondCoordinate", "window_position=200x\r\nwindow_size=1400x800\r\n",
+     workspace::WindowSize{1400, 800, false, {}}},
+    {"PositionWithADoubleSign", "window_position=--200x5\r\nwindow_size=1400x800\r\n",
+     workspace::WindowSize{1400, 800, false, {}}},
     {"NoSeparator", "window_size=1400\r\n", std::nullopt},
     {"NoHeight", "window_size=1400x\r\n", std::nullopt},
     {"Negative", "window_size=-1400x800\r\n", std::nullopt},
@@ -608,6 +621,7 @@ TEST_P(StoredWindowSize, IsReadOrIgnored)
         EXPECT_EQ(stored->width, GetParam().size->width);
         EXPECT_EQ(stored->height, GetParam().size->height);
         EXPECT_EQ(stored->maximized, GetParam().size->maximized);
+        EXPECT_EQ(stored->position, GetParam().size->position);
     }
 }
 
@@ -622,14 +636,14 @@ TEST(MainWindowCoreFiles, RememberedSizeComesAfterTheOlderKeys)
     TempDir::Write(dir / "__OrviTools_config__.cfg", "current_tab_index=2\r\nversion=0.9\r\n");
     HeadlessWindow window;
     StartUp(window);
-    window.RememberWindowSize({1300, 700, true});
+    window.RememberWindowSize({1300, 700, true, {}});
     EXPECT_EQ(TempDir::Read(dir / "__OrviTools_config__.cfg"),
               "current_tab_index=2\r\nversion=1.0.0.5\r\nwindow_maximized=1\r\nwindow_size=1300x700\r\n");
     ASSERT_TRUE(window.StoredWindowSize().has_value());
     EXPECT_EQ(window.StoredWindowSize()->width, 1300);
 
     TempDir::Write(dir / "__OrviTools_config__.cfg", "other=1\r\n");  // as another program left it
-    window.RememberWindowSize({1300, 700, true});
+    window.RememberWindowSize({1300, 700, true, {}});
     EXPECT_EQ(TempDir::Read(dir / "__OrviTools_config__.cfg"), "other=1\r\n");
 }
 

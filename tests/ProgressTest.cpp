@@ -1,7 +1,7 @@
 // Progress and cancellation of the long work: every operation over a big text or file stops with
 // util::Cancelled when the work bound to its thread is cancelled; with work that is not cancelled
-// it gives exactly its unbound result, its fraction never goes back within a stage and ends at 1;
-// a cancel from another thread ends a real run.
+// it gives exactly its unbound result, and its fraction makes one run to 1 through all its passes
+// without going back; a cancel from another thread ends a real run.
 
 #include <gtest/gtest.h>
 
@@ -107,8 +107,6 @@ struct OperationCase {
     const char* name;
     // Runs the operation (on inputs made in dir) and gives its whole result as a text.
     std::function<std::u16string(const TempDir& dir)> run;
-    // How many stages its fraction runs through: it may go back only where one ends.
-    int stages = 1;
 };
 
 const OperationCase kOperations[] = {
@@ -139,8 +137,8 @@ const OperationCase kOperations[] = {
      }},
     {"LengthStatistics", [](const TempDir&) { return ops::LengthStatistics(MixedText()); }},
     {"LengthStatisticsUtf8", [](const TempDir&) { return ops::LengthStatistics(MixedText(), util::Encoding::Utf8); }},
-    {"AsciiToHex", [](const TempDir&) { return ops::AsciiToHex(MixedText()); }, 2},
-    {"AsciiToHexUtf16", [](const TempDir&) { return ops::AsciiToHex(MixedText(), util::Encoding::Utf16BE); }, 2},
+    {"AsciiToHex", [](const TempDir&) { return ops::AsciiToHex(MixedText()); }},
+    {"AsciiToHexUtf16", [](const TempDir&) { return ops::AsciiToHex(MixedText(), util::Encoding::Utf16BE); }},
     {"HexToChar", [](const TempDir&) { return ops::HexToChar(HexLines()); }},
     {"HexToCharOneLongLine", [](const TempDir&) { return ops::HexToChar(HexLine()); }},
     {"HexToCharOneLongLineNotAscii",
@@ -154,12 +152,16 @@ const OperationCase kOperations[] = {
     {"BinToHexOneLongLine", [](const TempDir&) { return ops::BinToHex(Repeated(u"0100000101")); }},
     {"HexLineXor", [](const TempDir&) { return ops::HexLineXor(HexLines()); }},
     {"HexLineXorOneLongLine", [](const TempDir&) { return ops::HexLineXor(HexLine()); }},
-    {"HexLinesToColumns", [](const TempDir&) { return ops::HexLinesToColumns(HexLines()); }, 2},
-    {"HexLinesToColumnsOneLongLine", [](const TempDir&) { return ops::HexLinesToColumns(HexLine()); }, 2},
+    {"HexLinesToColumns", [](const TempDir&) { return ops::HexLinesToColumns(HexLines()); }},
+    {"HexLinesToColumnsOneLongLine", [](const TempDir&) { return ops::HexLinesToColumns(HexLine()); }},
     {"FloatBytesOfALongNumber", [](const TempDir&) { return ops::FloatBytes(u"3.14159" + Repeated(u"1")); }},
     {"CharArray", [](const TempDir&) { return ops::MakeStringLiteral(MixedText(), ops::LiteralKind::CharArray); }},
     {"CharArrayOneLongLine",
      [](const TempDir&) { return ops::MakeStringLiteral(Repeated(u"a\"b\\'"), ops::LiteralKind::CharArray); }},
+    {"TcharArray", [](const TempDir&) { return ops::MakeStringLiteral(MixedText(), ops::LiteralKind::TcharArray); }},
+    {"JavaString", [](const TempDir&) { return ops::MakeStringLiteral(MixedText(), ops::LiteralKind::JavaString); }},
+    {"JavaSingleLine",
+     [](const TempDir&) { return ops::MakeStringLiteral(MixedText(), ops::LiteralKind::JavaSingleLine); }},
     {"JavaStringBuffer",
      [](const TempDir&) { return ops::MakeStringLiteral(MixedText(), ops::LiteralKind::JavaStringBuffer); }},
     {"RegexReplace",
@@ -180,8 +182,7 @@ const OperationCase kOperations[] = {
          return Widened(TempDir::Read(dir / "input.bin.h"));
      }},
     {"DecodeTextFile", [](const TempDir&) { return Decoded(util::DecodeTextFile(Utf8Bytes())); }},
-    {"DecodeTextFileNotUtf8", [](const TempDir&) { return Decoded(util::DecodeTextFile(Utf8Bytes() + "\xFF tail")); },
-     2},
+    {"DecodeTextFileNotUtf8", [](const TempDir&) { return Decoded(util::DecodeTextFile(Utf8Bytes() + "\xFF tail")); }},
     {"DecodeTextFileUtf16",
      [](const TempDir&) {
          static const std::string bytes =
@@ -189,17 +190,16 @@ const OperationCase kOperations[] = {
          return Decoded(util::DecodeTextFile(bytes));
      }},
     {"EncodeTextFile",
-     [](const TempDir&) { return Widened(util::EncodeTextFile(MixedText(), util::FileEncoding::UserCodeset)); }, 2},
+     [](const TempDir&) { return Widened(util::EncodeTextFile(MixedText(), util::FileEncoding::UserCodeset)); }},
     {"EncodeTextFileUtf16",
-     [](const TempDir&) { return Widened(util::EncodeTextFile(MixedText(), util::FileEncoding::Utf16LeBom)); }, 2},
+     [](const TempDir&) { return Widened(util::EncodeTextFile(MixedText(), util::FileEncoding::Utf16LeBom)); }},
     {"ReadSavedText",
      [](const TempDir& dir) {
          TempDir::Write(dir / "saved.txt", Unbound([] { return workspace::SavedTextBytes(MixedText()); }));
          const workspace::SavedTextFile file = workspace::ReadSavedText((dir / "saved.txt").string());
          EXPECT_EQ(file.status, util::FileRead::Status::Read);
          return file.text;
-     },
-     3},
+     }},
 };
 
 class Operation : public testing::TestWithParam<OperationCase> {
@@ -220,7 +220,8 @@ TEST_P(Operation, GivesTheUnboundResultWithProgressToTheEnd)
     const OperationCase& c = GetParam();
     const std::u16string unbound = c.run(m_dir);
 
-    // Another thread watches the fraction as a window would: it goes back only at a new stage.
+    // Another thread watches the fraction as a window would: it never goes back, through every
+    // pass of the operation.
     util::WorkProgress work;
     std::atomic<bool> running{true};
     int setbacks = 0;
@@ -242,7 +243,7 @@ TEST_P(Operation, GivesTheUnboundResultWithProgressToTheEnd)
     watcher.join();
     EXPECT_TRUE(bound == unbound);  // not EXPECT_EQ: a megabyte-long diff helps no one
     EXPECT_EQ(work.Fraction(), 1.0);
-    EXPECT_LT(setbacks, c.stages);
+    EXPECT_EQ(setbacks, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Progress, Operation, testing::ValuesIn(kOperations),

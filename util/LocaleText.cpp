@@ -87,10 +87,12 @@ DecodedFile DecodeUtf8(std::string_view bytes, std::size_t offsetBase)
 {
     DecodedFile result;
     std::size_t badOffset = 0;
+    ProgressPasses passes(2);  // the strict try, then the decoding with replacements
     if (auto decoded = FromUtf8(bytes, &badOffset, Stage::Own)) {
         result.text = std::move(*decoded);
         return result;
     }
+    passes.Next();
     result.faithful = false;
     result.problem = "byte " + std::to_string(offsetBase + badOffset + 1) + " is not valid UTF-8";
     result.text = IcuDecode("UTF-8", bytes, InvalidBytes::Replace, Stage::Own).value_or(std::u16string());
@@ -123,10 +125,12 @@ DecodedFile DecodeTextFile(std::string_view bytes)
         return DecodeUtf8(bytes, 0);
     }
     DecodedFile result;
+    ProgressPasses passes(2);  // the strict try, then the decoding with replacements
     if (auto decoded = IcuDecode(codeset.c_str(), bytes, InvalidBytes::Fail, Stage::Own)) {
         result.text = std::move(*decoded);
         return result;
     }
+    passes.Next();
     result.faithful = false;
     result.problem = "it is not valid " + codeset;
     result.text = DecodeFromUser(bytes);
@@ -135,8 +139,12 @@ DecodedFile DecodeTextFile(std::string_view bytes)
 
 std::string EncodeTextFile(std::u16string_view text, FileEncoding encoding, FileEncoding* used)
 {
-    // Each pass over the text is a stage of the work bound to the thread (util/Progress.h).
+    // Each pass over the text is a pass of one run of progress (util/Progress.h): the look for
+    // lone surrogates, the encoding, its check by decoding back, and the encoding that replaces
+    // an inexact one. A path that needs fewer skips the rest.
+    ProgressPasses passes(4);
     const bool loneSurrogate = HasLoneSurrogate(text, Stage::Own);
+    passes.Next();
     if (encoding == FileEncoding::UserCodeset) {
         const bool leadingMark = !text.empty() && text.front() == u'\uFEFF';
         if (!leadingMark && !loneSurrogate) {
@@ -146,6 +154,7 @@ std::string EncodeTextFile(std::u16string_view text, FileEncoding encoding, File
             } else {
                 // Exact only if it decodes back to the same text.
                 encoded = EncodeForUser(text, Stage::Own);
+                passes.Next();
                 const auto back = IcuDecode(UserCodeset().c_str(), *encoded, InvalidBytes::Fail, Stage::Own);
                 if (!back || *back != text)
                     encoded.reset();
@@ -157,6 +166,8 @@ std::string EncodeTextFile(std::u16string_view text, FileEncoding encoding, File
             }
         }
         encoding = FileEncoding::Utf8Bom;
+        passes.Next();
+        passes.Next();
     }
     if (encoding == FileEncoding::Utf8Bom && loneSurrogate)
         encoding = FileEncoding::Utf16LeBom;

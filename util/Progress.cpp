@@ -1,6 +1,6 @@
 #include "util/Progress.h"
 
-#include <algorithm>
+#include <exception>
 
 namespace util {
 
@@ -13,28 +13,52 @@ thread_local int t_staysCancellable = 0;
 
 double WorkProgress::Fraction() const noexcept
 {
-    const std::uint64_t total = m_total.load(std::memory_order_relaxed);
-    const std::uint32_t step = m_step.load(std::memory_order_relaxed);
-    const double steps = static_cast<double>(m_steps.load(std::memory_order_relaxed));
-    if (total == 0)
-        return step == 0 ? -1 : static_cast<double>(step) / steps;
-    const std::uint64_t done = m_done.load(std::memory_order_relaxed);
-    const double part = done >= total ? 1.0 : static_cast<double>(done) / static_cast<double>(total);
-    return std::min(1.0, (static_cast<double>(step) + part) / steps);
-}
-
-void WorkProgress::SetStep(std::uint32_t index, std::uint32_t count) noexcept
-{
-    m_total.store(0, std::memory_order_relaxed);
-    m_done.store(0, std::memory_order_relaxed);
-    m_steps.store(count == 0 ? 1 : count, std::memory_order_relaxed);
-    m_step.store(index, std::memory_order_relaxed);
+    return m_fraction.load(std::memory_order_relaxed);
 }
 
 void WorkProgress::Report(std::uint64_t done, std::uint64_t total) noexcept
 {
-    m_total.store(total, std::memory_order_relaxed);
-    m_done.store(done, std::memory_order_relaxed);
+    // The pass's end is its own value, not a sum, so that the last pass ends at exactly 1.
+    const double fraction =
+        done >= total ? m_passTo
+                      : m_passFrom + (m_passTo - m_passFrom) * (static_cast<double>(done) / static_cast<double>(total));
+    m_fraction.store(fraction, std::memory_order_relaxed);
+}
+
+ProgressPasses::ProgressPasses(int count) noexcept
+    : m_work(t_current), m_unwinding(std::uncaught_exceptions()), m_count(count < 1 ? 1 : count)
+{
+    if (!m_work)
+        return;
+    m_outerFrom = m_work->m_passFrom;
+    m_outerTo = m_work->m_passTo;
+    Enter();
+}
+
+ProgressPasses::~ProgressPasses()
+{
+    if (!m_work)
+        return;
+    m_work->m_passFrom = m_outerFrom;
+    m_work->m_passTo = m_outerTo;
+    // Passes that the path did not need are done; work that is stopping reports nothing more.
+    if (std::uncaught_exceptions() == m_unwinding)
+        m_work->m_fraction.store(m_outerTo, std::memory_order_relaxed);
+}
+
+void ProgressPasses::Next() noexcept
+{
+    if (m_index + 1 < m_count)
+        ++m_index;
+    if (m_work)
+        Enter();
+}
+
+void ProgressPasses::Enter() noexcept
+{
+    const double width = m_outerTo - m_outerFrom;
+    m_work->m_passFrom = m_outerFrom + width * m_index / m_count;
+    m_work->m_passTo = m_index + 1 == m_count ? m_outerTo : m_outerFrom + width * (m_index + 1) / m_count;
 }
 
 ScopedProgress::ScopedProgress(WorkProgress& work) noexcept : m_outer(t_current)

@@ -33,20 +33,47 @@ public:
     bool Cancellable() const noexcept { return m_cancellable.load(std::memory_order_relaxed); }
     void EndCancellable() noexcept { m_cancellable.store(false, std::memory_order_relaxed); }
 
-    // How far the work is, in [0, 1], or -1 when no stage told its size yet. For work of several
-    // steps (SetStep), the steps before the current one count as done.
+    // How far the work is, in [0, 1], or -1 when no stage told its size yet.
     double Fraction() const noexcept;
+    // done of total units of the current pass (ProgressPasses) are finished; a stage of no units
+    // has finished its pass.
     void Report(std::uint64_t done, std::uint64_t total) noexcept;
-    // The work is step index of count equal steps; what Report says is the current step's part.
-    void SetStep(std::uint32_t index, std::uint32_t count) noexcept;
 
 private:
+    friend class ProgressPasses;
+
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_cancellable{true};
-    std::atomic<std::uint64_t> m_done{0};
-    std::atomic<std::uint64_t> m_total{0};
-    std::atomic<std::uint32_t> m_step{0};
-    std::atomic<std::uint32_t> m_steps{1};
+    // One value, so that the thread showing it never reads half of a report.
+    std::atomic<double> m_fraction{-1};
+    // The share of the whole run that the current pass fills; only the working thread uses them.
+    double m_passFrom = 0;
+    double m_passTo = 1;
+};
+
+// Divides the current pass of the work bound to this thread into count passes that make one run
+// together: an operation that reads its input twice (to count, then to convert) shows one
+// progress from 0 to 1, not two. Passes nest: a pass may be divided again. A path that needs
+// fewer passes than counted skips the rest: leaving the scope normally reports the whole run done.
+class ProgressPasses {
+public:
+    explicit ProgressPasses(int count) noexcept;
+    ~ProgressPasses();
+    ProgressPasses(const ProgressPasses&) = delete;
+    ProgressPasses& operator=(const ProgressPasses&) = delete;
+
+    // The current pass is over; the next one begins.
+    void Next() noexcept;
+
+private:
+    void Enter() noexcept;
+
+    WorkProgress* m_work;
+    int m_unwinding;  // exceptions in flight when the passes began
+    double m_outerFrom = 0;
+    double m_outerTo = 1;
+    int m_count;
+    int m_index = 0;
 };
 
 // Binds work to the current thread for the scope (an outer binding comes back after it).

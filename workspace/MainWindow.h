@@ -109,8 +109,13 @@ public:
     // Runs work that may take long (a page operation, the history commands, loading). The Qt
     // window runs it on a worker thread while it keeps painting, shows progress with Cancel after
     // a moment and keeps the pages and the history buttons disabled until it ends; it returns
-    // when the work has ended. Other windows run it at once.
-    virtual void RunLongWork(const std::function<void()>& work) { work(); }
+    // when the work has ended. Other windows run it at once. what names the work for the user
+    // (a button's caption); empty for work that only processes.
+    virtual void RunLongWork(const std::function<void()>& work, std::u16string_view what = {})
+    {
+        static_cast<void>(what);
+        work();
+    }
     // Whether long work is running now.
     virtual bool IsBusy() const { return false; }
 

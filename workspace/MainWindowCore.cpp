@@ -34,7 +34,12 @@ const std::u16string kWindowSizeKey = u"window_size";
 const std::u16string kWindowMaximizedKey = u"window_maximized";
 // "1" while page operations take only the selection.
 const std::u16string kSelectionOnlyKey = u"workspace_selection_only";
-// A stored size beyond this is not a window's size.
+// Where the window's frame stood, as "XxY" in pixels (either may be negative on a screen left of
+// or above the first one).
+const std::u16string kWindowPositionKey = u"window_position";
+// "1" while the edit controls show line numbers.
+const std::u16string kLineNumbersKey = u"workspace_line_numbers";
+// A stored size or position beyond this is not a window's.
 constexpr int kLargestWindowSide = 100000;
 
 std::u16string Quoted(const std::u16string& name)
@@ -349,7 +354,8 @@ bool MainWindowCore::SaveConfiguration()
             onDisk.m_separator = m_config.m_separator;
             onDisk.LoadFromText(decoded.text);
             for (const std::u16string& key :
-                 {kVersionKey, kTabIndexKey, kByteEncodingKey, kWindowSizeKey, kWindowMaximizedKey, kSelectionOnlyKey})
+                 {kVersionKey, kTabIndexKey, kByteEncodingKey, kWindowSizeKey, kWindowMaximizedKey, kSelectionOnlyKey,
+                  kWindowPositionKey, kLineNumbersKey})
                 if (const auto own = m_config.m_map.find(key); own != m_config.m_map.end())
                     onDisk.m_map[key] = own->second;
             for (const auto& [key, value] : m_config.m_map)
@@ -517,23 +523,52 @@ std::optional<int> WindowSide(std::u16string_view digits)
     return value;
 }
 
+// A coordinate of a stored position: an optional minus sign and decimal digits, within
+// kLargestWindowSide of 0.
+std::optional<int> WindowCoordinate(std::u16string_view text)
+{
+    const bool negative = !text.empty() && text.front() == u'-';
+    if (negative)
+        text.remove_prefix(1);
+    if (text == u"0")
+        return 0;
+    const std::optional<int> magnitude = WindowSide(text);
+    if (!magnitude)
+        return std::nullopt;
+    return negative ? -*magnitude : *magnitude;
+}
+
+// The two numbers of a stored "AxB" under key, each read by number; none when the key is missing
+// or either is not a number. The x that separates them is the first one after A's first
+// character (which may be a minus sign).
+std::optional<std::pair<int, int>> StoredPair(const std::map<std::u16string, std::u16string>& map,
+                                              const std::u16string& key,
+                                              std::optional<int> (*number)(std::u16string_view))
+{
+    const auto found = map.find(key);
+    if (found == map.end())
+        return std::nullopt;
+    const std::u16string_view text = found->second;
+    const std::size_t separator = text.find(u'x', 1);
+    if (separator == std::u16string_view::npos)
+        return std::nullopt;
+    const std::optional<int> first = number(text.substr(0, separator));
+    const std::optional<int> second = number(text.substr(separator + 1));
+    if (!first || !second)
+        return std::nullopt;
+    return std::pair(*first, *second);
+}
+
 }  // namespace
 
 std::optional<WindowSize> MainWindowCore::StoredWindowSize() const
 {
-    const auto found = m_config.m_map.find(kWindowSizeKey);
-    if (found == m_config.m_map.end())
-        return std::nullopt;
-    const std::u16string_view text = found->second;
-    const std::size_t separator = text.find(u'x');
-    if (separator == std::u16string_view::npos)
-        return std::nullopt;
-    const std::optional<int> width = WindowSide(text.substr(0, separator));
-    const std::optional<int> height = WindowSide(text.substr(separator + 1));
-    if (!width || !height)
+    const std::optional<std::pair<int, int>> size = StoredPair(m_config.m_map, kWindowSizeKey, WindowSide);
+    if (!size)
         return std::nullopt;
     const auto maximized = m_config.m_map.find(kWindowMaximizedKey);
-    return WindowSize{*width, *height, maximized != m_config.m_map.end() && maximized->second == u"1"};
+    return WindowSize{size->first, size->second, maximized != m_config.m_map.end() && maximized->second == u"1",
+                      StoredPair(m_config.m_map, kWindowPositionKey, WindowCoordinate)};
 }
 
 void MainWindowCore::RememberWindowSize(const WindowSize& size)
@@ -544,10 +579,28 @@ void MainWindowCore::RememberWindowSize(const WindowSize& size)
         const auto found = m_config.m_map.find(key);
         return found == m_config.m_map.end() ? std::u16string() : found->second;
     };
-    if (stored(kWindowSizeKey) == sizeText && stored(kWindowMaximizedKey) == maximizedText)
+    const std::u16string positionText =
+        size.position ? util::DecimalText(size.position->first) + u"x" + util::DecimalText(size.position->second)
+                      : stored(kWindowPositionKey);
+    if (stored(kWindowSizeKey) == sizeText && stored(kWindowMaximizedKey) == maximizedText &&
+        stored(kWindowPositionKey) == positionText)
         return;
     m_config.m_map[kWindowSizeKey] = sizeText;
     m_config.m_map[kWindowMaximizedKey] = maximizedText;
+    if (!positionText.empty())
+        m_config.m_map[kWindowPositionKey] = positionText;
+    SaveConfiguration();
+}
+
+bool MainWindowCore::StoredLineNumbers() const
+{
+    const auto found = m_config.m_map.find(kLineNumbersKey);
+    return found != m_config.m_map.end() && found->second == u"1";
+}
+
+void MainWindowCore::RememberLineNumbers(bool shown)
+{
+    m_config.m_map[kLineNumbersKey] = shown ? u"1" : u"0";
     SaveConfiguration();
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/KeyValue.h"
@@ -27,11 +28,12 @@ inline constexpr char16_t kTextFileName[] = u"OrviTools_Text.txt";
 inline constexpr int kPageCount = 4;
 
 // The window's size when it was last closed: its normal (not maximised) size in pixels, and
-// whether it was maximised.
+// whether it was maximised; where its frame stood, when that is known.
 struct WindowSize {
     int width = 0;
     int height = 0;
     bool maximized = false;
+    std::optional<std::pair<int, int>> position;
 };
 
 // How closing may treat the user: ask questions, or (on a signal, at the end of the session)
@@ -119,6 +121,10 @@ public:
     std::optional<WindowSize> StoredWindowSize() const;
     // Stores the window's size and saves the configuration when it changed.
     void RememberWindowSize(const WindowSize& size);
+    // Whether the edit controls show line numbers: off unless the user turned them on; turning
+    // them on or off is stored and saved at once.
+    bool StoredLineNumbers() const;
+    void RememberLineNumbers(bool shown);
 
     // Closing's save: pulls the controls and writes the saved text, unless the file on disk is no
     // longer what this window loaded or last saved, could not be read at start-up, or may not be

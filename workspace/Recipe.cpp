@@ -268,13 +268,14 @@ RecipeResult RunRecipe(const Recipe& recipe, std::u16string text, util::Encoding
     // Each step writes only into its own copy of the workspace: the work may still be cancelled
     // until the caller writes the recipe's result.
     const util::ScopedStaysCancellable staysCancellable;
-    util::WorkProgress* progress = util::CurrentProgress();
     RecipeResult result;
     const auto count = static_cast<std::uint32_t>(recipe.steps.size());
+    // The steps share one run of progress, in equal parts.
+    util::ProgressPasses passes(static_cast<int>(count));
     for (std::uint32_t i = 0; i < count; ++i) {
         const RecipeStep& step = recipe.steps[i];
-        if (progress)
-            progress->SetStep(i, count);
+        if (i > 0)
+            passes.Next();
         util::CheckCancelled();
         RunResult ran = RunOperation(*step.operation, step.arguments, std::move(text), step.from, encoding);
         result.unmappable += ran.unmappable;

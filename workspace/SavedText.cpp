@@ -34,6 +34,7 @@ std::u16string WorkspaceLines(const std::u16string& decoded)
 
 SavedTextFile ReadSavedText(const std::string& path)
 {
+    util::ProgressPasses passes(3);  // reading, decoding and the line breaks make one run
     util::FileRead file = util::ReadRegularFile(path, util::Links::Refuse);
     SavedTextFile result;
     result.status = file.status;
@@ -41,6 +42,7 @@ SavedTextFile ReadSavedText(const std::string& path)
     result.problem = std::move(file.reason);
     if (file.status != util::FileRead::Status::Read)
         return result;
+    passes.Next();
     util::DecodedFile decoded = util::DecodeTextFile(file.bytes);
     if (!decoded.faithful && decoded.encoding == util::FileEncoding::UserCodeset) {
         // Not the user's codeset (a GBK file in a UTF-8 locale): taken in the encoding detection
@@ -54,6 +56,7 @@ SavedTextFile ReadSavedText(const std::string& path)
         }
     }
     file.bytes = std::string();  // the bytes are not needed any more
+    passes.Next();
     result.text = WorkspaceLines(decoded.text);
     result.encoding = decoded.encoding;
     result.faithful = decoded.faithful;

@@ -88,6 +88,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("shown");
         QTest::addRow("pinyin") << "daxie" << QStringList{"UpperCase"};
         QTest::addRow("pinyin in other case") << "DaXie" << QStringList{"UpperCase"};
+        QTest::addRow("pinyin initials") << "dx" << QStringList{"UpperCase", "SwapCase"};
+        QTest::addRow("pinyin initials with Latin letters") << "wjmd5" << QStringList{"ShowFileMD5"};
+        QTest::addRow("pinyin initials of a Programmer button") << "sjct" << QStringList{"BinToCHeader"};
         QTest::addRow("caption without its space") << Q(u"大写") << QStringList{"UpperCase"};
         QTest::addRow("caption with its space: every word") << Q(u"大 写") << QStringList{"UpperCase"};
         QTest::addRow("English alias") << "java-string" << QStringList{"ToJavaString", "ToJavaStringBuffer"};

@@ -6,19 +6,23 @@
 // there, and nothing depends on how long anything takes.
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <unistd.h>
+#include <thread>
+#include <vector>
 
 #include "GuiTestSupport.h"
 #include "app/GuiThread.h"
@@ -74,6 +78,15 @@ workspace::Outcome HeldCommand(COrviToolsDlg& window, Latch* latch = nullptr, st
                                      util::CheckProgress(4, 4);
                                      return std::u16string(kResult);
                                  });
+}
+
+// Lines of text, Chinese included, of at least units UTF-16 units.
+std::u16string BigText(std::size_t units)
+{
+    std::u16string big;
+    for (int line = 0; big.size() < units; ++line)
+        big += u"line " + std::u16string(1, static_cast<char16_t>(u'a' + line % 26)) + u" 中文\r\n";
+    return big;
 }
 
 // What the window shows and holds, to compare before and after.
@@ -205,10 +218,7 @@ private Q_SLOTS:
     void cancelledPageOperation()
     {
         COrviToolsDlg& window = m_window.Window();
-        std::u16string big;
-        for (int line = 0; big.size() < (std::size_t{24} << 20); ++line)
-            big += u"line " + std::u16string(1, static_cast<char16_t>(u'a' + line % 26)) + u" 中文\r\n";
-        window.Edit()->Push(big);
+        window.Edit()->Push(BigText(std::size_t{24} << 20));
         const State before = StateOf(window);
 
         bool cancelled = false;
@@ -316,6 +326,71 @@ private Q_SLOTS:
         window.CancelWork();  // nothing runs: nothing to cancel, nothing touched
         window.RunLongWork([&] { outcome = HeldCommand(window); });
         QCOMPARE(Counters(window), QStringLiteral("2,0"));
+    }
+
+    // A page operation on a big text says which button runs, and its bar only moves forward
+    // through all its passes (ASCII(Hex) counts the bytes, then converts them).
+    void progressNamesTheButtonAndOnlyMovesForward()
+    {
+        COrviToolsDlg& window = m_window.Window();
+        window.Edit()->Push(BigText(std::size_t{12} << 20));
+
+        QString said;
+        std::vector<int> values;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &window, [&] {
+            if (!window.ProgressPanel()->isVisible())
+                return;
+            said = window.ProgressPanel()->Text();
+            if (window.ProgressPanel()->Bar()->maximum() > 0)
+                values.push_back(window.ProgressPanel()->Bar()->value());
+        });
+        watch.start(5);
+        QPushButton* asciiHex = FindButton(&window, QStringLiteral("ASCII(Hex)"));
+        QVERIFY(asciiHex);
+        asciiHex->click();
+        watch.stop();
+        QCOMPARE(said, Q(u"ASCII(Hex)…"));
+        QVERIFY(values.size() > 1);
+        QStringList seen;
+        for (const int value : values)
+            seen << QString::number(value);
+        QVERIFY2(std::is_sorted(values.begin(), values.end()), qPrintable(seen.join(QLatin1Char(' '))));
+        QCOMPARE(Counters(window), QStringLiteral("2,0"));
+    }
+
+    void progressHiddenWhileTheUserIsAsked_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addRow("the result box of 长 度") << Q(u"长 度");
+        QTest::addRow("the file dialog of 文件MD5") << Q(u"文件MD5");
+    }
+
+    // While the work waits for the user's answer, the strip (with its Cancel) is not shown, even
+    // when the answer takes longer than the strip's delay.
+    void progressHiddenWhileTheUserIsAsked()
+    {
+        QFETCH(QString, button);
+        COrviToolsDlg& window = m_window.Window();
+        TypeOver(window.Edit(), Q(kBefore));
+        bool asked = false;
+        bool shownWhileAsked = false;
+        m_window.Dialogs().m_whileUp = [&] {
+            asked = true;
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < app::WorkProgressPanel::kShowDelayMs + 300) {
+                QTest::qWait(10);
+                shownWhileAsked = shownWhileAsked || window.ProgressPanel()->isVisible();
+            }
+        };
+        QPushButton* target = FindButton(&window, button);
+        QVERIFY(target);
+        target->click();
+        m_window.Dialogs().m_whileUp = nullptr;
+        QVERIFY(asked);
+        QVERIFY(!shownWhileAsked);
+        QVERIFY(!window.IsBusy());
     }
 
     void closingWhileWorkRunsAsks_data()

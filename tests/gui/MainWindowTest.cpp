@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QMenu>
+#include <QTabBar>
 #include <QTimer>
 
 #include <cstdlib>
@@ -298,32 +299,17 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(QStringLiteral("OrviTools_Text.txt")));
     }
 
-    void closing_data()
-    {
-        QTest::addColumn<QString>("how");
-        QTest::addRow("the caption's close button or Alt+F4") << QStringLiteral("close");
-        QTest::addRow("Enter on the word-wrap check box") << QStringLiteral("wordWrap");
-        QTest::addRow("Enter on the undo counter") << QStringLiteral("undoCounter");
-        QTest::addRow("Enter on the redo counter") << QStringLiteral("redoCounter");
-    }
-
-    // Both ways of closing write the text shown to the saved-text file, line breaks CR LF.
+    // Closing writes the text shown to the saved-text file, line breaks CR LF.
     void closing()
     {
-        QFETCH(QString, how);
         guitest::TypeOver(Edit(), QStringLiteral("first\nsecond\n"));
-        if (how == QLatin1String("close")) {
-            QVERIFY(Window().close());
-        } else {
-            auto* target = Window().findChild<QWidget*>(how);
-            QVERIFY(target);
-            target->setFocus();
-            QTest::keyClick(target, Qt::Key_Return);
-        }
+        QVERIFY(Window().close());
         QVERIFY(!Window().isVisible());
         QCOMPARE(guitest::ReadFile(QStringLiteral("OrviTools_Text.txt")), QByteArray("first\r\nsecond\r\n"));
     }
 
+    // Enter never closes the window (which would lose the history): a control that takes it
+    // uses it, one that does not ignores it.
     void enterThatDoesNotClose_data()
     {
         QTest::addColumn<QString>("focus");
@@ -331,6 +317,11 @@ private Q_SLOTS:
         QTest::addRow("the edit control takes it as a line break") << QStringLiteral("edit") << Q(u"ab\r\n");
         QTest::addRow("a focused page button is pressed") << Q(u"大 写") << Q(u"AB");
         QTest::addRow("the undo button is pressed") << QStringLiteral("undo") << Q(u"ab");
+        QTest::addRow("the word-wrap check box ignores it") << QStringLiteral("wordWrap") << Q(u"ab");
+        QTest::addRow("the line-number check box ignores it") << QStringLiteral("lineNumbers") << Q(u"ab");
+        QTest::addRow("the undo counter ignores it") << QStringLiteral("undoCounter") << Q(u"ab");
+        QTest::addRow("the redo counter ignores it") << QStringLiteral("redoCounter") << Q(u"ab");
+        QTest::addRow("the tab strip ignores it") << QStringLiteral("tabBar") << Q(u"ab");
     }
 
     void enterThatDoesNotClose()
@@ -347,6 +338,145 @@ private Q_SLOTS:
         QVERIFY(Window().isVisible());
         QCOMPARE(Shown(Edit()), shown);
         QVERIFY(!QFile::exists(QStringLiteral("OrviTools_Text.txt")));
+    }
+
+    // A button keeps the focus through the work it starts (which disables it for a moment), so
+    // that Enter presses it again: each press is one more step, and the window stays open.
+    void enterAgainPressesTheButtonAgain_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("shownAfterEachEnter");
+        QTest::addColumn<QStringList>("countersAfterEachEnter");
+        // Before each row: "x" typed, then 大 写 and 小 写 clicked: undo list x, X, x.
+        QTest::addRow("撤销") << QStringLiteral("undo") << QStringList{"X", "x"} << QStringList{"2,1", "1,2"};
+        QTest::addRow("恢复 after two undos")
+            << QStringLiteral("redo") << QStringList{"X", "x"} << QStringList{"2,1", "3,0"};
+        QTest::addRow("a page button that changes the text each time (大小互换)")
+            << Q(u"大小互换") << QStringList{"X", "x"} << QStringList{"4,0", "5,0"};
+    }
+
+    void enterAgainPressesTheButtonAgain()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, shownAfterEachEnter);
+        QFETCH(QStringList, countersAfterEachEnter);
+        guitest::TypeOver(Edit(), QStringLiteral("x"));
+        Click(Button(u"大 写"));
+        Click(Button(u"小 写"));
+        QCOMPARE(Counters(Window()), QStringLiteral("3,0"));
+        if (button == QLatin1String("redo")) {
+            Click(Window().UndoButton());
+            Click(Window().UndoButton());
+        }
+        QWidget* target = Window().findChild<QWidget*>(button);
+        if (!target)
+            target = guitest::FindButton(&Window(), button);
+        QVERIFY(target);
+        target->setFocus();
+        for (qsizetype press = 0; press < shownAfterEachEnter.size(); ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(Window().isVisible());
+            QCOMPARE(QApplication::focusWidget(), target);
+            QCOMPARE(Shown(Edit()), shownAfterEachEnter[press]);
+            QCOMPARE(Counters(Window()), countersAfterEachEnter[press]);
+        }
+        QVERIFY(!QFile::exists(QStringLiteral("OrviTools_Text.txt")));
+    }
+
+    // Regular-expression find gives the workspace the focus, to show its match there: the focus
+    // stays there after the work.
+    void findLeavesTheFocusOnItsMatch()
+    {
+        guitest::TypeOver(Edit(), QStringLiteral("one two"));
+        Edit()->SetSelection(0, 0);
+        guitest::ClickTab(Window(), 3);
+        auto* pattern = Window().findChild<QLineEdit*>(QStringLiteral("pattern"));
+        QVERIFY(pattern);
+        pattern->setText(QStringLiteral("two"));
+        QPushButton* find = Button(u"正则查找");
+        find->setFocus();
+        QTest::keyClick(find, Qt::Key_Space);
+        QCOMPARE(Edit()->SelectionStart(), std::size_t{4});
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Edit()));
+    }
+
+    // The page keys work wherever the focus is, round the ends, as a click on the tab: the page
+    // is shown and remembered; the focus stays and the workspace is untouched.
+    void pageKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("focus");
+        const int ctrl = Qt::ControlModifier;
+        const int ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+        QTest::addRow("Ctrl+Tab in the workspace") << int(Qt::Key_Tab) << ctrl << 0 << 1 << "edit";
+        QTest::addRow("Ctrl+Shift+Tab on the undo button, round to the last")
+            << int(Qt::Key_Backtab) << ctrlShift << 0 << 3 << "undo";
+        QTest::addRow("Ctrl+PgDn on the tab strip, round to the first")
+            << int(Qt::Key_PageDown) << ctrl << 3 << 0 << "tabBar";
+        QTest::addRow("Ctrl+PgUp on a counter") << int(Qt::Key_PageUp) << ctrl << 2 << 1 << "redoCounter";
+        QTest::addRow("Ctrl+PgDn in the pattern box") << int(Qt::Key_PageDown) << ctrl << 3 << 0 << "pattern";
+    }
+
+    void pageKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, focus);
+        guitest::TypeOver(Edit(), QStringLiteral("kept"));
+        guitest::ClickTab(Window(), from);
+        auto* target = Window().findChild<QWidget*>(focus);
+        QVERIFY(target);
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(target, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(Window().Tab()->TabBar()->currentIndex(), to);
+        QVERIFY(Window().Pages().at(to).pageWindow->isVisible());
+        QVERIFY(guitest::ReadFile(QStringLiteral("__OrviTools_config__.cfg"))
+                    .contains("current_tab_index=" + QByteArray::number(to) + "\r\n"));
+        if (target->isVisible())
+            QCOMPARE(QApplication::focusWidget(), target);
+        QCOMPARE(Shown(Edit()), QStringLiteral("kept"));
+    }
+
+    // The keyboard's ways around the window: the tab strip is a Tab stop after the history
+    // corner (the arrows then change the page); Shift+Tab and F6 leave the workspace, F6 comes
+    // back; Ctrl+Alt+Z and Ctrl+Alt+Y are the history's undo and redo from anywhere, while
+    // Ctrl+Z stays the edit control's own undo of typing.
+    void keyboardWaysAroundTheWindow()
+    {
+        QTabBar* bar = Window().Tab()->TabBar();
+        Window().LineNumbersCheck()->setFocus();
+        QTest::keyClick(Window().LineNumbersCheck(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(bar));
+        QTest::keyClick(bar, Qt::Key_Right);
+        QCOMPARE(bar->currentIndex(), 1);
+
+        QTest::keyClick(bar, Qt::Key_F6);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Edit()));
+        QTest::keyClick(Edit(), Qt::Key_Tab);  // types a tab character, the focus stays
+        QCOMPARE(Shown(Edit()), QStringLiteral("\t"));
+        QTest::keyClick(Edit(), Qt::Key_F6);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(bar));
+        Edit()->setFocus();
+        QTest::keyClick(Edit(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(QApplication::focusWidget() != Edit());
+
+        guitest::TypeOver(Edit(), QStringLiteral("a"));
+        Click(Button(u"大 写"));
+        QTest::keyClick(Edit(), Qt::Key_B);  // typed, not recorded: "Ab"
+        QTest::keyClick(Edit(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Shown(Edit()), QStringLiteral("A"));
+        QTest::keyClick(Edit(), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(Shown(Edit()), QStringLiteral("a"));
+        QCOMPARE(Counters(Window()), QStringLiteral("1,1"));
+        QTest::keyClick(Edit(), Qt::Key_Y, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(Shown(Edit()), QStringLiteral("A"));
+        QCOMPARE(Counters(Window()), QStringLiteral("2,0"));
     }
 
     void closingWhenTheTextCannotBeSaved_data()

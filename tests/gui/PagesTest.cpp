@@ -208,13 +208,11 @@ private Q_SLOTS:
         QCOMPARE(groups.size(), 2);
         int inside = 0;
         for (const QPushButton* button : page->findChildren<QPushButton*>()) {
-            for (const QGroupBox* group : groups) {
-                if (!group->geometry().contains(button->geometry()))
-                    continue;
-                ++inside;
-                const int contentsTop = group->geometry().top() + group->contentsRect().top();
-                QVERIFY2(button->geometry().top() >= contentsTop + 2, qPrintable(button->text()));
-            }
+            const auto* group = qobject_cast<const QGroupBox*>(button->parentWidget());
+            QVERIFY2(group, qPrintable(button->text()));
+            ++inside;
+            QVERIFY2(group->rect().contains(button->geometry()), qPrintable(button->text()));
+            QVERIFY2(button->geometry().top() >= group->contentsRect().top() + 2, qPrintable(button->text()));
         }
         QCOMPARE(inside, 7);
     }

@@ -5,6 +5,7 @@ namespace workspace {
 bool ScriptedDialogs::AskYesNo(const std::u16string& text)
 {
     m_questions.push_back(text);
+    WhileUp();
     if (m_yesNoAnswers.empty())
         return false;
     const bool answer = m_yesNoAnswers.front();
@@ -15,6 +16,7 @@ bool ScriptedDialogs::AskYesNo(const std::u16string& text)
 int ScriptedDialogs::AskChoice(const std::u16string& text, const std::vector<std::u16string>&)
 {
     m_questions.push_back(text);
+    WhileUp();
     if (m_choiceAnswers.empty())
         return -1;
     const int answer = m_choiceAnswers.front();
@@ -44,6 +46,7 @@ std::optional<SaveAsChoice> ScriptedDialogs::AskSaveAs(const SaveAsChoice& propo
 
 std::u16string ScriptedDialogs::AskOpenFile()
 {
+    WhileUp();
     if (m_openFileAnswers.empty())
         return {};
     std::u16string answer = std::move(m_openFileAnswers.front());

@@ -2,6 +2,7 @@
 // Dialog services for the tests: answers come from queues, and what was shown is recorded.
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +14,11 @@ namespace workspace {
 // Dialog services answered from queues; what was shown is recorded.
 class ScriptedDialogs : public IDialogServices {
 public:
-    void ShowMessage(const std::u16string& text) override { m_messages.push_back(text); }
+    void ShowMessage(const std::u16string& text) override
+    {
+        m_messages.push_back(text);
+        WhileUp();
+    }
     bool AskYesNo(const std::u16string& text) override;  // pops m_yesNoAnswers (No when empty)
     std::u16string AskOpenFile() override;               // pops m_openFileAnswers ("" when empty)
     // Records proposed in m_saveAsProposals; pops m_saveAsAnswers (nullopt when empty).
@@ -33,6 +38,15 @@ public:
     std::vector<std::u16string> m_messages;
     std::vector<std::u16string> m_questions;
     int m_beeps = 0;
+    // Runs while each box or file dialog is up, before it is answered: a user who takes a while.
+    std::function<void()> m_whileUp;
+
+private:
+    void WhileUp()
+    {
+        if (m_whileUp)
+            m_whileUp();
+    }
 };
 
 }  // namespace workspace
