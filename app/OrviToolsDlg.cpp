@@ -181,8 +181,12 @@ COrviToolsDlg::COrviToolsDlg(workspace::IDialogServices& dialogs, QWidget* paren
     for (app::WorkspaceEdit* edit : {m_edit, m_wrapEdit})
         edit->SetChangeListeners(
             [this] {
+                // Nothing else may hold the text while the control changes it in place, or the
+                // change copies the whole text first.
                 if (m_recovery)
                     m_recovery->BeforeEdit();
+                if (m_statusLine)
+                    m_statusLine->BeforeEdit();
             },
             [this] {
                 if (m_recovery)

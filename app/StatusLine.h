@@ -43,6 +43,10 @@ public:
     QString EncodingText() const;
     QString LineBreaksText() const;
     QString OutcomeText() const;
+    // The edit control is about to change its text: a count under way lets go of the text (it
+    // would otherwise hold a reference that makes the change copy the whole text) and is made
+    // again after the change.
+    void BeforeEdit() { m_job.Cancel(); }
     // Whether counts of a big text or selection are still being made.
     bool Counting() const { return m_job.Running(); }
 

@@ -252,6 +252,28 @@ private Q_SLOTS:
         QCOMPARE(status->LineBreaksText(), Q(u"无换行"));
     }
 
+    // A key typed while a big text is being counted changes the text in place: the count lets go
+    // of the text first instead of making the keystroke copy all of it.
+    void keystrokeDuringCountDoesNotCopyTheText()
+    {
+        app::StatusLine* status = Window().Status();
+        std::u16string lines;
+        for (int line = 0; line < (1 << 19); ++line)
+            lines += u"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij\r\n";  // 64 units
+        Edit()->Push(lines);
+        Edit()->SetSelection(0, 1);
+        QTest::keyClick(Edit(), Qt::Key_B);  // the first change may copy: the history holds the text
+        QTRY_VERIFY(!status->TotalText().endsWith(QStringLiteral("…")));
+        Edit()->SetSelection(1, 2);
+        status->UpdateNow();
+        QVERIFY(status->Counting());
+        const char16_t* before = Edit()->Buffer().Text().data();
+        QTest::keyClick(Edit(), Qt::Key_C);  // overwrites one unit: the text keeps its size
+        QCOMPARE(Edit()->Buffer().Text().data(), before);
+        QCOMPARE(Edit()->Buffer().Text().substr(0, 3), u"bcc");
+        QTRY_COMPARE(status->TotalText(), Q(u"共 33554432 字符，524289 行"));
+    }
+
     void statusLineSaysHowOperationsEnded_data()
     {
         QTest::addColumn<QString>("pattern");
