@@ -65,7 +65,11 @@ private:
     }
 
 private Q_SLOTS:
-    void init() { QVERIFY(m_window.Start()); }
+    void init()
+    {
+        guitest::FailOnQtWarnings();
+        QVERIFY(m_window.Start());
+    }
     void cleanup() { m_window.Stop(); }
 
     // The alias table and the pages name the same buttons, so that every button has its aliases.

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -16,6 +17,8 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -28,6 +31,36 @@
 #include "tests/support/HeadlessWindow.h"
 
 namespace guitest {
+
+// What the offscreen platform says where a desktop one would act: menus grab the keyboard, a
+// dialog raises itself or passes its size hints on. Every other Qt warning is a fault.
+inline const QRegularExpression& OffscreenPlatformNotes()
+{
+    static const QRegularExpression notes(
+        QStringLiteral(R"(^This plugin does not support (grabbing the keyboard|raise\(\)|propagateSizeHints\(\)))"));
+    return notes;
+}
+
+// Every Qt warning but the offscreen platform's notes fails the test function that made it
+// (QT_FATAL_WARNINGS would end the program on those notes too). Call it in init().
+inline void FailOnQtWarnings()
+{
+    QTest::failOnWarning(
+        QRegularExpression(QStringLiteral("^(?!") + OffscreenPlatformNotes().pattern().mid(1) + QStringLiteral(")")));
+}
+
+// The same rule in a window run as a child process of a test: any other warning ends it with an
+// abort, as QT_FATAL_WARNINGS would. Call it before the application is made.
+inline void AbortOnQtWarnings()
+{
+    qunsetenv("QT_FATAL_WARNINGS");
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        if (type == QtFatalMsg ||
+            ((type == QtWarningMsg || type == QtCriticalMsg) && !OffscreenPlatformNotes().match(message).hasMatch()))
+            std::abort();
+    });
+}
 
 inline QString Q(std::u16string_view text)
 {

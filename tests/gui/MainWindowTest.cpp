@@ -130,7 +130,11 @@ private:
     }
 
 private Q_SLOTS:
-    void init() { QVERIFY(m_window.Start()); }
+    void init()
+    {
+        guitest::FailOnQtWarnings();
+        QVERIFY(m_window.Start());
+    }
     void cleanup() { m_window.Stop(); }
 
     // The history's worked example, one step after another, through the buttons.

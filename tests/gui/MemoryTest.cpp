@@ -28,6 +28,7 @@
 
 #include "app/OrviToolsApp.h"
 #include "tests/AddressSpaceLimit.h"
+#include "tests/gui/GuiTestSupport.h"
 #include "app/TextBinding.h"
 #include "app/WorkspaceEdit.h"
 #include "workspace/Protocol.h"
@@ -66,6 +67,7 @@ std::size_t Fingerprint(const app::WorkspaceEdit* edit)
 // The child: the window as the program runs it; path names what runs out of memory.
 int RunChild(int argc, char** argv, const std::string& path)
 {
+    guitest::AbortOnQtWarnings();  // its message boxes meet the offscreen platform's notes
     COrviToolsApp app(argc, argv);
     COrviToolsDlg& window = app.MainWindow();
     const bool atLoad = path == "load";

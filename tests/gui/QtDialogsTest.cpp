@@ -55,6 +55,7 @@ class QtDialogsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { guitest::FailOnQtWarnings(); }
     // One OK button, the warning icon, the program's name as caption; CR LF shown as a break.
     void message()
     {

@@ -38,6 +38,7 @@ int RunChild(int argc, char** argv, bool asNobody)
     if (asNobody && ::geteuid() == 0 &&
         (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
         return 3;
+    guitest::AbortOnQtWarnings();  // its message boxes meet the offscreen platform's notes
     COrviToolsApp app(argc, argv);
     QTimer notices;
     notices.setInterval(10);
@@ -123,6 +124,11 @@ private Q_SLOTS:
         QCOMPARE(::chmod(QFile::encodeName(state.path()).constData(), 0777), 0);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+        // A runtime folder owned by the child's user: Qt warns of one owned by another.
+        QTemporaryDir runtime;
+        if (::geteuid() == 0)
+            QCOMPARE(::chown(QFile::encodeName(runtime.path()).constData(), kNobody, kNobody), 0);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
 
         QProcess child;
         child.setProcessEnvironment(environment);

@@ -91,7 +91,9 @@ private Q_SLOTS:
         QFETCH(QString, home);
         QFETCH(QString, expected);
         QTemporaryDir dir;
-        const auto filled = [&dir](const QString& text) { return text.arg(dir.path()).toStdString(); };
+        const auto filled = [&dir](QString text) {
+            return text.replace(QStringLiteral("%1"), dir.path()).toStdString();
+        };
         ScopedEnvironment stateHomeVariable(
             "XDG_STATE_HOME", stateHome == QStringLiteral("-") ? std::nullopt : std::optional(filled(stateHome)));
         ScopedEnvironment homeVariable("HOME", filled(home));
