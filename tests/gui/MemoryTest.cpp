@@ -5,6 +5,7 @@
 // program. The program runs this file as the test, and with --child PATH as the window.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -39,6 +40,7 @@ namespace {
 // the limit leaves.
 constexpr int kTextUnits = 40000000;
 const QByteArray kLine = QByteArray(99, 'x') + "\n";
+const QByteArray kShortLine = QByteArray(7, 'x') + "\n";
 // Room above what the window uses once its text is in place: enough for a thread and small
 // work, far too little for a copy of the text.
 constexpr rlim_t kRoom = rlim_t{48} << 20;
@@ -129,6 +131,11 @@ int RunChild(int argc, char** argv, const std::string& path)
             QApplication::sendEvent(edit->viewport(), &enter);
             QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(edit->viewport(), &drop);
+        } else if (path == "wrap") {
+            window.findChild<QCheckBox*>(QStringLiteral("wordWrap"))->click();
+            QTest::qWait(200);
+            while (window.IsBusy())
+                QTest::qWait(20);
         } else if (path == "copy") {
             edit->SelectAll();
             QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
@@ -162,6 +169,7 @@ private Q_SLOTS:
         QTest::addRow("pasting a big text") << QStringLiteral("paste");
         QTest::addRow("dropping a big text") << QStringLiteral("drop");
         QTest::addRow("copying the big text") << QStringLiteral("copy");
+        QTest::addRow("word wrap of the big text") << QStringLiteral("wrap");
         QTest::addRow("loading a saved text too big for memory") << QStringLiteral("load");
     }
 
@@ -176,8 +184,10 @@ private Q_SLOTS:
         {
             QFile saved(textFile);
             QVERIFY(saved.open(QIODevice::WriteOnly));
-            for (int i = 0; i < kTextUnits / kLine.size(); ++i)
-                saved.write(kLine);
+            // Word wrap needs room in proportion to the lines: short ones make it need more.
+            const QByteArray& line = path == QStringLiteral("wrap") ? kShortLine : kLine;
+            for (int i = 0; i < kTextUnits / line.size(); ++i)
+                saved.write(line);
         }
         const qint64 savedSize = QFileInfo(textFile).size();
 
