@@ -12,23 +12,61 @@
 
 namespace {
 
-struct OptionInfo {
-    std::string_view shortName;  // without the dash; empty when there is none
-    std::string_view longName;   // without the dashes
-    bool takesValue;
-    std::string_view help;
-    bool encodingValue = false;  // its value is one of the encodings' names
+// What an option's value is, for what the shells offer after it.
+enum class Value {
+    None,      // the option takes no value
+    Free,      // a number or a word: nothing is offered
+    Encoding,  // one of the encodings' names
+    Step,      // a chain's step: its operation's name is offered
+    File,
+    Folder,
 };
 
-// The options of orvitools-cli (cli/main.cpp); "--" is completed apart.
-constexpr OptionInfo kOptions[] = {
-    {"", "raw", false, "keep line breaks as they are"},
-    {"", "from", true, "regex-find: search from the selection end N"},
-    {"", "encoding", true, "ascii-hex, hex-to-char, length: the encoding of the bytes", true},
-    {"", "to", true, "the encoding of the output", true},
-    {"h", "help", false, "print the help and exit"},
-    {"V", "version", false, "print the version and exit"},
+struct OptionInfo {
+    std::string_view shortName;  // without the dash; empty when there is none
+    std::string_view longName;   // without the dashes; empty when there is none
+    Value value;
+    std::string_view help;
 };
+
+// The options of orvitools-cli (cli/main.cpp and the chains' options); "--" is completed apart.
+constexpr OptionInfo kOptions[] = {
+    {"", "raw", Value::None, "keep line breaks as they are"},
+    {"", "from", Value::Free, "regex-find: search from N; otherwise the encoding of the input or auto"},
+    {"", "encoding", Value::Encoding, "ascii-hex, hex-to-char, length: the encoding of the bytes"},
+    {"", "to", Value::Encoding, "the encoding of the output"},
+    {"e", "", Value::Step, "run a step of a chain (repeatable)"},
+    {"", "recipe", Value::File, "run the steps of a recipe file"},
+    {"o", "", Value::Folder, "write each result into a folder"},
+    {"", "in-place", Value::None, "write each result back into its file"},
+    {"j", "", Value::Free, "run N files at once"},
+    {"h", "help", Value::None, "print the help and exit"},
+    {"V", "version", Value::None, "print the version and exit"},
+};
+
+// Words that the command line takes as its first operand besides the operations.
+constexpr std::string_view kDetectEncoding = "detect-encoding";
+
+// The options' spellings as the shells write them: "-e", "--recipe", "-h --help".
+std::string Spellings(const OptionInfo& option, std::string_view separator)
+{
+    std::string spelled;
+    if (!option.shortName.empty())
+        spelled += "-" + std::string(option.shortName);
+    if (!option.longName.empty())
+        spelled += (spelled.empty() ? "" : std::string(separator)) + "--" + std::string(option.longName);
+    return spelled;
+}
+
+// The options with a value of kind (any value when kind is None), as a case pattern of bash.
+std::string OptionsPattern(Value kind)
+{
+    std::string pattern;
+    for (const OptionInfo& option : kOptions)
+        if (kind == Value::None ? option.value != Value::None : option.value == kind)
+            pattern += (pattern.empty() ? "" : " | ") + Spellings(option, " | ");
+    return pattern;
+}
 
 // The encodings' names, separated by spaces.
 std::string EncodingNames()
@@ -37,16 +75,6 @@ std::string EncodingNames()
     for (const util::EncodingInfo& info : util::Encodings())
         names += (names.empty() ? "" : " ") + std::string(info.name);
     return names;
-}
-
-// The options whose value is an encoding's name, as a case pattern of bash: --encoding|--to.
-std::string EncodingOptionsPattern()
-{
-    std::string pattern;
-    for (const OptionInfo& option : kOptions)
-        if (option.encodingValue)
-            pattern += (pattern.empty() ? "--" : "|--") + std::string(option.longName);
-    return pattern;
 }
 
 bool TakesFile(const cli::OperationInfo& op)
@@ -80,6 +108,7 @@ std::string FishQuoted(std::string_view text)
     return quoted + "'";
 }
 
+// The operations that which selects, and detect-encoding (which takes files) with them.
 std::string OperationNames(bool (*which)(const cli::OperationInfo&))
 {
     std::string names;
@@ -90,7 +119,7 @@ std::string OperationNames(bool (*which)(const cli::OperationInfo&))
             names += ' ';
         names += op.name;
     }
-    return names;
+    return names + " " + std::string(kDetectEncoding);
 }
 
 bool Every(const cli::OperationInfo&)
@@ -98,14 +127,20 @@ bool Every(const cli::OperationInfo&)
     return true;
 }
 
+// The operations' names without detect-encoding, separated by spaces: what a chain's step begins with.
+std::string StepNames()
+{
+    std::string names;
+    for (const cli::OperationInfo& op : cli::Operations())
+        names += (names.empty() ? "" : " ") + std::string(op.name);
+    return names;
+}
+
 void WriteBash()
 {
     std::string options;
-    for (const OptionInfo& option : kOptions) {
-        if (!option.shortName.empty())
-            options += "-" + std::string(option.shortName) + " ";
-        options += "--" + std::string(option.longName) + " ";
-    }
+    for (const OptionInfo& option : kOptions)
+        options += Spellings(option, " ") + " ";
     options += "--";
     std::printf(R"(# bash completion for orvitools-cli, generated from its operation table.
 _orvitools_cli()
@@ -114,7 +149,6 @@ _orvitools_cli()
     local options='%s'
     local operations='%s'
     local file_operations=' %s '
-    [[ $prev == --from ]] && { COMPREPLY=(); return 0; }
     local name
     case $prev in
         %s)
@@ -124,28 +158,45 @@ _orvitools_cli()
                 [[ ${name,,} == "${cur,,}"* ]] && COMPREPLY+=("$name")
             done
             return 0 ;;
+        %s)
+            mapfile -t COMPREPLY < <(compgen -W '%s' -- "$cur")
+            return 0 ;;
+        %s)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            return 0 ;;
+        %s)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+            return 0 ;;
+        %s)
+            COMPREPLY=()
+            return 0 ;;
     esac
-    # The operation is the first word that is not an option; -- ends the options.
-    local i word operation='' ended=''
+    # The operation is the first word that is not an option; -- ends the options. A chain (-e,
+    # --recipe) takes files as its operands.
+    local i word operation='' ended='' chain=''
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         if [[ -z $ended ]]; then
             case $word in
                 --) ended=1; continue ;;
-                --from | --encoding | --to) ((i++)); continue ;;
+                -e | --recipe) chain=1; ((i++)); continue ;;
+                %s) ((i++)); continue ;;
                 -*) continue ;;
             esac
         fi
+        [[ -n $chain ]] && break
         operation=$word
         break
     done
     if [[ -z $ended && $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
-    elif [[ -z $operation ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "$operations" -- "$cur")
-    elif [[ $file_operations == *" $operation "* ]]; then
+    elif [[ -n $chain || $file_operations == *" $operation "* ]]; then
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+    elif [[ -z $operation ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "$operations" -- "$cur")
     else
         COMPREPLY=()
     fi
@@ -154,7 +205,9 @@ _orvitools_cli()
 complete -F _orvitools_cli orvitools-cli
 )",
                 options.c_str(), OperationNames(Every).c_str(), OperationNames(TakesFile).c_str(),
-                EncodingOptionsPattern().c_str(), EncodingNames().c_str());
+                OptionsPattern(Value::Encoding).c_str(), EncodingNames().c_str(), OptionsPattern(Value::Step).c_str(),
+                StepNames().c_str(), OptionsPattern(Value::File).c_str(), OptionsPattern(Value::Folder).c_str(),
+                OptionsPattern(Value::Free).c_str(), OptionsPattern(Value::None).c_str());
 }
 
 // zsh's descriptions: a colon ends the name in _describe's entries and a bracket the text in
@@ -177,15 +230,21 @@ void WriteZsh()
                 "local -a operations\noperations=(\n");
     for (const cli::OperationInfo& op : cli::Operations())
         std::printf("  %s\n", SingleQuoted(ZshEscaped(op.name, ":") + ":" + ZshEscaped(op.help, ":")).c_str());
+    std::printf("  %s\n", SingleQuoted(std::string(kDetectEncoding) + ":print the encoding of each file").c_str());
     std::printf(")\nlocal state\n_arguments -S");
     for (const OptionInfo& option : kOptions) {
-        const std::string help =
-            "[" + ZshEscaped(option.help, "[]:") + "]" +
-            (option.encodingValue ? ":NAME:{compadd -M 'm:{a-zA-Z}={A-Za-z}' -- " + EncodingNames() + "}"
-             : option.takesValue  ? ":N: "
-                                  : "");
-        if (option.shortName.empty()) {
-            std::printf(" \\\n  %s", SingleQuoted("--" + std::string(option.longName) + help).c_str());
+        std::string value;
+        switch (option.value) {
+        case Value::None: break;
+        case Value::Free: value = ":N: "; break;
+        case Value::Encoding: value = ":NAME:{compadd -M 'm:{a-zA-Z}={A-Za-z}' -- " + EncodingNames() + "}"; break;
+        case Value::Step: value = ":STEP:(" + StepNames() + ")"; break;
+        case Value::File: value = ":FILE:_files"; break;
+        case Value::Folder: value = ":DIR:_files -/"; break;
+        }
+        const std::string help = "[" + ZshEscaped(option.help, "[]:") + "]" + value;
+        if (option.shortName.empty() || option.longName.empty()) {
+            std::printf(" \\\n  %s", SingleQuoted(Spellings(option, "") + help).c_str());
         } else {
             // --help and --version end the run: nothing else is completed with them.
             std::printf(" \\\n  '(- *)'{-%.*s,--%.*s}%s", static_cast<int>(option.shortName.size()),
@@ -193,9 +252,12 @@ void WriteZsh()
                         SingleQuoted(help).c_str());
         }
     }
+    // A chain (-e, --recipe) takes files as its operands.
     std::printf(" \\\n  '1:operation:->operation' \\\n  '*::argument:->argument'\n"
                 "case $state in\n"
-                "  operation) _describe -t operations operation operations ;;\n"
+                "  operation)\n"
+                "    if (( ${words[(I)(-e|--recipe)]} )); then _files\n"
+                "    else _describe -t operations operation operations; fi ;;\n"
                 "  argument)\n"
                 "    case $words[1] in\n"
                 "      %s) _files ;;\n"
@@ -220,16 +282,27 @@ void WriteFish()
         std::printf("complete -c orvitools-cli");
         if (!option.shortName.empty())
             std::printf(" -s %.*s", static_cast<int>(option.shortName.size()), option.shortName.data());
-        std::printf(" -l %.*s%s%s -d %s\n", static_cast<int>(option.longName.size()), option.longName.data(),
-                    option.takesValue ? " -x" : "",
-                    option.encodingValue ? (" -a " + FishQuoted(EncodingNames())).c_str() : "",
-                    FishQuoted(option.help).c_str());
+        if (!option.longName.empty())
+            std::printf(" -l %.*s", static_cast<int>(option.longName.size()), option.longName.data());
+        switch (option.value) {
+        case Value::None: break;
+        case Value::Free: std::printf(" -x"); break;
+        case Value::Encoding: std::printf(" -x -a %s", FishQuoted(EncodingNames()).c_str()); break;
+        case Value::Step: std::printf(" -x -a %s", FishQuoted(StepNames()).c_str()); break;
+        case Value::File: std::printf(" -r -F"); break;
+        case Value::Folder: std::printf(" -x -a '(__fish_complete_directories)'"); break;
+        }
+        std::printf(" -d %s\n", FishQuoted(option.help).c_str());
     }
     for (const cli::OperationInfo& op : cli::Operations())
         std::printf("complete -c orvitools-cli -n 'not __fish_seen_subcommand_from %s' -a %s -d %s\n",
                     operations.c_str(), std::string(op.name).c_str(), FishQuoted(op.help).c_str());
+    std::printf("complete -c orvitools-cli -n 'not __fish_seen_subcommand_from %s' -a %s -d %s\n", operations.c_str(),
+                std::string(kDetectEncoding).c_str(), FishQuoted("print the encoding of each file").c_str());
     std::printf("complete -c orvitools-cli -n '__fish_seen_subcommand_from %s' -F\n",
                 OperationNames(TakesFile).c_str());
+    // A chain takes files as its operands.
+    std::printf("complete -c orvitools-cli -n '__fish_contains_opt -s e recipe' -F\n");
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ fi
 
 # bash completes: WORDS... is the command line, the last word the one being completed.
 : >"$work/some-file.bin"
+mkdir "$work/out-dir"
 complete_bash() {
   (
     cd "$work" || exit 1
@@ -69,11 +70,20 @@ expect() {
   [[ ${got% } == "$want" ]] && passes=$((passes + 1)) || fail "bash completion $name: '${got% }', want '$want'"
 }
 expect operation-prefix 'split2 split8 swap-case' orvitools-cli s
-expect every-operation "$(printf '%s\n' "${operations[@]}" | sort | tr '\n' ' ' | sed 's/ $//')" orvitools-cli ''
-expect long-option '--raw' orvitools-cli --r
+expect every-operation "$(printf '%s\n' "${operations[@]}" detect-encoding | sort | tr '\n' ' ' | sed 's/ $//')" orvitools-cli ''
+expect long-option '--raw' orvitools-cli --ra
+expect long-options '--raw --recipe' orvitools-cli --r
 expect option-then-operation 'upper' orvitools-cli --raw up
 expect from-takes-a-number '' orvitools-cli regex-find x --from ''
 expect file-argument 'some-file.bin' orvitools-cli file-md5 so
+expect detect-encoding-takes-files 'some-file.bin' orvitools-cli detect-encoding so
+# Chains: a step begins with an operation, the operands are files, -o takes a folder.
+expect step-operation 'upper' orvitools-cli -e up
+expect chain-operands-are-files 'some-file.bin' orvitools-cli -e upper -e lower so
+expect recipe-file 'out-dir some-file.bin' orvitools-cli --recipe ''
+expect recipe-operands-are-files 'some-file.bin' orvitools-cli --recipe r.txt -j 2 some-f
+expect output-folder 'out-dir' orvitools-cli -e upper -o ''
+expect jobs-take-a-number '' orvitools-cli -e upper -j ''
 expect file-argument-after-options 'some-file.bin' orvitools-cli --raw c-header so
 expect no-argument-for-upper '' orvitools-cli upper ''
 expect after-double-dash-an-operation 'upper' orvitools-cli -- up
