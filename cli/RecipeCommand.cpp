@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cli/ShellText.h"
+#include "cli/Transcoding.h"
 #include "cli/UnitwiseStream.h"
 #include "util/AtomicFile.h"
 #include "util/Encoding.h"
@@ -80,6 +81,19 @@ struct Options {
     bool raw = false;
     unsigned jobs = 1;
     std::optional<std::string> encodingName;
+    std::optional<std::string> fromName;  // --from NAME|auto: the inputs' encoding
+    std::optional<std::string> toName;    // --to NAME: the results'
+};
+
+// The encodings of the inputs and the results, as --from and --to give them.
+struct Transcoding {
+    std::optional<InputEncoding> from;
+    util::Encoding to = util::Encoding::Utf8;
+    // Whether the bytes are anything but UTF-8 on either side: the chain then runs on whole texts.
+    bool Needed() const
+    {
+        return (from && (from->detect || from->encoding != util::Encoding::Utf8)) || to != util::Encoding::Utf8;
+    }
 };
 
 // What one input gave: on standard output in a parallel run its bytes wait here for their turn.
@@ -90,10 +104,12 @@ struct FileResult {
 
 class ChainRun {
 public:
-    ChainRun(const Options& options, workspace::Recipe recipe, util::Encoding encoding, const StreamSettings& settings)
-        : m_options(options), m_recipe(std::move(recipe)), m_encoding(encoding), m_settings(settings)
+    ChainRun(const Options& options, workspace::Recipe recipe, util::Encoding encoding, Transcoding transcoding,
+             const StreamSettings& settings)
+        : m_options(options), m_recipe(std::move(recipe)), m_encoding(encoding), m_transcoding(transcoding),
+          m_settings(settings)
     {
-        if (!settings.wholeTextForced && workspace::IsUnitwise(m_recipe)) {
+        if (!settings.wholeTextForced && !transcoding.Needed() && workspace::IsUnitwise(m_recipe)) {
             // The chain as one map of units, derived by running it, so the streaming path gives
             // exactly the steps' result.
             m_images = DeriveUnitImages([this](std::u16string text) -> std::optional<std::u16string> {
@@ -129,6 +145,7 @@ private:
     const Options& m_options;
     workspace::Recipe m_recipe;
     util::Encoding m_encoding;
+    Transcoding m_transcoding;
     StreamSettings m_settings;
     std::optional<UnitImages> m_images;
     std::atomic<std::size_t> m_filesDone{0};
@@ -184,6 +201,16 @@ bool ChainRun::StreamToOutput(const std::string& name, int input)
 
 std::optional<std::u16string> ChainRun::RunOnText(const std::string& name, std::string bytes, bool& failed)
 {
+    if (m_transcoding.from) {
+        std::string error;
+        std::optional<std::string> utf8 = InputAsUtf8(bytes, *m_transcoding.from, &error);
+        if (!utf8) {
+            PrintError(name + " " + error);
+            failed = true;
+            return std::nullopt;
+        }
+        bytes = std::move(*utf8);
+    }
     std::size_t badOffset = 0;
     std::optional<std::u16string> text = DecodeInput(bytes, m_options.raw, badOffset);
     bytes = std::string();
@@ -210,29 +237,45 @@ std::optional<std::u16string> ChainRun::RunOnText(const std::string& name, std::
 bool ChainRun::Deliver(const std::string& name, std::size_t index, std::u16string_view text, bool writeNow,
                        FileResult& result)
 {
+    const util::Encoding to = m_transcoding.to;
+    std::size_t unmappable = 0;
+    const auto reportUnmappable = [&] {
+        if (unmappable != 0)
+            PrintError(name + ": " + std::to_string(unmappable) + " character(s) cannot be held in " +
+                       util::Describe(to).name + " and became \"?\"");
+    };
     if (m_options.folder || m_options.inPlace) {
         const std::string target = TargetOf(index);
         util::AtomicFile file(target);
         std::string error;
         const bool written =
             file.Open() &&
-            EncodeText(text, m_options.raw, [&file](std::string_view bytes) { return file.Write(bytes); }) &&
+            EncodeText(
+                text, m_options.raw, [&file](std::string_view bytes) { return file.Write(bytes); }, to, &unmappable) &&
             file.Commit();
         if (!written)
             PrintError(name + ": cannot write " + target + ": " + file.Error());
+        else
+            reportUnmappable();
         return written;
     }
     if (writeNow) {
-        if (!WriteText(STDOUT_FILENO, text, m_options.raw)) {
+        if (!WriteText(STDOUT_FILENO, text, m_options.raw, to, &unmappable)) {
             PrintError("cannot write standard output: " + SystemError(errno));
             return false;
         }
+        reportUnmappable();
         return true;
     }
-    return EncodeText(text, m_options.raw, [&result](std::string_view bytes) {
-        result.output.append(bytes);
-        return true;
-    });
+    const bool encoded = EncodeText(
+        text, m_options.raw,
+        [&result](std::string_view bytes) {
+            result.output.append(bytes);
+            return true;
+        },
+        to, &unmappable);
+    reportUnmappable();
+    return encoded;
 }
 
 FileResult ChainRun::Process(std::size_t index, bool writeNow)
@@ -427,9 +470,17 @@ std::optional<std::string> ReadOptions(int argc, char** argv, Options& options)
             options.encodingName = value("--encoding");
             if (!options.encodingName)
                 return "--encoding needs a name";
-        } else if (word == "--from") {
-            return "--from and --to do not work with -e or --recipe yet (regex-find takes its start as the step's "
-                   "second argument)";
+        } else if (IsOption(word, "--from")) {
+            options.fromName = value("--from");
+            if (!options.fromName)
+                return "--from needs an encoding name or auto";
+            // Digits are regex-find's start for one operation; in a chain it is the step's own.
+            if (!options.fromName->empty() && options.fromName->find_first_not_of("0123456789") == std::string::npos)
+                return "a chain takes regex-find's start as the step's second argument, not --from";
+        } else if (IsOption(word, "--to")) {
+            options.toName = value("--to");
+            if (!options.toName)
+                return "--to needs an encoding name";
         } else {
             return "unknown option '" + word + "'";
         }
@@ -516,7 +567,19 @@ int RunChainCommand(int argc, char** argv, const StreamSettings& settings)
         if (made)
             return UsageError("cannot make the folder " + *options.folder + ": " + made.message());
     }
-    ChainRun run(options, std::move(*recipe), encoding, settings);
+    Transcoding transcoding;
+    if (options.fromName) {
+        transcoding.from = ParseInputEncoding(*options.fromName);
+        if (!transcoding.from)
+            return UsageError("unknown encoding '" + *options.fromName + "'");
+    }
+    if (options.toName) {
+        const std::optional<util::Encoding> found = util::FindEncoding(*options.toName);
+        if (!found)
+            return UsageError("unknown encoding '" + *options.toName + "'");
+        transcoding.to = *found;
+    }
+    ChainRun run(options, std::move(*recipe), encoding, transcoding, settings);
     return run.Run();
 }
 

@@ -31,7 +31,7 @@ std::optional<std::string> InputAsUtf8(std::string_view bytes, const InputEncodi
         return std::string(bytes);  // checked, with the offset of a fault, where it is read
     std::u16string text;
     if (!util::AppendDecodedText(bytes, encoding, text)) {
-        *error = std::string("standard input is not valid ") + util::Describe(encoding).name;
+        *error = std::string("is not valid ") + util::Describe(encoding).name;
         return std::nullopt;
     }
     return util::ToUtf8(text);

@@ -22,7 +22,7 @@ std::optional<InputEncoding> ParseInputEncoding(const std::string& name);
 
 // The bytes of the input, decoded in its encoding (a byte-order mark dropped when detection found
 // one), as UTF-8: the form every path of the command line reads. nullopt with the reason in
-// *error when they do not decode.
+// *error when they do not decode ("is not valid NAME": the caller names the input before it).
 std::optional<std::string> InputAsUtf8(std::string_view bytes, const InputEncoding& from, std::string* error);
 
 // orvitools-cli detect-encoding FILE...: writes "FILE: NAME" for each file (NAME as --from and

@@ -53,7 +53,7 @@ void PrintOperations(std::FILE* out)
                  "Options:\n"
                  "  --raw                                keep line breaks as they are\n"
                  "  --from N                             regex-find: search from the selection end N\n"
-                 "  --from NAME|auto                     the encoding of standard input (default UTF-8;\n"
+                 "  --from NAME|auto                     the encoding of the input (default UTF-8;\n"
                  "                                       auto: detected from its bytes)\n"
                  "  --to NAME                            the encoding of the output (default UTF-8)\n"
                  "  --encoding NAME                      ascii-hex, hex-to-char, length: the encoding of\n"
@@ -361,7 +361,7 @@ int RunMain(int argc, char** argv)
             std::string error;
             input = cli::InputAsUtf8(*input, *inputEncoding, &error);
             if (!input) {
-                std::fprintf(stderr, "orvitools-cli: %s\n", error.c_str());
+                std::fprintf(stderr, "orvitools-cli: standard input %s\n", error.c_str());
                 return kExitFailure;
             }
         }

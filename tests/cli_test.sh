@@ -515,6 +515,20 @@ check bad-recipe 2 '' 'abc' --recipe "$work/bad-recipe.txt"
 holds "bad recipe names its line" grep -q "bad-recipe.txt:2: regex-replace takes 2 arguments" "$work/stderr"
 check missing-recipe 2 '' 'abc' --recipe "$work/no-such-recipe.txt"
 
+# --from and --to apply to a chain as to one operation: each input decoded, each result encoded,
+# in place too; a file that does not decode is named and the others are still done.
+same_bytes chain-from-to-gbk "$work/upper.gbk" "$work/in.GBK" -e lower -e upper --from gbk --to gbk
+same_bytes chain-from-auto "$work/zh-upper.txt" "$work/in.GBK" --from auto -e upper
+mkdir -p "$work/gbk" && cp "$work/in.GBK" "$work/gbk/a.txt" && printf 'ab\x81' >"$work/gbk/b.txt"
+check chain-from-in-place 1 '' '' --from gbk --to gbk -e upper --in-place "$work/gbk/a.txt" "$work/gbk/b.txt"
+holds "chain in place in GBK" cmp -s "$work/gbk/a.txt" "$work/upper.gbk"
+holds "chain names the file that does not decode" grep -q "b.txt is not valid windows-936" "$work/stderr"
+holds "chain leaves that file as it was" test "$(xxd -p "$work/gbk/b.txt")" = "6162""81"
+check chain-to-latin1-counts 0 'X??Y' 'x中€y' -e upper --to latin1
+holds "chain says what latin1 cannot hold" grep -q "2 character(s) cannot be held in ISO-8859-1" "$work/stderr"
+check chain-from-number 2 '' 'abc' -e upper --from 2
+check chain-from-unknown 2 '' 'abc' -e upper --from klingon
+
 # A chain of streaming steps streams: an endless pipe ends as soon as head has its lines.
 holds "endless pipe through a chain" test "$(yes | timeout 10 "$cli" -e upper -e lower | head -n 3 | tr '\n' ' ')" = "y y y "
 
