@@ -162,7 +162,16 @@ constexpr std::array<std::uint64_t, 256> kUtf8Rows = MakeUtf8Rows();
 // On x86-64 the check is built twice, and the processor picks at start-up: BMI2's shift takes its
 // count from any register, where the base instruction set's needs it in CL, which costs a move per
 // byte and ties the four chains below to one register.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Not under ThreadSanitizer: the clones' resolver runs while the program is being loaded, before
+// the sanitizer's runtime, and its instrumented code crashes there.
+#if defined(__SANITIZE_THREAD__)
+#define ORVITOOLS_NO_CLONES 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ORVITOOLS_NO_CLONES 1
+#endif
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(ORVITOOLS_NO_CLONES)
 #define ORVITOOLS_SHIFT_CLONES __attribute__((target_clones("default", "bmi2")))
 #else
 #define ORVITOOLS_SHIFT_CLONES
