@@ -1,9 +1,13 @@
 #include "app/BackgroundJob.h"
 
-#include <QMetaObject>
-#include <QPointer>
+#include "app/GuiThread.h"
 
 namespace app {
+
+BackgroundJob::BackgroundJob(QObject* context) : m_context(context)
+{
+    GuiThreadCalls::Instance();
+}
 
 void BackgroundJob::Cancel()
 {
@@ -36,15 +40,13 @@ void BackgroundJob::Start(std::function<void()> work, std::function<void()> done
         *finished = true;
         if (!completed)
             return;
-        // The object lives until this thread has been joined, so the call may name it; Qt drops
-        // the call if the context is gone by the time it would run.
-        QMetaObject::invokeMethod(
-            m_context,
-            [this, generation, done] {
-                if (generation == m_generation)
-                    done();
-            },
-            Qt::QueuedConnection);
+        // The object lives until this thread has been joined, so the call may name it; the call
+        // is dropped if the context is gone by the time it would run. Through the window's own
+        // queue, so that a thread checker sees the hand-over (Qt's event queue it cannot see).
+        GuiThreadCalls::Instance().Post(m_context, [this, generation, done] {
+            if (generation == m_generation)
+                done();
+        });
     });
 }
 

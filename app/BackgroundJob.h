@@ -17,7 +17,8 @@ namespace app {
 class BackgroundJob {
 public:
     // done calls arrive through context's event loop.
-    explicit BackgroundJob(QObject* context) : m_context(context) {}
+    // Made on the GUI thread (it makes the queue that carries the done calls there).
+    explicit BackgroundJob(QObject* context);
     ~BackgroundJob() { Cancel(); }
     BackgroundJob(const BackgroundJob&) = delete;
     BackgroundJob& operator=(const BackgroundJob&) = delete;

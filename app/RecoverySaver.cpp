@@ -1,11 +1,11 @@
 #include "app/RecoverySaver.h"
 
-#include <QMetaObject>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <new>
+
+#include "app/GuiThread.h"
 
 namespace app {
 
@@ -26,6 +26,7 @@ constexpr std::size_t kWaitForUnits = std::size_t{8} << 20;
 RecoverySaver::RecoverySaver(const std::filesystem::path& folder, Sources sources, QObject* parent)
     : QObject(parent), m_writer(folder), m_sources(std::move(sources))
 {
+    GuiThreadCalls::Instance();  // made on the GUI thread: the writer's results come back through it
     m_clock.start();
     m_pool.setMaxThreadCount(1);
     m_timer.setSingleShot(true);
@@ -98,8 +99,8 @@ void RecoverySaver::StartCopy()
         } catch (const std::bad_alloc&) {
             room.reset();
         }
-        QMetaObject::invokeMethod(
-            this, [this, room] { Lend(room); }, Qt::QueuedConnection);
+        // Through the window's own queue, so that a thread checker sees the hand-over.
+        GuiThreadCalls::Instance().Post(this, [this, room] { Lend(room); });
     });
 }
 
@@ -146,10 +147,9 @@ void RecoverySaver::Lend(const std::shared_ptr<std::u16string>& room)
             error = "out of memory";
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        QMetaObject::invokeMethod(
-            this,
-            [this, complete, written, seconds, bytes, error] { Finished(complete, written, seconds, bytes, error); },
-            Qt::QueuedConnection);
+        GuiThreadCalls::Instance().Post(this, [this, complete, written, seconds, bytes, error] {
+            Finished(complete, written, seconds, bytes, error);
+        });
     });
 }
 
