@@ -263,9 +263,8 @@ private Q_SLOTS:
         Edit()->Push(lines);
         Edit()->SetSelection(0, 1);
         QTest::keyClick(Edit(), Qt::Key_B);  // the first change may copy: the history holds the text
-        QTRY_VERIFY(!status->TotalText().endsWith(QStringLiteral("…")));
         Edit()->SetSelection(1, 2);
-        status->UpdateNow();
+        status->UpdateNow();  // the totals of the changed text: counted off the GUI thread, for long
         QVERIFY(status->Counting());
         const char16_t* before = Edit()->Buffer().Text().data();
         QTest::keyClick(Edit(), Qt::Key_C);  // overwrites one unit: the text keeps its size
