@@ -1,7 +1,6 @@
 #include "cli/RecipeCommand.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -152,27 +151,6 @@ private:
     util::WorkProgress m_progress;  // the steps of the file that runs alone
 };
 
-std::optional<std::string> ReadAll(int fd, int& error)
-{
-    std::string bytes;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    std::string buffer(std::size_t{1} << 16, '\0');
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got == 0)
-            return bytes;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return std::nullopt;
-        }
-        bytes.append(buffer.data(), static_cast<std::size_t>(got));
-    }
-}
-
 std::string ChainRun::TargetOf(std::size_t index) const
 {
     if (m_options.inPlace)
@@ -296,9 +274,9 @@ FileResult ChainRun::Process(std::size_t index, bool writeNow)
         result.ok = StreamToOutput(name, fd);
         return result;
     }
-    int error = 0;
-    std::optional<std::string> bytes = ReadAll(fd, error);
+    std::optional<std::string> bytes = util::ReadAll(fd);
     if (!bytes) {
+        const int error = errno;
         PrintError(name + ": cannot read: " + SystemError(error));
         result.ok = false;
         return result;
@@ -512,10 +490,10 @@ std::optional<workspace::Recipe> ReadRecipe(const Options& options, std::string&
     if (!options.recipeFile)
         return workspace::ParseSteps(options.steps, &error);
     const int fd = ::open(options.recipeFile->c_str(), O_RDONLY | O_CLOEXEC);
-    int readError = errno;
     const util::FileDescriptor closed(fd);
-    std::optional<std::string> text = fd < 0 ? std::nullopt : ReadAll(fd, readError);
+    std::optional<std::string> text = fd < 0 ? std::nullopt : util::ReadAll(fd);
     if (!text) {
+        const int readError = errno;
         error = *options.recipeFile + ": cannot read: " + SystemError(readError);
         return std::nullopt;
     }

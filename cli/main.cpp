@@ -7,7 +7,6 @@
 // ORVITOOLS_CLI_WHOLE_TEXT=1 takes the whole-text path for every operation, and
 // ORVITOOLS_CLI_BLOCK_BYTES=N sets the streaming block size.
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -169,26 +168,6 @@ int UnknownEncoding(const std::string& name)
     for (const util::EncodingInfo& info : util::Encodings())
         std::fprintf(stderr, "  %s\n", info.name);
     return kExitUsage;
-}
-
-std::optional<std::string> ReadStandardInput()
-{
-    std::string bytes;
-    struct stat info {};
-    if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(info.st_size));  // a file: one allocation, no regrowth
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got == 0)
-            return bytes;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
 }
 
 void ReportUnmappable(std::size_t count, util::Encoding encoding)
@@ -354,7 +333,7 @@ int RunMain(int argc, char** argv)
 
     std::u16string text;
     if (operation->readsInput) {
-        std::optional<std::string> input = ReadStandardInput();
+        std::optional<std::string> input = util::ReadAll(STDIN_FILENO);
         if (!input)
             return ReadFailure(errno);
         if (inputEncoding) {
