@@ -58,14 +58,24 @@ std::string Spellings(const OptionInfo& option, std::string_view separator)
     return spelled;
 }
 
-// The options with a value of kind (any value when kind is None), as a case pattern of bash.
-std::string OptionsPattern(Value kind)
+// The options that which selects, as a case pattern of bash: "--encoding | --to".
+std::string OptionsPattern(bool (*which)(const OptionInfo&))
 {
     std::string pattern;
     for (const OptionInfo& option : kOptions)
-        if (kind == Value::None ? option.value != Value::None : option.value == kind)
+        if (which(option))
             pattern += (pattern.empty() ? "" : " | ") + Spellings(option, " | ");
     return pattern;
+}
+
+template <Value kind> bool Takes(const OptionInfo& option)
+{
+    return option.value == kind;
+}
+
+bool TakesAValue(const OptionInfo& option)
+{
+    return option.value != Value::None;
 }
 
 // The encodings' names, separated by spaces.
@@ -205,9 +215,10 @@ _orvitools_cli()
 complete -F _orvitools_cli orvitools-cli
 )",
                 options.c_str(), OperationNames(Every).c_str(), OperationNames(TakesFile).c_str(),
-                OptionsPattern(Value::Encoding).c_str(), EncodingNames().c_str(), OptionsPattern(Value::Step).c_str(),
-                StepNames().c_str(), OptionsPattern(Value::File).c_str(), OptionsPattern(Value::Folder).c_str(),
-                OptionsPattern(Value::Free).c_str(), OptionsPattern(Value::None).c_str());
+                OptionsPattern(Takes<Value::Encoding>).c_str(), EncodingNames().c_str(),
+                OptionsPattern(Takes<Value::Step>).c_str(), StepNames().c_str(),
+                OptionsPattern(Takes<Value::File>).c_str(), OptionsPattern(Takes<Value::Folder>).c_str(),
+                OptionsPattern(Takes<Value::Free>).c_str(), OptionsPattern(TakesAValue).c_str());
 }
 
 // zsh's descriptions: a colon ends the name in _describe's entries and a bracket the text in
