@@ -51,6 +51,7 @@
 #include "util/Progress.h"
 #include "util/Utf.h"
 #include "util/Version.h"
+#include "util/ReasonText.h"
 #include "workspace/Protocol.h"
 
 using app::ToQString;
@@ -291,7 +292,7 @@ void COrviToolsDlg::StartRecoveryCopies()
     m_recovery = std::make_unique<app::RecoverySaver>(m_recoveryFolder, std::move(sources));
     if (!m_recovery->Error().empty())
         m_dialogs.ShowMessage(u"无法保存恢复副本（" + util::FromUtf8OrBytes(m_recoveryFolder.string()) + u"：" +
-                              util::FromUtf8OrBytes(m_recovery->Error()) +
+                              util::ReasonText(m_recovery->Error()) +
                               u"）。\r\n本次运行中如果程序意外退出，没有保存的文本将无法恢复。");
 }
 
@@ -648,6 +649,15 @@ bool COrviToolsDlg::SaveWithoutQuestions()
     std::string failure;
     if (SaveForClosing(workspace::CloseMode::NoQuestions, &failure))
         return true;
+    // The recovery copy then holds the text, written now if it does not yet; it stays for the
+    // next start in this folder, which offers it.
+    std::string copyError;
+    if (m_recovery && m_recovery->WriteNow(&copyError))
+        failure += "文本保留在恢复副本 " + m_recovery->CopyPath() + " 中，下次在这个文件夹中启动时会提供恢复。";
+    else
+        failure += "恢复副本也无法写入（" +
+                   (m_recovery ? util::ToUtf8(util::ReasonText(copyError)) : std::string("没有恢复副本")) +
+                   "），本次运行的文本已丢失。";
     std::fprintf(stderr, "orvitools: %s\n", failure.c_str());
     std::fflush(stderr);
     m_exitStatus = 1;

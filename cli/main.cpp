@@ -311,7 +311,8 @@ int RunMain(int argc, char** argv)
         // The file dialog gives a full path; so does the command line.
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(words[1], error);
-        arguments[0] = cli::FromArgument((error ? std::filesystem::path(words[1]) : absolute).c_str());
+        // A file name is bytes: passed on unchanged, whether or not it is UTF-8.
+        arguments[0] = util::FileNameText((error ? std::filesystem::path(words[1]) : absolute).native());
     }
 
     // On a terminal the result is made whole, so that its last character is known; other
@@ -338,11 +339,14 @@ int RunMain(int argc, char** argv)
             return ReadFailure(errno);
         if (inputEncoding) {
             std::string error;
-            input = cli::InputAsUtf8(*input, *inputEncoding, &error);
+            util::Utf8Faults replaced;
+            input = cli::InputAsUtf8(*input, *inputEncoding, &error, &replaced);
             if (!input) {
                 std::fprintf(stderr, "orvitools-cli: standard input %s\n", error.c_str());
                 return kExitFailure;
             }
+            if (replaced.count != 0)
+                std::fprintf(stderr, "orvitools-cli: standard input: %s\n", cli::DescribeReplaced(replaced).c_str());
         }
         if (operation->streamsHex && encoding == util::Encoding::Utf8 && !wholeText && util::IsUtf8(*input))
             return cli::WriteUtf8InputAsHex(STDOUT_FILENO, *input, raw) ? 0 : WriteFailure(errno);

@@ -8,6 +8,7 @@
 #include "ops/Regex.h"
 #include "ops/TextOps.h"
 #include "util/Digits.h"
+#include "util/Utf.h"
 
 namespace commands {
 
@@ -116,7 +117,10 @@ CommandResult ShowFileMD5(IMainWindow& window)
         },
         workspace::Scope::Whole);
     if (outcome == Outcome::Done && !error.empty())
-        return {Outcome::Failed, u"cannot hash " + path + u": " + std::u16string(error.begin(), error.end()), {}, path};
+        return {Outcome::Failed,
+                u"cannot hash " + util::ShownFileName(path) + u": " + std::u16string(error.begin(), error.end()),
+                {},
+                path};
     CommandResult result = Reported(outcome);
     result.chosenFile = path;
     return result;
@@ -189,7 +193,8 @@ CommandResult BinToCHeader(IMainWindow& window)
         return {Outcome::Failed, std::u16string(workspace::kOutOfMemoryMessage)};
     }
     if (!header.ok) {
-        std::u16string message = u"生成C语言数组头文件 - 失败\r\n\r\n文件名：" + header.failedPath + u"\r\n原因：";
+        std::u16string message =
+            u"生成C语言数组头文件 - 失败\r\n\r\n文件名：" + util::ShownFileName(header.failedPath) + u"\r\n原因：";
         message.append(header.error.begin(), header.error.end());
         window.Dialogs().ShowMessage(message);
         return {Outcome::Failed, message};

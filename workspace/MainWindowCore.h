@@ -184,6 +184,8 @@ private:
     bool DecideAndSave(CloseMode mode, std::string* failure);
     // Whether closing can leave the file as it is without losing anything the window holds.
     bool NothingToSave(bool canOverwrite) const;
+    // The window holds what it loaded or last saved, and the file on disk still holds that.
+    bool FileHoldsWindowText() const;
     // Start-up's load ran out of memory: an empty workspace, and the file is kept.
     void LoadFailedForMemory();
     // Start-up says once when nothing can be written in the working folder.

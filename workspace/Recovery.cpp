@@ -334,13 +334,13 @@ void ReadRecoveryCopy(LeftCopy& copy)
     copy.status = LeftCopy::Status::Unreadable;
     const util::FileRead file = util::ReadRegularFile(copy.Path());
     if (file.status != util::FileRead::Status::Read) {
-        copy.problem = file.status == util::FileRead::Status::Missing ? "the file is gone" : file.reason;
+        copy.problem = file.status == util::FileRead::Status::Missing ? "文件已不在" : file.reason;
         return;
     }
     const std::string_view bytes = file.bytes;
     const std::size_t headerEnd = bytes.find("\n\n");
     if (!bytes.starts_with(kMagic) || headerEnd == std::string_view::npos) {
-        copy.problem = "not a recovery copy of this program";
+        copy.problem = "不是本程序的恢复副本";
         return;
     }
     std::string_view header = bytes.substr(0, headerEnd + 1);
@@ -371,8 +371,8 @@ void ReadRecoveryCopy(LeftCopy& copy)
     }
     const std::string_view body = bytes.substr(headerEnd + 2);
     if (!haveUnits || body.size() != units * 2) {
-        copy.problem = "incomplete: " + std::to_string(body.size()) + " bytes of text where the header says " +
-                       (haveUnits ? std::to_string(units * 2) : std::string("nothing"));
+        copy.problem = "不完整：文本有 " + std::to_string(body.size()) + " 个字节，而文件头" +
+                       (haveUnits ? "说有 " + std::to_string(units * 2) + " 个" : std::string("没有说明长度"));
         return;
     }
     copy.text = FromLittleEndian(body);

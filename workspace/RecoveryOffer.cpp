@@ -8,6 +8,7 @@
 #include "util/FileState.h"
 #include "util/Progress.h"
 #include "util/Utf.h"
+#include "util/ReasonText.h"
 #include "workspace/MainWindowCore.h"
 #include "workspace/SavedText.h"
 
@@ -88,11 +89,11 @@ bool MainWindowCore::AnswerLeftCopy(LeftCopy& copy)
     case RecoveryDecision::Unreadable: {
         std::string aside;
         std::u16string notice = u"找到一份恢复副本 " + Quoted(copy.Path()) + u"，但无法读取（" +
-                                util::FromUtf8OrBytes(copy.problem) + u"）。\r\n";
+                                util::ReasonText(copy.problem) + u"）。\r\n";
         if (copy.SetAside(aside, &error))
             notice += u"它没有被删除，已改名为 " + Quoted(aside) + u"。";
         else
-            notice += u"它没有被删除，也无法改名（" + util::FromUtf8OrBytes(error) + u"），下次启动时会再次提到它。";
+            notice += u"它没有被删除，也无法改名（" + util::ReasonText(error) + u"），下次启动时会再次提到它。";
         Dialogs().ShowMessage(notice);
         return true;
     }
@@ -110,7 +111,7 @@ bool MainWindowCore::AnswerLeftCopy(LeftCopy& copy)
     question += u"\r\n恢复：用副本的文本替换工作区（记为一步，撤销即回到现在的文本）。\r\n"
                 u"丢弃：删除副本。\r\n"
                 u"另存：副本的文本另存为 " +
-                Quoted(beside) + u"，工作区不变。";
+                (beside.empty() ? std::u16string(u"保存的文本旁边的新文件") : Quoted(beside)) + u"，工作区不变。";
     enum Answer { Recover, Discard, SaveBeside };
     // Saving beside loses nothing: it is the last choice, which Escape and closing the box take.
     const int answer = Dialogs().AskChoice(question, {u"恢复", u"丢弃", u"另存"});
@@ -132,8 +133,7 @@ bool MainWindowCore::AnswerLeftCopy(LeftCopy& copy)
     case Discard:
         if (copy.Remove(&error))
             return true;
-        Dialogs().ShowMessage(u"无法删除恢复副本 " + Quoted(copy.Path()) + u"（" + util::FromUtf8OrBytes(error) +
-                              u"）。");
+        Dialogs().ShowMessage(u"无法删除恢复副本 " + Quoted(copy.Path()) + u"（" + util::ReasonText(error) + u"）。");
         return false;
     case SaveBeside: {
         bool written = false;
@@ -143,9 +143,8 @@ bool MainWindowCore::AnswerLeftCopy(LeftCopy& copy)
                                                SavedTextBytes(copy.text, copy.info.encoding), &error);
         });
         if (!written) {
-            Dialogs().ShowMessage(u"无法将恢复副本的文本另存为 " + Quoted(beside) + u"（" +
-                                  util::FromUtf8OrBytes(error) + u"）。\r\n副本保留在 " + Quoted(copy.Path()) +
-                                  u"，下次启动时会再次询问。");
+            Dialogs().ShowMessage(u"无法将恢复副本的文本另存为 " + Quoted(beside) + u"（" + util::ReasonText(error) +
+                                  u"）。\r\n副本保留在 " + Quoted(copy.Path()) + u"，下次启动时会再次询问。");
             return false;
         }
         copy.Remove();
