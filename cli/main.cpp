@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -381,6 +382,9 @@ int RunMain(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // A file size limit (ulimit -f) makes a write fail with EFBIG, which is reported and leaves
+    // no temporary file behind, instead of a SIGXFSZ that kills the program mid-write.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return RunMain(argc, argv);
     } catch (const std::bad_alloc&) {
