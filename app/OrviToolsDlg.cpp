@@ -289,6 +289,28 @@ void COrviToolsDlg::StartRecoveryCopies()
     sources.info = [this] { return OwnRecoveryInfo(); };
     sources.busy = [this] { return IsBusy(); };
     sources.written = [this] { ForgetRecoveredCopies(); };
+    // Said in the window, not only on standard error: once when copies stop working, once when
+    // they work again. The box waits for the event loop, so that it never opens inside the copy's
+    // hand-over.
+    sources.failing = [this](const std::string& reason) {
+        const std::u16string why = util::ReasonText(reason);
+        const std::u16string message = u"无法保存恢复副本（" + util::FromUtf8OrBytes(m_recovery->CopyPath()) + u"：" +
+                                       why +
+                                       u"）。\r\n在它重新保存成功之前，如果程序意外退出，最近的改动将无法恢复。"
+                                       u"程序每隔 30 秒再试一次，成功时会告诉您。";
+        m_statusLine->ShowOutcome(ToQString(u"恢复副本无法保存：" + why));
+        QTimer::singleShot(0, this, [this, message] {
+            if (!m_ending)
+                m_dialogs.ShowMessage(message);
+        });
+    };
+    sources.worksAgain = [this] {
+        m_statusLine->ShowOutcome(ToQString(u"恢复副本又能保存了"));
+        QTimer::singleShot(0, this, [this] {
+            if (!m_ending)
+                m_dialogs.ShowMessage(u"恢复副本又能保存了：如果程序意外退出，文本可以恢复。");
+        });
+    };
     m_recovery = std::make_unique<app::RecoverySaver>(m_recoveryFolder, std::move(sources));
     if (!m_recovery->Error().empty())
         m_dialogs.ShowMessage(u"无法保存恢复副本（" + util::FromUtf8OrBytes(m_recoveryFolder.string()) + u"：" +

@@ -172,6 +172,11 @@ void RecoverySaver::Finished(bool complete, bool written, double seconds, std::s
         m_stats.seconds.push_back(seconds);
         m_stats.bytes.push_back(bytes);
         m_previousBytes = bytes;
+        if (m_failing) {
+            m_failing = false;
+            if (m_sources.worksAgain)
+                m_sources.worksAgain();
+        }
         if (!m_dirty && m_sources.written)
             m_sources.written();
     } else {
@@ -182,6 +187,11 @@ void RecoverySaver::Finished(bool complete, bool written, double seconds, std::s
         m_dirty = true;
         if (!m_finished)
             m_timer.start(kFailedRetryMs);
+        if (!m_failing && !m_finished) {
+            m_failing = true;
+            if (m_sources.failing)
+                m_sources.failing(error);
+        }
         return;
     }
     Schedule();

@@ -30,6 +30,10 @@ public:
         std::function<workspace::RecoveryInfo()> info;  // what the copy records besides
         std::function<bool()> busy;                     // long work runs: wait for it
         std::function<void()> written;                  // a copy now holds the current text
+        // Copies stopped working (a full disk, memory out while copying): why; called once, until
+        // a copy works again, which is said by worksAgain.
+        std::function<void(const std::string& reason)> failing;
+        std::function<void()> worksAgain;
     };
     // What the copies cost so far, for measuring.
     struct Statistics {
@@ -92,6 +96,7 @@ private:
     bool m_dirty = false;  // a change that no copy holds
     bool m_writing = false;
     bool m_finished = false;
+    bool m_failing = false;  // the last copy failed: said once, until one is written again
     std::size_t m_loanUnits = 0;  // the size of the text lent last
     std::int64_t m_firstChange = 0;
     std::int64_t m_lastChange = 0;
