@@ -48,6 +48,9 @@ bool SavedAfter(const std::string& savedText, std::int64_t copyMs)
 void MainWindowCore::FindLeftCopies(const std::filesystem::path& folder)
 {
     m_leftCopies = ClaimLeftCopies(folder);
+    // Then the copies of working folders that are gone (renamed or removed after the crash).
+    for (LeftCopy& copy : ClaimOrphanedCopies(folder))
+        m_leftCopies.push_back(std::move(copy));
 }
 
 RecoveryInfo MainWindowCore::OwnRecoveryInfo() const
@@ -97,16 +100,23 @@ bool MainWindowCore::AnswerLeftCopy(LeftCopy& copy)
         Dialogs().ShowMessage(notice);
         return true;
     }
+    case RecoveryDecision::CannotOffer:
+        Dialogs().ShowMessage(u"找到一份恢复副本 " + Quoted(copy.Path()) + u"，但无法提供恢复：" +
+                              util::FromUtf8OrBytes(copy.problem) +
+                              u"。\r\n副本保持原样；移走或修正它的锁文件后，下次启动时会提供它。");
+        return true;
     case RecoveryDecision::Offer: break;
     }
 
     const std::string savedText = util::ToUtf8(kTextFileName);
     std::string beside = util::FreeNameBeside(savedText, "recovered");
-    std::u16string question = u"在这个文件夹中运行的一个窗口（进程 " +
-                              util::FromUtf8OrBytes(std::to_string(copy.info.pid)) +
+    const std::u16string where =
+        copy.otherFolder ? u"在文件夹 " + Quoted(copy.info.workingFolder) + u"（现在已不存在，可能已改名或删除）中"
+                         : std::u16string(u"在这个文件夹中");
+    std::u16string question = where + u"运行的一个窗口（进程 " + util::FromUtf8OrBytes(std::to_string(copy.info.pid)) +
                               u"）没有正常关闭，留下了一份恢复副本：保存于 " + TimeText(copy.info.writtenAtMs) +
                               u"，共 " + util::FromUtf8OrBytes(std::to_string(copy.text.size())) + u" 个字符。\r\n";
-    if (SavedAfter(savedText, copy.info.writtenAtMs))
+    if (!copy.otherFolder && SavedAfter(savedText, copy.info.writtenAtMs))
         question += u"注意：文件 " + Quoted(savedText) + u" 在这份副本之后又保存过。\r\n";
     question += u"\r\n恢复：用副本的文本替换工作区（记为一步，撤销即回到现在的文本）。\r\n"
                 u"丢弃：删除副本。\r\n"
