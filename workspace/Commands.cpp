@@ -275,14 +275,15 @@ CommandResult RegexReplaceAll(IMainWindow& window, const std::u16string& pattern
         RunCommand(window, Variant::RecordAfterCompute, [&](std::u16string_view text) -> std::optional<std::u16string> {
             std::u16string result;
             if (!window.RegexReplace(text, pattern, format, result, &replacements)) {
-                window.Dialogs().ShowMessage(std::u16string(kBadPatternMessage));
+                // A pattern that compiles failed by the engine's limits, not by its own fault.
+                window.Dialogs().ShowMessage(
+                    std::u16string(ops::IsValidPattern(pattern) ? kAbandonedReplaceMessage : kBadPatternMessage));
                 return std::nullopt;
             }
             return result;
         });
-    // The window shows the same message for both failures; the caller learns which it was.
     if (outcome == Outcome::Failed && ops::IsValidPattern(pattern))
-        return {Outcome::Failed, std::u16string(kBadPatternMessage) + u"\r\n\r\n(" + kAbandonedSearch + u")",
+        return {Outcome::Failed, std::u16string(kAbandonedReplaceMessage) + u"\r\n\r\n(" + kAbandonedSearch + u")",
                 u"替换中止：超出匹配的限度"};
     CommandResult result = Reported(outcome, kEmptyText, std::u16string(kBadPatternMessage));
     result.summary = outcome == Outcome::Done
