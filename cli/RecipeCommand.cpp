@@ -111,14 +111,23 @@ public:
           m_settings(settings)
     {
         if (!settings.wholeTextForced && !transcoding.Needed() && workspace::IsUnitwise(m_recipe)) {
-            // The chain as one map of units, derived by running it, so the streaming path gives
-            // exactly the steps' result.
-            m_images = DeriveUnitImages([this](std::u16string text) -> std::optional<std::u16string> {
-                workspace::RecipeResult result = workspace::RunRecipe(m_recipe, std::move(text), m_encoding);
-                if (result.status != workspace::RunResult::Status::Ok)
-                    return std::nullopt;
-                return std::move(result.output);
-            });
+            // The chain as one map of units: each operation's map derived once by running it,
+            // then followed step by step, so the streaming path gives exactly the steps' result
+            // at a cost that a long recipe does not multiply by every unit.
+            std::map<const OperationInfo*, std::optional<UnitImages>> byOperation;
+            std::vector<const UnitImages*> steps;
+            for (const workspace::RecipeStep& step : m_recipe.steps) {
+                auto [at, added] = byOperation.try_emplace(step.operation);
+                if (added)
+                    at->second = DeriveUnitImages(*step.operation);
+                if (!at->second) {
+                    steps.clear();
+                    break;
+                }
+                steps.push_back(&*at->second);
+            }
+            if (!steps.empty())
+                m_images = ComposeUnitImages(steps);
         }
     }
 
