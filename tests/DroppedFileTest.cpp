@@ -52,7 +52,7 @@ const DropCase kDropCases[] = {
      kNoLimit,
      u"第一行：中文的文字\r\n第二行 ab\uFFFDcd 中文\r\n第三行\r\n",
      {},
-     u"有 1 处字节不是有效的 UTF-8，已显示为 \uFFFD；第一处在第 2 行第 7 列（第 41 个字节）。"},
+     u"有 1 处字节不是有效的 UTF-8，第一处在第 2 行第 7 列，即文件的第 41 个字节。工作区中它们显示为 \uFFFD。"},
     {"MostlyUtf8WithAGbkLineIsUtf8",
      "mixed-gbk-utf8.txt",
      kNoLimit,
@@ -60,7 +60,7 @@ const DropCase kDropCases[] = {
      u"\uFFFD\uFFFD\u04BB\uFFFD\uFFFD\uFFFD\uFFFD GBK \uFFFD\uFFFD\uFFFD\uFFFD\r\n"
      u"第三行：编码检测与窗口一致。\r\n第四行，最后一行 UTF-8。\r\n第五行：只有一行是别的编码。\r\n",
      {},
-     u"有 10 处字节不是有效的 UTF-8，已显示为 \uFFFD；第一处在第 3 行第 1 列（第 83 个字节）。"},
+     u"有 10 处字节不是有效的 UTF-8，第一处在第 3 行第 1 列，即文件的第 83 个字节。工作区中它们显示为 \uFFFD。"},
     {"BytesNoEncodingReadsPlausibly", "no-plausible-encoding.txt", kNoLimit, std::nullopt,
      u"内容无法按原样解码（看不出是哪一种编码）"},
     {"NulBytesOutsideUtf16AreNotText", "nul-bytes.bin", kNoLimit, std::nullopt, u"不是文本文件（含有 NUL 字节）"},

@@ -165,7 +165,7 @@ TEST(MainWindowCoreFiles, UndecodableSavedTextIsSetAsideAndSaid)
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(aside[0].rfind("OrviTools_Text.original-", 0), 0u) << aside[0];
     EXPECT_TRUE(Mentions(window.m_dialogs.m_messages[0], aside[0]));
-    EXPECT_TRUE(Mentions(window.m_dialogs.m_messages[0], "第一处在第 1 行第 2 列（第 2 个字节）"));
+    EXPECT_TRUE(Mentions(window.m_dialogs.m_messages[0], "第一处在第 1 行第 2 列，即文件的第 2 个字节"));
     EXPECT_EQ(TempDir::Read(dir / aside[0]), gbk);
     EXPECT_FALSE(fs::exists(kText));
 
@@ -192,10 +192,10 @@ TEST(MainWindowCoreFiles, Utf8SavedTextWithAStrayByteStaysUtf8)
         const char* said;
     };
     const Row rows[] = {
-        {"first byte", 0, "第一处在第 1 行第 1 列（第 1 个字节）"},
-        {"in the middle of line 1000", 999 * line.size() + 9, "第一处在第 1000 行第 4 列（第 39970 个字节）"},
-        {"before the last line break", lines.size() - 1, "第一处在第 2000 行第 14 列（第 80000 个字节）"},
-        {"after the last line break", lines.size(), "第一处在第 2001 行第 1 列（第 80001 个字节）"},
+        {"first byte", 0, "第一处在第 1 行第 1 列，即文件的第 1 个字节"},
+        {"in the middle of line 1000", 999 * line.size() + 9, "第一处在第 1000 行第 4 列，即文件的第 39970 个字节"},
+        {"before the last line break", lines.size() - 1, "第一处在第 2000 行第 14 列，即文件的第 80000 个字节"},
+        {"after the last line break", lines.size(), "第一处在第 2001 行第 1 列，即文件的第 80001 个字节"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

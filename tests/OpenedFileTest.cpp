@@ -258,7 +258,8 @@ TEST(OpenAndReload, EachIsOneStepThatUndoTakesBack)
     EXPECT_EQ(window.CurrentFile()->encoding, Encoding::Utf8);
     EXPECT_FALSE(window.CurrentFile()->exact);
     ASSERT_EQ(window.m_dialogs.m_messages.size(), 2u);
-    EXPECT_NE(window.m_dialogs.m_messages[1].find(u"第一处在第 1 行第 1 列（第 1 个字节）"), std::u16string::npos);
+    EXPECT_NE(window.m_dialogs.m_messages[1].find(u"第一处在第 1 行第 1 列，即文件的第 1 个字节"),
+              std::u16string::npos);
     window.OnUndo();
 
     window.m_dialogs.m_saveAsAnswers.push_back(std::nullopt);

@@ -188,9 +188,9 @@ std::string EncodeTextFile(std::u16string_view text, FileEncoding encoding, File
 
 std::string DescribeUtf8Faults(const Utf8Faults& faults)
 {
-    return "有 " + std::to_string(faults.count) + " 处字节不是有效的 UTF-8，已显示为 \uFFFD；第一处在第 " +
-           std::to_string(faults.firstLine) + " 行第 " + std::to_string(faults.firstColumn) + " 列（第 " +
-           std::to_string(faults.firstOffset + 1) + " 个字节）";
+    return "有 " + std::to_string(faults.count) + " 处字节不是有效的 UTF-8，第一处在第 " +
+           std::to_string(faults.firstLine) + " 行第 " + std::to_string(faults.firstColumn) + " 列，即文件的第 " +
+           std::to_string(faults.firstOffset + 1) + " 个字节";
 }
 
 std::string UserCodeset()

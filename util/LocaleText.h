@@ -36,7 +36,7 @@ struct DecodedFile {
 };
 
 // What the window tells the user of UTF-8 with stray bytes (faults.count > 0), as UTF-8: how many
-// sequences became U+FFFD and the line and column of the first.
+// sequences are not UTF-8 (each shown as U+FFFD) and the line and column of the first.
 std::string DescribeUtf8Faults(const Utf8Faults& faults);
 
 // Decodes a text file: by its byte-order mark (UTF-8, UTF-16 LE or BE) when it has one, else

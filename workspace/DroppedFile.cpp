@@ -162,7 +162,8 @@ DroppedFile ReadDroppedFile(const std::u16string& path, std::size_t sizeLimit, s
             decoded = util::FromUtf8Replacing(content, &faults);
             faults.firstOffset += found.markBytes;  // the file's own byte
             if (faults.count != 0)
-                note = u"文件 " + path + u" " + util::FromUtf8OrBytes(util::DescribeUtf8Faults(faults)) + u"。";
+                note = u"文件 " + path + u" " + util::FromUtf8OrBytes(util::DescribeUtf8Faults(faults)) +
+                       u"。工作区中它们显示为 \uFFFD。";
         } else if (!util::AppendDecodedText(content, found.encoding, decoded)) {
             return Refused(path, u"内容无法按原样解码（不是有效的 " + EncodingName(found.encoding) + u"）");
         }

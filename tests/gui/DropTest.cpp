@@ -311,9 +311,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("firstLine");
         QTest::addColumn<QString>("said");
         QTest::addRow("a stray byte") << QStringLiteral("stray-byte-utf8.txt") << Q(u"第一行：中文的文字")
-                                      << Q(u"有 1 处字节不是有效的 UTF-8，已显示为 \uFFFD；第一处在第 2 行第 7 列");
+                                      << Q(u"有 1 处字节不是有效的 UTF-8，第一处在第 2 行第 7 列");
         QTest::addRow("a line in GBK") << QStringLiteral("mixed-gbk-utf8.txt") << Q(u"这是用 UTF-8 写的第一行文字。")
-                                       << Q(u"有 10 处字节不是有效的 UTF-8，已显示为 \uFFFD；第一处在第 3 行第 1 列");
+                                       << Q(u"有 10 处字节不是有效的 UTF-8，第一处在第 3 行第 1 列");
     }
 
     void mostlyUtf8FileOnEditIsUtf8()

@@ -166,7 +166,7 @@ private Q_SLOTS:
             << QStringLiteral("OrviTools_Text.txt") << QByteArray("\xD6\xD0\xCE\xC4\n")
             << guitest::Q(u"有 4 处字节不是有效的 UTF-8");
         QTest::addRow("one invalid byte") << QStringLiteral("OrviTools_Text.txt") << QByteArray("ok \xFF ok")
-                                          << guitest::Q(u"第一处在第 1 行第 4 列（第 4 个字节）");
+                                          << guitest::Q(u"第一处在第 1 行第 4 列，即文件的第 4 个字节");
         QTest::addRow("a FIFO as the saved text")
             << QStringLiteral("OrviTools_Text.txt") << QByteArray() << guitest::Q(u"是FIFO（命名管道）");
         QTest::addRow("a FIFO as the configuration")
