@@ -58,18 +58,20 @@ int DetectEncodingOfFiles(const std::vector<std::string>& files)
 {
     int status = 0;
     for (const std::string& file : files) {
+        // Read by its own bytes, shown with those that are not UTF-8 escaped.
+        const std::string shown = util::EscapedFileName(file);
         const util::FileRead read = util::ReadRegularFile(file);
         if (read.status != util::FileRead::Status::Read) {
             const std::string reason = read.status == util::FileRead::Status::Missing ? "no such file" : read.reason;
-            std::fprintf(stderr, "orvitools-cli: cannot read %s: %s\n", file.c_str(), reason.c_str());
+            std::fprintf(stderr, "orvitools-cli: cannot read %s: %s\n", shown.c_str(), reason.c_str());
             status = 1;
             continue;
         }
         const util::DetectedEncoding found = util::DetectEncoding(read.bytes);
-        std::printf("%s: %s\n", file.c_str(), util::Describe(found.encoding).name);
+        std::printf("%s: %s\n", shown.c_str(), util::Describe(found.encoding).name);
         if (found.strayBytes.count != 0) {
             std::fflush(stdout);
-            std::fprintf(stderr, "orvitools-cli: %s: %s\n", file.c_str(), DescribeReplaced(found.strayBytes).c_str());
+            std::fprintf(stderr, "orvitools-cli: %s: %s\n", shown.c_str(), DescribeReplaced(found.strayBytes).c_str());
         }
     }
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? status : 1;

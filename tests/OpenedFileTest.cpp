@@ -5,6 +5,7 @@
 #include "workspace/OpenedFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,32 @@ TEST(SaveAsQuestions, OverAFileWithStrayBytesItsOwnBytesAreKeptFirst)
     ASSERT_EQ(window.m_dialogs.m_messages.size(), 2u);  // the stray bytes, then where they are kept
     EXPECT_NE(window.m_dialogs.m_messages[1].find(Wide(kept[0].filename())), std::u16string::npos);
     EXPECT_TRUE(window.CurrentFile()->exact);
+}
+
+// 另存为 over another user's file keeps its owner, group and mode (as root, which may give the
+// new file away; before, root took the file over and its owner could no longer read it).
+TEST(SaveAsQuestions, ReplacingAnotherUsersFileKeepsItTheirs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    TempDir dir(true);
+    HeadlessWindow window;
+    StartUp(window);
+    window.m_controls.edit = u"new";
+    TempDir::Write(dir / "theirs.txt", "old");
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(::chown((dir / "theirs.txt").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod((dir / "theirs.txt").c_str(), 0640), 0);
+    window.m_dialogs.m_saveAsAnswers.push_back(
+        SaveAsChoice{Wide(dir / "theirs.txt"), Encoding::Utf8, LineBreakForm::Lf});
+    window.m_dialogs.m_yesNoAnswers = {true};
+    EXPECT_TRUE(window.OnSaveAs());
+    struct stat after {};
+    ASSERT_EQ(::stat((dir / "theirs.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, kNobody);
+    EXPECT_EQ(after.st_gid, kNobody);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(TempDir::Read(dir / "theirs.txt"), "new");
 }
 
 // Replacing a file with other names (hard links) says that they keep the old content.

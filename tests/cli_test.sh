@@ -568,6 +568,7 @@ check_error file-md5-missing-non-utf8-name 1 "caf\\xE9-none.bin" '' file-md5 "$w
 check c-header-non-utf8-name 0 "生成C语言数组头文件 - 成功"$'\n\n'"文件名：$work/names/caf\\xE9.bin.h" '' c-header "$latin1_name"
 holds "c-header wrote beside the file of that name" test -f "$latin1_name.h" -a ! -e "$work/names/café.bin.h"
 check_error chain-missing-non-utf8-name 1 "caf\\xE9-none.bin: cannot read" '' -e upper "$work/names/caf"$'\xe9'"-none.bin"
+check detect-encoding-non-utf8-name 0 "$work/names/caf\\xE9.bin: windows-936"$'\n' '' detect-encoding "$latin1_name"
 
 # -o never writes through a link in the folder nor over an input; a file named twice is done
 # once, however many run at once.
