@@ -96,7 +96,7 @@ private:
     bool m_dirty = false;  // a change that no copy holds
     bool m_writing = false;
     bool m_finished = false;
-    bool m_failing = false;  // the last copy failed: said once, until one is written again
+    bool m_failing = false;       // the last copy failed: said once, until one is written again
     std::size_t m_loanUnits = 0;  // the size of the text lent last
     std::int64_t m_firstChange = 0;
     std::int64_t m_lastChange = 0;
