@@ -318,6 +318,18 @@ void COrviToolsDlg::StartRecoveryCopies()
                               u"）。\r\n本次运行中如果程序意外退出，没有保存的文本将无法恢复。");
 }
 
+void COrviToolsDlg::EndRecoveryCopies()
+{
+    if (m_ending ? m_savedAtEnd : !ClosedWithoutText()) {
+        FinishRecoveryCopies();
+        return;
+    }
+    std::string error;
+    if (m_recovery && !m_recovery->WriteNow(&error) && !m_ending)
+        std::fprintf(stderr, "orvitools: cannot write the recovery copy %s: %s\n", m_recovery->CopyPath().c_str(),
+                     error.c_str());
+}
+
 void COrviToolsDlg::FinishRecoveryCopies()
 {
     if (m_recovery)
@@ -612,7 +624,7 @@ void COrviToolsDlg::OnOK()
 {
     if (ClosingWhileBusy() || (!m_ending && !SaveBeforeClosing()))
         return;
-    FinishRecoveryCopies();
+    EndRecoveryCopies();
     RememberSizeForNextRun();
     UpdateData(true);
     QDialog::accept();
@@ -622,7 +634,7 @@ void COrviToolsDlg::OnCancel()
 {
     if (ClosingWhileBusy() || (!m_ending && !SaveBeforeClosing()))
         return;
-    FinishRecoveryCopies();
+    EndRecoveryCopies();
     RememberSizeForNextRun();
     QDialog::reject();
 }
@@ -657,8 +669,8 @@ void COrviToolsDlg::EndRunWithoutQuestions()
 void COrviToolsDlg::SaveAndEndRun()
 {
     // A text that could be written nowhere still has its recovery copy.
-    if (SaveWithoutQuestions())
-        FinishRecoveryCopies();
+    m_savedAtEnd = SaveWithoutQuestions();
+    EndRecoveryCopies();
     RememberSizeForNextRun();
     // Ends every event loop, a message box's included, so the run ends wherever it stood.
     QCoreApplication::exit(m_exitStatus);

@@ -137,12 +137,14 @@ bool MainWindowCore::WriteTextBeside(std::string& besideName, std::string* error
 
 bool MainWindowCore::AskCloseAfterFailure(const std::string& fileName, const std::string& error)
 {
+    m_closedWithoutText = true;  // if the answer is yes
     return Dialogs().AskYesNo(u"无法将文本保存到文件 " + Quoted(util::FromUtf8OrBytes(fileName)) + u"：" +
                               util::ReasonText(error) + u"\r\n\r\n关闭窗口将丢失这段文本。仍要关闭吗？");
 }
 
 bool MainWindowCore::SaveForClosing(CloseMode mode, std::string* failure)
 {
+    m_closedWithoutText = false;
     try {
         return DecideAndSave(mode, failure);
     } catch (const std::bad_alloc&) {

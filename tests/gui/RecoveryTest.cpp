@@ -184,6 +184,39 @@ private Q_SLOTS:
         QCOMPARE(window.Status()->OutcomeText(), guitest::Q(u"恢复副本又能保存了"));
         window.OnCancel();
     }
+
+    // A closing save that fails (here the working folder was removed) and that the user closes
+    // anyway: the recovery copy is brought up to date and kept, so the next start offers the
+    // text. Before, closing deleted it with the window.
+    void closingWithoutTheTextKeepsTheCopy()
+    {
+        QTemporaryDir state;
+        QVERIFY(state.isValid());
+        const std::filesystem::path folder = std::filesystem::path(state.path().toStdString()) / "recovery" / "here";
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        workspace::ScriptedDialogs dialogs;
+        {
+            COrviToolsDlg window(dialogs);
+            window.SetRecoveryFolder(folder);
+            window.Start();
+            QVERIFY(WaitForStartUp(window));
+            guitest::TypeOver(window.Edit(), guitest::Q(kTyped));
+            QVERIFY(QDir(work.path()).removeRecursively());
+            dialogs.m_yesNoAnswers = {true};  // close without the text
+            window.close();
+            QTRY_VERIFY(!window.isVisible());
+        }
+        QDir::setCurrent(previous);
+        QCOMPARE(dialogs.m_questions.size(), std::size_t{1});
+        QVERIFY2(guitest::Q(dialogs.m_questions[0]).contains(guitest::Q(u"无法将文本保存到文件")),
+                 qPrintable(guitest::Q(dialogs.m_questions[0])));
+        std::vector<workspace::LeftCopy> copies = workspace::ClaimLeftCopies(folder);
+        QCOMPARE(copies.size(), std::size_t{1});
+        QCOMPARE(guitest::Q(copies[0].text), guitest::Q(kTyped));
+    }
 };
 
 int main(int argc, char** argv)
