@@ -4,7 +4,7 @@
 // same in both, with the same groups, and a pattern must be refused by both or by neither.
 // Sizes stay small, so that std::regex's recursion and backtracking stay bounded.
 //
-// The differences that the README lists are left out of the comparison:
+// The differences that docs/manual.md lists are left out of the comparison:
 // - \c: libstdc++ reads \cJ as J; ECMAScript (and this program) as the control character.
 // - A quantifier after a quantifier (a**, a?*): libstdc++ takes it, ECMAScript refuses it.
 // - Back references: libstdc++ refuses a forward reference and one inside its own group, and
@@ -44,7 +44,7 @@ constexpr std::size_t kMaxTextUnits = 10;
 
 using Groups = std::vector<std::pair<long, long>>;  // start and end of each group, -1 for none
 
-// True when the pattern holds a construct whose difference the README lists.
+// True when the pattern holds a construct whose difference docs/manual.md lists.
 bool HasListedDifference(std::u16string_view pattern)
 {
     for (const std::u16string_view construct : {u"(?<", u"[.", u"[="})

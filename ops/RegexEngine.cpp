@@ -38,7 +38,7 @@
 // below (so no inline options, comments, atomic groups, conditionals, recursion); \x without two
 // hex digits and \u without four; \B and \1..\9 inside a class; a range with a class at either
 // end; an unclosed or unknown [:name:], [.x.] or [=x=]; an unbalanced parenthesis.
-// Extensions kept from PCRE2 and listed in the README: lookbehind (?<=..) (?<!..) of bounded
+// Extensions kept from PCRE2 and listed in docs/manual.md: lookbehind (?<=..) (?<!..) of bounded
 // length, and named groups (?<name>..) with \k<name>.
 //
 // Compile options: code-unit mode (no UTF, never UCP), so positions, the dot and classes count

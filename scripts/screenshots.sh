@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders the window on Qt's offscreen platform at a fixed size, one picture per page with a
 # sample text of its own (tests/gui/ScreenshotTool.cpp), into res/screenshots/, and makes the
-# PNGs small without changing a pixel (optipng). The README shows them; the metainfo names them
+# PNGs small without changing a pixel (optipng). docs/manual.md shows one; the metainfo names them
 # under the maker's address.
 # Usage: scripts/screenshots.sh   (BUILD_DIR: the build folder, build by default)
 set -euo pipefail

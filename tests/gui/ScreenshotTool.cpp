@@ -1,5 +1,5 @@
 // orvitools_screenshots OUTPUT_FOLDER: the window at a fixed size, one PNG per page, each page with
-// a sample text of its own, for the README and the software centres' metadata. Run by
+// a sample text of its own, for docs/manual.md and the software centres' metadata. Run by
 // scripts/screenshots.sh on Qt's offscreen platform; not a test.
 
 #include <QApplication>
