@@ -10,16 +10,20 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "util/LoopProgress.h"
 #include "util/Progress.h"
+#include "util/TwoHalves.h"
 
 namespace ops {
 
 namespace {
 
 template <class Unit> using View = std::basic_string_view<Unit>;
+
+constexpr std::size_t kNone = std::size_t(-1);
 
 enum class Break : std::uint8_t { None, Lf, CrLf };
 
@@ -28,6 +32,11 @@ struct Span {
     std::size_t start;
     std::size_t length;
 };
+
+template <class Unit> View<Unit> LineOf(View<Unit> text, Span span)
+{
+    return text.substr(span.start, span.length);
+}
 
 // The position of the first LF in text from from on, or text.size().
 std::size_t FindLineFeed(View<char> text, std::size_t from)
@@ -53,6 +62,43 @@ std::size_t FindLineFeed(View<char16_t> text, std::size_t from)
     return from;
 }
 
+// The position of the last LF in text before before, or kNone.
+std::size_t FindLastLineFeed(View<char> text, std::size_t before)
+{
+    const void* found = ::memrchr(text.data(), '\n', before);
+    return found == nullptr ? kNone : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+}
+
+std::size_t FindLastLineFeed(View<char16_t> text, std::size_t before)
+{
+    constexpr std::size_t kBlock = 16;
+    for (; before >= kBlock; before -= kBlock) {
+        unsigned found = 0;
+        for (std::size_t k = 1; k <= kBlock; ++k)
+            found |= static_cast<unsigned>(text[before - k] == u'\n');
+        if (found != 0)
+            break;
+    }
+    while (before > 0 && text[before - 1] != u'\n')
+        --before;
+    return before == 0 ? kNone : before - 1;
+}
+
+// The break at lf (text.size() for the end of a text without a final break): a CR right before
+// the LF belongs to it.
+template <class Unit> Break BreakAt(View<Unit> text, std::size_t lf)
+{
+    if (lf == text.size())
+        return Break::None;
+    return lf > 0 && text[lf - 1] == Unit('\r') ? Break::CrLf : Break::Lf;
+}
+
+// The line from start to the break at lf.
+template <class Unit> Span LineBefore(View<Unit> text, std::size_t start, std::size_t lf)
+{
+    return {start, lf - start - (BreakAt(text, lf) == Break::CrLf && lf > start ? 1 : 0)};
+}
+
 // Calls f(span, break) for each line of text, reporting progress as a stage of its own.
 template <class Unit, class Visit> void ForEachSpan(View<Unit> text, Visit f)
 {
@@ -60,16 +106,38 @@ template <class Unit, class Visit> void ForEachSpan(View<Unit> text, Visit f)
     for (std::size_t start = 0; start < text.size();) {
         progress.At(start);
         const std::size_t lf = FindLineFeed(text, start);
-        if (lf == text.size()) {
-            f(Span{start, lf - start}, Break::None);
-            break;
-        }
-        const bool cr = lf > start && text[lf - 1] == Unit('\r');
-        f(Span{start, lf - start - (cr ? 1 : 0)}, cr ? Break::CrLf : Break::Lf);
+        f(LineBefore(text, start, lf), BreakAt(text, lf));
         start = lf + 1;
     }
     progress.Finish();
 }
+
+// The breaks of a text from its first on.
+template <class Unit> class BreakCursor {
+public:
+    explicit BreakCursor(View<Unit> text) : m_text(text) {}
+    Break Next()
+    {
+        const std::size_t lf = FindLineFeed(m_text, std::min(m_next, m_text.size()));
+        m_next = lf + 1;
+        return BreakAt(m_text, lf);
+    }
+
+private:
+    View<Unit> m_text;
+    std::size_t m_next = 0;
+};
+
+template <class Unit> View<Unit> BreakText(Break lineBreak, WrittenBreaks written)
+{
+    static constexpr Unit kCrLf[] = {Unit('\r'), Unit('\n')};
+    if (lineBreak == Break::None)
+        return {};
+    return lineBreak == Break::CrLf && written == WrittenBreaks::AsTheyAre ? View<Unit>(kCrLf, 2)
+                                                                           : View<Unit>(kCrLf + 1, 1);
+}
+
+// --- sorting --------------------------------------------------------------------------------------
 
 struct Lines {
     std::vector<Span> spans;
@@ -78,7 +146,14 @@ struct Lines {
 
 template <class Unit> Lines SplitLines(View<Unit> text)
 {
+    // Counted first, so that the two lists are made once at their size: a fast pass, where
+    // growing them would copy them and fault in their memory twice.
     Lines lines;
+    std::size_t count = 1;
+    for (std::size_t lf = FindLineFeed(text, 0); lf < text.size(); lf = FindLineFeed(text, lf + 1))
+        ++count;
+    lines.spans.reserve(count);
+    lines.breaks.reserve(count);
     ForEachSpan(text, [&lines](Span span, Break lineBreak) {
         lines.spans.push_back(span);
         lines.breaks.push_back(lineBreak);
@@ -87,17 +162,48 @@ template <class Unit> Lines SplitLines(View<Unit> text)
 }
 
 // A comparison that checks for a cancel once in a while: the sorts call it n log n times.
-class CancelCheck {
+template <class Less> class CheckedLess {
 public:
-    void Tick()
+    explicit CheckedLess(Less less) : m_less(std::move(less)) {}
+    template <class Entry> bool operator()(const Entry& a, const Entry& b)
     {
         if (++m_count % (std::uint64_t{1} << 16) == 0) [[unlikely]]
             util::CheckCancelled();
+        return m_less(a, b);
     }
 
 private:
+    Less m_less;
     std::uint64_t m_count = 0;
 };
+
+// From this many lines on, the two halves are sorted at once (util/TwoHalves.h) and merged.
+constexpr std::size_t kHalvesLines = std::size_t{1} << 16;
+
+// Sorts entries stably by the comparison that makeLess() gives (one for each thread, so that a
+// comparison may keep state of its own) and returns their lines in that order.
+template <class Entry, class MakeLess>
+std::vector<std::size_t> SortedLines(std::vector<Entry> entries, MakeLess makeLess)
+{
+    const auto middle = entries.begin() + static_cast<std::ptrdiff_t>(entries.size() / 2);
+    auto firstLess = makeLess();
+    if (entries.size() < kHalvesLines) {
+        std::stable_sort(entries.begin(), entries.end(), CheckedLess(std::ref(firstLess)));
+    } else {
+        util::RunHalvesAtOnce([&] { std::stable_sort(entries.begin(), middle, CheckedLess(std::ref(firstLess))); },
+                              [&] {
+                                  auto secondLess = makeLess();
+                                  std::stable_sort(middle, entries.end(), CheckedLess(std::ref(secondLess)));
+                              });
+        std::inplace_merge(entries.begin(), middle, entries.end(), CheckedLess(std::ref(firstLess)));
+    }
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        order[k] = entries[k].line;
+    return order;
+}
+
+// --- code point order -----------------------------------------------------------------------------
 
 // Code point order. UTF-8 bytes compare as unsigned bytes, which is code point order already.
 int CompareCodePoints(View<char> a, View<char> b)
@@ -125,23 +231,43 @@ int CompareCodePoints(View<char16_t> a, View<char16_t> b)
     return InCodePointOrder(*atA) < InCodePointOrder(*atB) ? -1 : 1;
 }
 
-template <class Unit> View<Unit> LineOf(View<Unit> text, Span span)
+// The first eight bytes of a line (four UTF-16 units) as one number in code point order, the
+// missing ones zero: lines whose beginnings differ compare without reading the lines.
+std::uint64_t CodePointPrefix(View<char> line)
 {
-    return text.substr(span.start, span.length);
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        prefix = (prefix << 8) | (i < line.size() ? static_cast<unsigned char>(line[i]) : 0u);
+    return prefix;
 }
 
-// The line indices 0 to n - 1 sorted stably by less(i, j).
-template <class Less> std::vector<std::size_t> SortedIndices(std::size_t count, Less less)
+std::uint64_t CodePointPrefix(View<char16_t> line)
 {
-    std::vector<std::size_t> order(count);
-    for (std::size_t i = 0; i < count; ++i)
-        order[i] = i;
-    CancelCheck check;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
-        check.Tick();
-        return less(i, j);
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        prefix = (prefix << 16) | (i < line.size() ? InCodePointOrder(line[i]) : 0u);
+    return prefix;
+}
+
+template <class Unit> std::vector<std::size_t> CodePointOrder(View<Unit> text, const Lines& lines)
+{
+    struct Entry {
+        std::uint64_t prefix;
+        std::size_t line;
+    };
+    std::vector<Entry> entries(lines.spans.size());
+    util::LoopProgress progress(entries.size(), util::Stage::Nested);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        progress.At(i);
+        entries[i] = {CodePointPrefix(LineOf(text, lines.spans[i])), i};
+    }
+    return SortedLines(std::move(entries), [&] {
+        return [&](const Entry& a, const Entry& b) {
+            if (a.prefix != b.prefix)
+                return a.prefix < b.prefix;
+            return CompareCodePoints(LineOf(text, lines.spans[a.line]), LineOf(text, lines.spans[b.line])) < 0;
+        };
     });
-    return order;
 }
 
 // --- numeric order --------------------------------------------------------------------------------
@@ -210,15 +336,19 @@ template <class Unit> int CompareNumbers(View<Unit> text, const NumberKey& a, co
 
 template <class Unit> std::vector<std::size_t> NumericOrder(View<Unit> text, const Lines& lines)
 {
-    std::vector<NumberKey> keys;
-    keys.reserve(lines.spans.size());
-    util::LoopProgress progress(lines.spans.size(), util::Stage::Nested);
-    for (const Span& span : lines.spans) {
-        progress.At(keys.size());
-        keys.push_back(LeadingNumber(text, span));
+    struct Entry {
+        NumberKey number;
+        std::size_t line;
+    };
+    std::vector<Entry> entries(lines.spans.size());
+    util::LoopProgress progress(entries.size(), util::Stage::Nested);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        progress.At(i);
+        entries[i] = {LeadingNumber(text, lines.spans[i]), i};
     }
-    return SortedIndices(keys.size(),
-                         [&](std::size_t i, std::size_t j) { return CompareNumbers(text, keys[i], keys[j]) < 0; });
+    return SortedLines(std::move(entries), [&] {
+        return [&](const Entry& a, const Entry& b) { return CompareNumbers(text, a.number, b.number) < 0; };
+    });
 }
 
 // --- natural order --------------------------------------------------------------------------------
@@ -238,6 +368,16 @@ Collator OpenNumericCollator(const std::string& locale)
         return nullptr;
     ucol_setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
     return U_SUCCESS(status) ? std::move(collator) : nullptr;
+}
+
+// A collator of its own for another thread.
+Collator CopyOf(const UCollator* collator)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    Collator copy(ucol_clone(collator, &status));
+    if (U_FAILURE(status))
+        throw std::bad_alloc();  // a clone fails only for want of memory
+    return copy;
 }
 
 // ICU takes lengths as int32_t: a longer line is collated by its first 2^31 - 1 units.
@@ -293,153 +433,253 @@ template <class Unit>
 std::vector<std::size_t> NaturalOrder(View<Unit> text, const Lines& lines, const std::string& locale)
 {
     const Collator collator = OpenNumericCollator(locale);
-    if (!collator) {
-        return SortedIndices(lines.spans.size(), [&](std::size_t i, std::size_t j) {
-            return CompareCodePoints(LineOf(text, lines.spans[i]), LineOf(text, lines.spans[j])) < 0;
-        });
+    if (!collator)
+        return CodePointOrder(text, lines);
+    struct Entry {
+        KeyPrefix key;
+        std::size_t line;
+    };
+    std::vector<Entry> entries(lines.spans.size());
+    util::LoopProgress progress(entries.size(), util::Stage::Nested);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        progress.At(i);
+        entries[i] = {SortKeyPrefix(collator.get(), LineOf(text, lines.spans[i])), i};
     }
-    std::vector<KeyPrefix> keys;
-    keys.reserve(lines.spans.size());
-    util::LoopProgress progress(lines.spans.size(), util::Stage::Nested);
-    for (const Span& span : lines.spans) {
-        progress.At(keys.size());
-        keys.push_back(SortKeyPrefix(collator.get(), LineOf(text, span)));
-    }
-    return SortedIndices(keys.size(), [&](std::size_t i, std::size_t j) {
-        const KeyPrefix& a = keys[i];
-        const KeyPrefix& b = keys[j];
-        const int prefix = std::memcmp(a.bytes.data(), b.bytes.data(), std::min(a.length, b.length));
-        if (prefix != 0)
-            return prefix < 0;
-        // A whole key that is the beginning of the other's comes first, as a shorter sort key does.
-        if (a.length != b.length)
-            return a.length < b.length;
-        if (a.length < kKeyPrefix)
-            return false;  // two whole keys alike: the lines are equal
-        return Collate(collator.get(), LineOf(text, lines.spans[i]), LineOf(text, lines.spans[j])) == UCOL_LESS;
+    return SortedLines(std::move(entries), [&] {
+        return [&, own = std::shared_ptr<UCollator>(CopyOf(collator.get()))](const Entry& a, const Entry& b) {
+            const int prefix =
+                std::memcmp(a.key.bytes.data(), b.key.bytes.data(), std::min(a.key.length, b.key.length));
+            if (prefix != 0)
+                return prefix < 0;
+            // A whole key that is the beginning of the other's comes first, as a shorter sort key
+            // does.
+            if (a.key.length != b.key.length)
+                return a.key.length < b.key.length;
+            if (a.key.length < kKeyPrefix)
+                return false;  // two whole keys alike: the lines are equal
+            return Collate(own.get(), LineOf(text, lines.spans[a.line]), LineOf(text, lines.spans[b.line])) ==
+                   UCOL_LESS;
+        };
     });
 }
 
-// --- unique lines ---------------------------------------------------------------------------------
+// --- reversed order and unique lines: one pass each ----------------------------------------------
 
-// The indices of the first of each group of equal lines, in their order: an open-addressing table
-// of the lines seen, by their hash.
-template <class Unit> std::vector<std::size_t> FirstOfEqualLines(View<Unit> text, const Lines& lines)
+// The lines from the last to the first (found from the end), the k-th written followed by the
+// text's k-th break (found from the start).
+template <class Unit, class Sink> void WriteReversed(View<Unit> text, WrittenBreaks written, Sink& sink)
 {
-    struct Slot {
-        std::size_t hash;
-        std::size_t line;  // the index + 1; 0 for an empty slot
-    };
-    std::size_t capacity = 16;
-    while (capacity < lines.spans.size() * 2)
-        capacity *= 2;
-    std::vector<Slot> slots(capacity, Slot{0, 0});
-    const std::size_t mask = capacity - 1;
-    std::vector<std::size_t> kept;
-    util::LoopProgress progress(lines.spans.size(), util::Stage::Nested);
-    for (std::size_t i = 0; i < lines.spans.size(); ++i) {
-        progress.At(i);
-        const View<Unit> line = LineOf(text, lines.spans[i]);
-        const std::size_t hash = std::hash<View<Unit>>{}(line);
-        std::size_t pos = hash & mask;
-        bool seen = false;
-        for (; slots[pos].line != 0; pos = (pos + 1) & mask) {
-            if (slots[pos].hash == hash && LineOf(text, lines.spans[slots[pos].line - 1]) == line) {
-                seen = true;
-                break;
-            }
-        }
-        if (!seen) {
-            slots[pos] = Slot{hash, i + 1};
-            kept.push_back(i);
-        }
+    util::LoopProgress progress(text.size());
+    BreakCursor<Unit> breaks(text);
+    const bool finalBreak = !text.empty() && text.back() == Unit('\n');
+    // Where the break of the line to write is: its LF, or the end of a text without a final break.
+    std::size_t lineEnd = finalBreak ? text.size() - 1 : text.size();
+    for (bool more = !text.empty(); more && sink.Ok();) {
+        progress.At(text.size() - lineEnd);
+        const std::size_t lf = FindLastLineFeed(text, lineEnd);
+        const std::size_t start = lf == kNone ? 0 : lf + 1;
+        sink.Append(LineOf(text, LineBefore(text, start, lineEnd)));
+        more = lf != kNone;
+        // Written as LF, every break but the text's last is "\n": they need not be looked up.
+        if (written == WrittenBreaks::Lf)
+            sink.Append(BreakText<Unit>(more || finalBreak ? Break::Lf : Break::None, written));
+        else
+            sink.Append(BreakText<Unit>(breaks.Next(), written));
+        lineEnd = lf;
     }
-    return kept;
+    progress.Finish();
+}
+
+// The lines seen so far: an open-addressing table of their hashes and places in the text.
+template <class Unit> class LineSet {
+public:
+    explicit LineSet(View<Unit> text) : m_text(text), m_slots(1024) {}
+
+    // True when no equal line was in the set; the line is then added.
+    bool Insert(Span span)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            Grow();
+        const View<Unit> line = LineOf(m_text, span);
+        const std::size_t hash = std::hash<View<Unit>>{}(line);
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t pos = hash & mask;
+        for (; m_slots[pos].start != kNone; pos = (pos + 1) & mask) {
+            const Slot& slot = m_slots[pos];
+            if (slot.hash == hash && slot.length == span.length && LineOf(m_text, {slot.start, slot.length}) == line)
+                return false;
+        }
+        m_slots[pos] = {hash, span.start, span.length};
+        ++m_count;
+        return true;
+    }
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        std::size_t start = kNone;  // kNone: an empty slot
+        std::size_t length = 0;
+    };
+
+    void Grow()
+    {
+        std::vector<Slot> slots(m_slots.size() * 2);
+        const std::size_t mask = slots.size() - 1;
+        for (const Slot& slot : m_slots) {
+            if (slot.start == kNone)
+                continue;
+            std::size_t pos = slot.hash & mask;
+            while (slots[pos].start != kNone)
+                pos = (pos + 1) & mask;
+            slots[pos] = slot;
+        }
+        m_slots = std::move(slots);
+    }
+
+    View<Unit> m_text;
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
+};
+
+// The first of each group of equal lines, in their order: the k-th written is followed by the
+// text's k-th break, the last by the text's last.
+template <class Unit, class Sink> void WriteFirstOfEqualLines(View<Unit> text, WrittenBreaks written, Sink& sink)
+{
+    LineSet<Unit> seen(text);
+    BreakCursor<Unit> breaks(text);
+    bool kept = false;  // a line was written, whose break waits to be known
+    Break last = Break::None;
+    ForEachSpan(text, [&](Span span, Break lineBreak) {
+        last = lineBreak;
+        if (!seen.Insert(span) || !sink.Ok())
+            return;
+        if (kept)
+            sink.Append(BreakText<Unit>(breaks.Next(), written));
+        sink.Append(LineOf(text, span));
+        kept = true;
+    });
+    if (kept)
+        sink.Append(BreakText<Unit>(last, written));
 }
 
 // --- the result -----------------------------------------------------------------------------------
 
-template <class Unit> void AppendBreak(std::basic_string<Unit>& out, Break lineBreak, WrittenBreaks written)
+// The lines of order, the k-th followed by the text's k-th break.
+template <class Unit, class Sink>
+void WriteLines(View<Unit> text, const Lines& lines, const std::vector<std::size_t>& order, WrittenBreaks written,
+                Sink& sink)
 {
-    if (lineBreak == Break::None)
-        return;
-    if (lineBreak == Break::CrLf && written == WrittenBreaks::AsTheyAre)
-        out += Unit('\r');
-    out += Unit('\n');
-}
-
-// The lines of order, each followed by the break at its place: the k-th line written takes the
-// text's k-th break, except that the last takes the text's last.
-template <class Unit>
-std::basic_string<Unit> WriteLines(View<Unit> text, const Lines& lines, const std::vector<std::size_t>& order,
-                                   WrittenBreaks written)
-{
-    const auto breakAt = [&](std::size_t k) { return k + 1 == order.size() ? lines.breaks.back() : lines.breaks[k]; };
-    std::size_t size = 0;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const Break lineBreak = breakAt(k);
-        size += lines.spans[order[k]].length + (lineBreak == Break::None                                          ? 0
-                                                : lineBreak == Break::CrLf && written == WrittenBreaks::AsTheyAre ? 2
-                                                                                                                  : 1);
-    }
-    std::basic_string<Unit> out;
-    out.reserve(size);
-    util::LoopProgress progress(size);
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        progress.At(out.size());
-        out += LineOf(text, lines.spans[order[k]]);
-        AppendBreak(out, breakAt(k), written);
+    util::LoopProgress progress(order.size());
+    for (std::size_t k = 0; k < order.size() && sink.Ok(); ++k) {
+        progress.At(k);
+        sink.Append(LineOf(text, lines.spans[order[k]]));
+        sink.Append(BreakText<Unit>(lines.breaks[k], written));
     }
     progress.Finish();
-    return out;
 }
 
-template <class Unit>
-std::basic_string<Unit> Reorder(View<Unit> text, LineOrder order, WrittenBreaks written, const std::string& locale)
+// The lines of text in the order, handed to sink.
+template <class Unit, class Sink>
+void Reorder(View<Unit> text, LineOrder order, WrittenBreaks written, const std::string& locale, Sink& sink)
 {
-    // Splitting, ordering and writing make one run of progress.
+    // The result is never longer than the text.
+    sink.Reserve(text.size());
+    if (order == LineOrder::Reversed) {
+        WriteReversed(text, written, sink);
+        return;
+    }
+    if (order == LineOrder::Unique) {
+        WriteFirstOfEqualLines(text, written, sink);
+        return;
+    }
+    // Splitting, sorting and writing make one run of progress.
     util::ProgressPasses passes(3);
     const Lines lines = SplitLines(text);
     passes.Next();
-    std::vector<std::size_t> indices;
-    switch (order) {
-    case LineOrder::CodePoint:
-        indices = SortedIndices(lines.spans.size(), [&](std::size_t i, std::size_t j) {
-            return CompareCodePoints(LineOf(text, lines.spans[i]), LineOf(text, lines.spans[j])) < 0;
-        });
-        break;
-    case LineOrder::Natural: indices = NaturalOrder(text, lines, locale); break;
-    case LineOrder::Numeric: indices = NumericOrder(text, lines); break;
-    case LineOrder::Reversed:
-        indices.resize(lines.spans.size());
-        for (std::size_t i = 0; i < indices.size(); ++i)
-            indices[i] = indices.size() - 1 - i;
-        break;
-    case LineOrder::Unique: indices = FirstOfEqualLines(text, lines); break;
-    }
+    const std::vector<std::size_t> sorted = order == LineOrder::Natural   ? NaturalOrder(text, lines, locale)
+                                            : order == LineOrder::Numeric ? NumericOrder(text, lines)
+                                                                          : CodePointOrder(text, lines);
     passes.Next();
-    return WriteLines(text, lines, indices, written);
+    WriteLines(text, lines, sorted, written, sink);
 }
+
+// A sink that makes the whole result.
+template <class Unit> struct WholeText {
+    void Reserve(std::size_t size) { text.reserve(size); }
+    bool Ok() const { return true; }
+    void Append(View<Unit> piece) { text += piece; }
+
+    std::basic_string<Unit> text;
+};
+
+// A sink that hands the result on in pieces of a buffer's size, so that it is never held whole.
+class Pieces {
+public:
+    explicit Pieces(const PieceWriter& write) : m_write(write) { m_buffer.reserve(kBufferSize); }
+
+    void Reserve(std::size_t) {}
+    bool Ok() const { return m_ok; }
+    void Append(std::string_view piece)
+    {
+        if (m_buffer.size() + piece.size() > kBufferSize)
+            Flush();
+        if (piece.size() >= kBufferSize)
+            Hand(piece);
+        else
+            m_buffer += piece;
+    }
+    // Hands on what is left; false once a write failed.
+    bool Finish()
+    {
+        Flush();
+        return m_ok;
+    }
+
+private:
+    static constexpr std::size_t kBufferSize = std::size_t{256} << 10;
+
+    void Flush()
+    {
+        if (!m_buffer.empty())
+            Hand(m_buffer);
+        m_buffer.clear();
+    }
+    void Hand(std::string_view piece) { m_ok = m_ok && m_write(piece); }
+
+    const PieceWriter& m_write;
+    std::string m_buffer;
+    bool m_ok = true;
+};
 
 }  // namespace
 
 std::u16string ReorderLines(std::u16string_view text, LineOrder order, const std::string& collationLocale)
 {
-    return Reorder(text, order, WrittenBreaks::AsTheyAre, collationLocale);
+    WholeText<char16_t> result;
+    Reorder(text, order, WrittenBreaks::AsTheyAre, collationLocale, result);
+    return std::move(result.text);
 }
 
 std::string ReorderLines(std::string_view utf8, LineOrder order, WrittenBreaks breaks,
                          const std::string& collationLocale)
 {
-    return Reorder(utf8, order, breaks, collationLocale);
+    WholeText<char> result;
+    Reorder(utf8, order, breaks, collationLocale, result);
+    return std::move(result.text);
+}
+
+bool WriteReorderedLines(std::string_view utf8, LineOrder order, WrittenBreaks breaks, const PieceWriter& write,
+                         const std::string& collationLocale)
+{
+    Pieces pieces(write);
+    Reorder(utf8, order, breaks, collationLocale, pieces);
+    return pieces.Finish();
 }
 
 void ForEachLine(std::u16string_view text, const LineVisitor& f)
 {
     ForEachSpan(text, [&](Span span, Break lineBreak) {
-        const std::size_t end = span.start + span.length;
-        const std::size_t breakLength = lineBreak == Break::None ? 0 : lineBreak == Break::Lf ? 1 : 2;
-        f(text.substr(span.start, span.length), text.substr(end, breakLength));
+        f(LineOf(text, span), BreakText<char16_t>(lineBreak, WrittenBreaks::AsTheyAre));
     });
 }
 

@@ -44,6 +44,11 @@ enum class WrittenBreaks {
 // The same on UTF-8 bytes, which must be valid UTF-8.
 std::string ReorderLines(std::string_view utf8, LineOrder order, WrittenBreaks breaks,
                          const std::string& collationLocale = {});
+// The same bytes handed to write a piece at a time, so that the result is never held whole (the
+// command line writes them to its output as they come); false as soon as write returns false.
+using PieceWriter = std::function<bool(std::string_view piece)>;
+bool WriteReorderedLines(std::string_view utf8, LineOrder order, WrittenBreaks breaks, const PieceWriter& write,
+                         const std::string& collationLocale = {});
 
 // The lines of a text, for the operations that map each line on its own: calls f with each line
 // (without its break) and the break after it ("\r\n", "\n", or "" after the last line of a text
