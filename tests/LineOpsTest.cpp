@@ -1,6 +1,9 @@
 #include "ops/LineOps.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ucol.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <random>
@@ -182,7 +185,8 @@ TEST_P(AgainstTool, GivesTheToolsOutput)
 {
     const ToolCase& c = GetParam();
     const TempDir dir;
-    const std::string input = GeneratedLines(20000);
+    // More lines than a sort takes in one piece: its two halves are sorted at once and merged.
+    const std::string input = GeneratedLines(100000);
     TempDir::Write(dir / "in", input);
     const std::string command = "cd '" + dir.Path().string() + "' && LC_ALL=C " + c.command + " <in >out";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -213,15 +217,45 @@ const ToolCase kToolCases[] = {
 INSTANTIATE_TEST_SUITE_P(StandardTools, AgainstTool, testing::ValuesIn(kToolCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
-// Natural order has no standard tool with ICU's rules; its two paths agree on the same text.
-TEST(NaturalOrder, Utf8AndUtf16PathsAgree)
+// Natural order has no standard tool with ICU's rules: it is checked against a plain stable sort by
+// each line's whole sort key, on lines that collate alike in many ways (a and á, a composed and a
+// decomposed á, numbers with leading zeros), more of them than one piece of the sort takes, and
+// its UTF-8 path against its UTF-16 path.
+TEST(NaturalOrder, AsAStableSortByWholeSortKeys)
 {
-    const std::string input = GeneratedLines(5000);
+    std::string input = GeneratedLines(70000);
+    const std::vector<std::string> alike = {"a\xCC\x81 7\n", "\xC3\xA1 7\n", "\xC3\xA1 007\n", "A 7\n", "a 7\n"};
+    std::mt19937 random(7);
+    for (int i = 0; i < 2000; ++i)
+        input += alike[random() % alike.size()];
     const std::u16string text = *util::FromUtf8(input);
-    for (const std::string locale : {"", "zh_CN", "de"}) {
+
+    for (const std::string locale : {"", "zh_CN"}) {
         SCOPED_TRACE(locale);
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* collator = ucol_open(locale.c_str(), &status);
+        ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        std::vector<std::pair<std::string, std::u16string>> lines;  // sort key, line with its LF
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t lf = text.find(u'\n', start);
+            const std::u16string line = text.substr(start, lf - start);
+            const auto length = static_cast<int32_t>(line.size());
+            std::string key(static_cast<std::size_t>(ucol_getSortKey(collator, line.data(), length, nullptr, 0)), '\0');
+            ucol_getSortKey(collator, line.data(), length, reinterpret_cast<std::uint8_t*>(key.data()),
+                            static_cast<int32_t>(key.size()));
+            lines.emplace_back(key, line + u"\n");
+            start = lf + 1;
+        }
+        ucol_close(collator);
+        std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::u16string expected;
+        for (const auto& line : lines)
+            expected += line.second;
+
+        EXPECT_TRUE(ops::ReorderLines(text, LineOrder::Natural, locale) == expected);
         EXPECT_TRUE(ops::ReorderLines(input, LineOrder::Natural, ops::WrittenBreaks::AsTheyAre, locale) ==
-                    util::ToUtf8(ops::ReorderLines(text, LineOrder::Natural, locale)));
+                    util::ToUtf8(expected));
     }
 }
 
