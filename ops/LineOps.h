@@ -3,8 +3,10 @@
 // order and dropping repeated lines. A line ends at LF; a CR right before the LF belongs to the
 // break. The breaks stay where they stand: the first break of the text follows the first line of
 // the result and so on, so a final break stays final and the empty "line" after it is not moved,
-// and a text without a final break gets none. Pure functions; on a big text they report progress
-// and stop with util::Cancelled when the bound work is cancelled.
+// and a text without a final break gets none. (A line that itself ends with a CR, which only the
+// last line of a text or a line before a CR LF can, reads as a line ending at a CR LF where an LF
+// comes to follow it.) Pure functions; on a big text they report progress and stop with
+// util::Cancelled when the bound work is cancelled.
 //
 // Each runs on workspace text (UTF-16) and, for the command line, on UTF-8 bytes as they came in,
 // with the same result: code point order is the order of UTF-8 bytes, and the numbers and the
