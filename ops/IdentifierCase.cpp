@@ -20,6 +20,14 @@ enum class Kind { Upper, Lower, Uncased, Digit, Mark, Separator };
 
 Kind KindOf(UChar32 c)
 {
+    // ASCII, most of every name, without asking ICU.
+    if (c < 0x80) {
+        if (c >= u'a' && c <= u'z')
+            return Kind::Lower;
+        if (c >= u'A' && c <= u'Z')
+            return Kind::Upper;
+        return c >= u'0' && c <= u'9' ? Kind::Digit : Kind::Separator;
+    }
     switch (u_charType(c)) {
     case U_UPPERCASE_LETTER:
     case U_TITLECASE_LETTER: return Kind::Upper;
@@ -128,8 +136,34 @@ void AppendMappedPiece(std::u16string& out, std::u16string_view piece, Mapping m
     out.resize(start + static_cast<std::size_t>(written));
 }
 
+char16_t AsciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c;
+}
+
+char16_t AsciiUpper(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c;
+}
+
+// True when the ASCII rules map the word as Unicode's do: beyond ASCII it holds only characters
+// that no case mapping changes (Chinese, digits, most marks).
+bool MapsAsAscii(std::u16string_view word)
+{
+    return std::all_of(word.begin(), word.end(), [](char16_t c) {
+        return c < 0x80 || (!util::IsSurrogate(c) && !u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_CASEMAPPED));
+    });
+}
+
 void AppendMapped(std::u16string& out, std::u16string_view word, Mapping mapping)
 {
+    if (MapsAsAscii(word)) {
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            const bool upper = mapping == Mapping::Upper || (mapping == Mapping::Capitalized && i == 0);
+            out += upper ? AsciiUpper(word[i]) : AsciiLower(word[i]);
+        }
+        return;
+    }
     while (!word.empty()) {
         std::size_t size = std::min(word.size(), kPieceUnits);
         if (size < word.size() && util::IsHighSurrogate(word[size - 1]))
