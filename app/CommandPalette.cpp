@@ -11,64 +11,17 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <array>
-
 #include "app/TextBinding.h"
 #include "util/Pinyin.h"
+#include "util/Utf.h"
+#include "workspace/OperationTable.h"
 
 namespace app {
 namespace {
 
-constexpr std::array<CommandAlias, 26> kAliases{{
-    // 常规
-    {"RemoveBlanks", u"remove-blanks", u"qukongge", u"删除文本中所有的空格和制表符"},
-    {"RemoveLineBreaks", u"remove-line-breaks", u"quhuanhang", u"删除所有换行符，把各行连成一行"},
-    {"SplitIntoGroups2", u"split2", u"fenzudasan", u"去掉每行首尾的空白，再把每行每 2 个字符分成一组，组间用空格隔开"},
-    {"SplitIntoGroups8", u"split8", u"fenzudasan", u"去掉每行首尾的空白，再把每行每 8 个字符分成一组，组间用空格隔开"},
-    {"HexLineXor", u"hex-xor", u"hangyihuo", u"把每行十六进制字节异或起来，每行得到一个字节"},
-    {"HexLinesToColumns", u"hex-columns", u"hangzhuanlie", u"把各行十六进制字节转成列：各行同一位置的字节排到同一行"},
-    {"ShowFileMD5", u"file-md5", u"wenjian", u"选择一个文件，把它的 MD5 摘要和路径写入工作区"},
-    {"FloatBytes", u"float-bytes", u"fudianzijie",
-     u"把文本读成一个数，写出它作为单精度浮点数的 4 个字节（十六进制，低字节在前）"},
-    {"ShowLengthStatistics", u"length", u"changdu", u"在消息框中显示文本的字符数和字节数，不改动文本"},
-    {"ReverseLines", u"reverse", u"fanzhuan", u"把每行的字符顺序颠倒，去掉空行"},
-    {"BinToHex", u"bin-to-hex", u"erjinzhi", u"把每行的二进制数字 0 和 1 转成十六进制字节"},
-    {"AsciiToHex", u"ascii-hex", u"shiliujinzhi", u"把整个文本转成十六进制字节，字节之间用空格隔开"},
-    {"HexToChar", u"hex-to-char", u"zifu", u"把每行的十六进制字节转回文字"},
-    {"UpperCase", u"upper", u"daxie", u"把英文字母全部转成大写"},
-    {"LowerCase", u"lower", u"xiaoxie", u"把英文字母全部转成小写"},
-    {"SwapCase", u"swap-case", u"daxiaohuhuan", u"把大写字母转成小写，小写字母转成大写"},
-    // 程序员
-    {"MakeHeaderGuid", u"guid", u"touwenjian", u"用新生成的 GUID 写出头文件的包含保护"},
-    {"BinToCHeader", u"c-header", u"shujutouwenjian", u"选择一个文件，在它旁边写出把文件内容作为字节数组的 C 头文件"},
-    {"ToJavaString", u"java-string", u"zifuchuan", u"把文本写成用 + 连接的 Java 字符串"},
-    {"ToJavaStringBuffer", u"java-stringbuffer", u"zifuchuan", u"把文本写成用 StringBuffer 拼接的 Java 字符串"},
-    {"ToJavaSingleLine", u"java-singleline", u"danhang", u"把文本写成一行的 Java 字符串"},
-    {"ToCharArray", u"char-array", u"zifushuzu", u"把文本写成 C 语言的 char 数组"},
-    {"ToTcharArray", u"tchar-array", u"zifushuzu", u"把文本写成 Windows 的 TCHAR 数组"},
-    // Excel
-    {"ExcelSplit", u"excel-split", u"shuzhiwenben", u"在每个数值和它后面的文本之间插入竖线 |，便于在 Excel 中分列"},
-    // 正则表达式
-    {"RegexFind", u"regex-find", u"zhengzechazhao", u"在工作区中从选中内容之后查找下一个匹配模式的文本并选中它"},
-    {"RegexReplace", u"regex-replace", u"zhengzetihuan", u"把工作区中所有匹配模式的文本替换成“替换为”中的格式"},
-}};
-
-const CommandAlias* FindAlias(const QString& button)
-{
-    for (const CommandAlias& alias : kAliases)
-        if (button == QLatin1String(alias.button))
-            return &alias;
-    return nullptr;
-}
-
 enum Column { kLabelColumn, kPageColumn, kShortcutColumn, kColumnCount };
 
 }  // namespace
-
-std::span<const CommandAlias> CommandAliases()
-{
-    return kAliases;
-}
 
 QString PaletteEntry::Label() const
 {
@@ -325,15 +278,19 @@ KeyboardCommands::KeyboardCommands(QWidget* window, const std::vector<Page>& pag
     std::vector<PaletteEntry> entries;
     for (const Page& page : pages) {
         for (QAbstractButton* button : page.widget->findChildren<QAbstractButton*>()) {
-            const CommandAlias* alias = FindAlias(button->objectName());
-            if (alias) {
-                button->setAccessibleDescription(ToQString(alias->description));
-                button->setToolTip(ToQString(alias->description));
+            // A button of the operation table: found by its command-line name, its pinyin and the
+            // pinyin initials of its (untranslated) caption too.
+            const workspace::OperationInfo* operation =
+                workspace::FindOperationOfButton(button->objectName().toStdString());
+            PaletteEntry entry{button, nullptr, page.label, button->text(), QString(), QString()};
+            if (operation) {
+                entry.english = QString::fromLatin1(operation->name);
+                entry.pinyin = QString::fromLatin1(operation->pinyin);
+                entry.initials = operation->initials.empty()
+                                     ? ToQString(util::PinyinInitials(util::FromUtf8OrBytes(operation->caption)))
+                                     : QString::fromLatin1(operation->initials);
             }
-            entries.push_back(PaletteEntry{button, nullptr, page.label, button->text(),
-                                           alias ? ToQString(alias->english) : QString(),
-                                           alias ? ToQString(alias->pinyin) : QString(),
-                                           ToQString(util::PinyinInitials(ToU16String(button->text())))});
+            entries.push_back(std::move(entry));
             connect(button, &QAbstractButton::clicked, this, [this, button] {
                 m_lastOperation = button;
                 m_repeatAgain = nullptr;

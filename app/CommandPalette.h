@@ -1,7 +1,7 @@
 #pragma once
 // The keyboard's way to the pages: the command palette (Ctrl+Shift+P or Ctrl+K) lists every
-// button of every page by its caption with a short English and pinyin alias (and finds it by
-// the pinyin initials of its caption too), filters the list
+// button of every page by its caption with its operation's command-line name and pinyin alias
+// from the operation table (and finds it by the pinyin initials of its caption too), filters the list
 // as the user types and runs the chosen button exactly as a click on it does; Ctrl+R clicks the
 // last page button clicked again.
 
@@ -10,7 +10,6 @@
 #include <QString>
 
 #include <functional>
-#include <span>
 #include <vector>
 
 class QAbstractButton;
@@ -19,19 +18,6 @@ class QLineEdit;
 class QTreeWidget;
 
 namespace app {
-
-// A page button's aliases: the English one is orvitools-cli's name for its operation, the pinyin
-// one spells the caption (or what the button does) without tones.
-struct CommandAlias {
-    const char* button;  // the button's object name
-    const char16_t* english;
-    const char16_t* pinyin;
-    // What the button does, for assistive technologies and the button's tooltip.
-    const char16_t* description;
-};
-
-// One entry for every page button.
-std::span<const CommandAlias> CommandAliases();
 
 // One row of the palette: a page button, a window command's action, or (for a row without either)
 // what it runs, a saved recipe, and what it is found by.
@@ -73,6 +59,8 @@ public:
 
     QLineEdit* Filter() const { return m_filter; }
     QTreeWidget* List() const { return m_list; }
+    // Every row, in the list's order.
+    const std::vector<PaletteEntry>& Entries() const { return m_entries; }
     // The buttons of the rows that the filter lets through, in the list's order.
     std::vector<QAbstractButton*> ShownButtons() const;
     // The button of the current row, which Enter runs; none when no row is shown.
@@ -97,9 +85,7 @@ private:
     QTreeWidget* m_list;
 };
 
-// The window's keyboard commands: the palette and repeating the last page operation. Every page
-// button gets its description (CommandAlias) as its accessible description and tooltip.
-// Their actions carry the shortcuts, so that they work wherever the focus is in the window and
+// The window's keyboard commands: the palette and repeating the last page operation. Their actions carry the shortcuts, so that they work wherever the focus is in the window and
 // menus can show them with their keys.
 class KeyboardCommands : public QObject {
 public:

@@ -5,5 +5,5 @@
 
 class CDialogGroupExcel : public app::CommandPage {
 public:
-    CDialogGroupExcel(workspace::IMainWindow& window, QWidget* parent);
+    CDialogGroupExcel(const workspace::PageInfo& page, workspace::IMainWindow& window, QWidget* parent);
 };

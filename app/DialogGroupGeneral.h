@@ -5,5 +5,5 @@
 
 class CDialogGroupGeneral : public app::CommandPage {
 public:
-    CDialogGroupGeneral(workspace::IMainWindow& window, QWidget* parent);
+    CDialogGroupGeneral(const workspace::PageInfo& page, workspace::IMainWindow& window, QWidget* parent);
 };

@@ -5,5 +5,5 @@
 
 class CDialogGroupProgramer : public app::CommandPage {
 public:
-    CDialogGroupProgramer(workspace::IMainWindow& window, QWidget* parent);
+    CDialogGroupProgramer(const workspace::PageInfo& page, workspace::IMainWindow& window, QWidget* parent);
 };

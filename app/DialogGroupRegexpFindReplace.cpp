@@ -7,20 +7,14 @@
 
 #include "app/TextBinding.h"
 #include "util/Digits.h"
-#include "workspace/Commands.h"
 
-namespace {
-
-constexpr char16_t kFindCaption[] = u"正则查找";
-constexpr char16_t kReplaceCaption[] = u"正则替换";
-
-}  // namespace
-
-CDialogGroupRegexpFindReplace::CDialogGroupRegexpFindReplace(workspace::IMainWindow& window, QWidget* parent)
-    : CommandPage(window, parent)
+CDialogGroupRegexpFindReplace::CDialogGroupRegexpFindReplace(const workspace::PageInfo& page,
+                                                             workspace::IMainWindow& window, QWidget* parent)
+    : CommandPage(page, window, parent), m_find(*workspace::FindOperationOfButton("RegexFind")),
+      m_replace(*workspace::FindOperationOfButton("RegexReplace"))
 {
-    QPushButton* find = AddButton(kFindCaption, "RegexFind", 44, 18);
-    QPushButton* replace = AddButton(kReplaceCaption, "RegexReplace", 44, 18);
+    QPushButton* find = AddButton(m_find);
+    QPushButton* replace = AddButton(m_replace);
 
     auto* patternLabel = new QLabel(app::ToQString(u"模\u3000式："), this);
     m_pattern = new QLineEdit(this);
@@ -63,26 +57,12 @@ void CDialogGroupRegexpFindReplace::OnFind()
     const std::u16string pattern = app::ToU16String(m_pattern->text());
     // Where the search starts, for a recording: the selection end before it.
     const std::u16string from = util::DecimalText(static_cast<std::int64_t>(m_window.GetActiveEdit().SelectionEnd()));
-    workspace::CommandResult result{workspace::Outcome::Stopped, {}};
-    m_window.RunLongWork(
-        [this, &pattern, &result] {
-            result = commands::RegexFind(m_window, pattern);
-            m_window.ShowOutcome(workspace::OutcomeText(kFindCaption, result));
-        },
-        kFindCaption);
-    m_window.OperationRan("RegexFind", {pattern, from}, result);
+    Run(m_find, {pattern}, {pattern, from});
 }
 
 void CDialogGroupRegexpFindReplace::OnReplace()
 {
     const std::u16string pattern = app::ToU16String(m_pattern->text());
     const std::u16string format = app::ToU16String(m_format->text());
-    workspace::CommandResult result{workspace::Outcome::Stopped, {}};
-    m_window.RunLongWork(
-        [this, &pattern, &format, &result] {
-            result = commands::RegexReplaceAll(m_window, pattern, format);
-            m_window.ShowOutcome(workspace::OutcomeText(kReplaceCaption, result));
-        },
-        kReplaceCaption);
-    m_window.OperationRan("RegexReplace", {pattern, format}, result);
+    Run(m_replace, {pattern, format}, {pattern, format});
 }

@@ -7,12 +7,15 @@ class QLineEdit;
 
 class CDialogGroupRegexpFindReplace : public app::CommandPage {
 public:
-    CDialogGroupRegexpFindReplace(workspace::IMainWindow& window, QWidget* parent);
+    CDialogGroupRegexpFindReplace(const workspace::PageInfo& page, workspace::IMainWindow& window, QWidget* parent);
 
 private:
     void OnFind();
     void OnReplace();
 
+    // The page's two rows of the table.
+    const workspace::OperationInfo& m_find;
+    const workspace::OperationInfo& m_replace;
     QLineEdit* m_pattern = nullptr;
     QLineEdit* m_format = nullptr;
 };

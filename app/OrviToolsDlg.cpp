@@ -77,6 +77,21 @@ constexpr int kLeastEditHeight = 60;
 constexpr char16_t kLoadingWork[] = u"载入";
 constexpr char16_t kSavingWork[] = u"保存";
 
+// The page of the page table's row: the four pages of a layout of their own, any other one a
+// flowing page of its rows' buttons.
+app::CommandPage* MakePage(const workspace::PageInfo& page, workspace::IMainWindow& window, QWidget* parent)
+{
+    if (page.objectName == workspace::kGeneralPage)
+        return new CDialogGroupGeneral(page, window, parent);
+    if (page.objectName == workspace::kProgrammerPage)
+        return new CDialogGroupProgramer(page, window, parent);
+    if (page.objectName == workspace::kExcelPage)
+        return new CDialogGroupExcel(page, window, parent);
+    if (page.objectName == workspace::kRegularExpressionPage)
+        return new CDialogGroupRegexpFindReplace(page, window, parent);
+    return new app::FlowingPage(page, window, parent);
+}
+
 bool IsEnter(const QKeyEvent* key)
 {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -311,10 +326,9 @@ int COrviToolsDlg::DoModal()
 void COrviToolsDlg::CreatePages()
 {
     QWidget* area = m_tab->PageArea();
-    m_pages.emplace(0, PageEntry{u"常规", new CDialogGroupGeneral(*this, area)});
-    m_pages.emplace(1, PageEntry{u"程序员", new CDialogGroupProgramer(*this, area)});
-    m_pages.emplace(2, PageEntry{u"Excel", new CDialogGroupExcel(*this, area)});
-    m_pages.emplace(3, PageEntry{u"正则表达式", new CDialogGroupRegexpFindReplace(*this, area)});
+    for (const workspace::PageInfo& page : workspace::PageTable())
+        m_pages.emplace(static_cast<int>(m_pages.size()),
+                        PageEntry{app::ToU16String(app::Caption(page)), MakePage(page, *this, area)});
     for (const auto& [index, entry] : m_pages)
         m_tab->TabBar()->insertTab(index, ToQString(entry.tabLabel));
     for (const auto& [index, entry] : m_pages)

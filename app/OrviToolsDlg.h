@@ -1,6 +1,6 @@
 #pragma once
 // The main window: the workspace edit controls, the history buttons and counters, the word-wrap
-// check box and the tab strip with the four pages. The workspace and the window's operations
+// check box and the tab strip with the pages. The workspace and the window's operations
 // live in MainWindowCore; this class binds them to the widgets.
 
 #include <QDialog>

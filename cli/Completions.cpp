@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/Dispatcher.h"
 #include "util/Encoding.h"
@@ -26,14 +27,17 @@ struct OptionInfo {
     std::string_view shortName;  // without the dash; empty when there is none
     std::string_view longName;   // without the dashes; empty when there is none
     Value value;
-    std::string_view help;
+    std::string help;
 };
 
 // The options of orvitools-cli (cli/main.cpp and the chains' options); "--" is completed apart.
-constexpr OptionInfo kOptions[] = {
+// The operations that --from and --encoding belong to are named from the operation table.
+const std::vector<OptionInfo> kOptions = {
     {"", "raw", Value::None, "keep line breaks as they are"},
-    {"", "from", Value::Free, "regex-find: search from N; otherwise the encoding of the input or auto"},
-    {"", "encoding", Value::Encoding, "ascii-hex, hex-to-char, length: the encoding of the bytes"},
+    {"", "from", Value::Free,
+     workspace::ListOperations(workspace::IsFind) + ": search from N; otherwise the encoding of the input or auto"},
+    {"", "encoding", Value::Encoding,
+     workspace::ListOperations(workspace::TakesEncoding) + ": the encoding of the bytes"},
     {"", "to", Value::Encoding, "the encoding of the output"},
     {"e", "", Value::Step, "run a step of a chain (repeatable)"},
     {"", "recipe", Value::File, "run the steps of a recipe file"},

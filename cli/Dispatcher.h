@@ -1,12 +1,11 @@
 #pragma once
-// The operation table under the command line's names: it lives in the core (workspace/Operations.h)
-// so that the window's recipes run the same entries.
+// The operation table under the command line's names: it lives in the core
+// (workspace/OperationTable.h) so that the window's pages and recipes run the same rows.
 
 #include "workspace/Operations.h"
 
 namespace cli {
 
-using workspace::ButtonOf;
 using workspace::FindOperation;
 using workspace::OperationInfo;
 using workspace::OperationKind;

@@ -530,7 +530,8 @@ int RunChainCommand(int argc, char** argv, const StreamSettings& settings)
         for (const workspace::RecipeStep& step : recipe->steps)
             used = used || step.operation->takesEncoding;
         if (!used)
-            return UsageError("--encoding belongs to ascii-hex, hex-to-char and length, and no step is one of them");
+            return UsageError("--encoding belongs to " + workspace::ListOperations(workspace::TakesEncoding) +
+                              ", and no step is one of them");
         const std::optional<util::Encoding> found = util::FindEncoding(*options.encodingName);
         if (!found)
             return UsageError("unknown encoding '" + *options.encodingName + "'");

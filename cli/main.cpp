@@ -22,6 +22,8 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/Dispatcher.h"
@@ -39,28 +41,56 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+// One option of --help: its spelling in the first column, its text wrapped into the second.
+void PrintOption(std::FILE* out, std::string_view head, std::string_view text)
+{
+    constexpr std::size_t kTextColumn = 39;
+    constexpr std::size_t kLineWidth = 86;  // as wide as the chains' help below
+    std::string line = "  " + std::string(head);
+    line.resize(std::max(line.size() + 1, kTextColumn), ' ');
+    std::size_t start = 0;
+    bool lineHasText = false;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        const std::string_view word = text.substr(start, end - start);
+        if (lineHasText && line.size() + 1 + word.size() > kLineWidth) {
+            std::fprintf(out, "%s\n", line.c_str());
+            line.assign(kTextColumn, ' ');
+            lineHasText = false;
+        }
+        line.append(lineHasText ? " " : "").append(word);
+        lineHasText = true;
+        start = end + 1;
+    }
+    std::fprintf(out, "%s\n", line.c_str());
+}
+
 void PrintOperations(std::FILE* out)
 {
+    std::fprintf(out, "Usage: orvitools-cli OPERATION [ARGUMENTS] [--raw] [--encoding NAME] [--from NAME|auto]\n"
+                      "                    [--to NAME]\n"
+                      "   or: orvitools-cli detect-encoding FILE...\n"
+                      "   or: orvitools-cli (-e STEP)... | --recipe FILE [-o DIR | --in-place] [-j N] [FILE]...\n\n"
+                      "Reads standard input as UTF-8, runs the operation on it as the OrviTools window\n"
+                      "does, and writes the resulting text. --raw keeps line breaks as they are\n"
+                      "(otherwise LF is read as CR LF and CR LF written as LF).\n\n"
+                      "Options:\n");
+    const std::string fromText = workspace::ListOperations(workspace::IsFind) + ": search from the selection end N";
+    const std::string encodingText = workspace::ListOperations(workspace::TakesEncoding) +
+                                     ": the encoding of the bytes (default windows-936, code page 936)";
+    const std::pair<std::string_view, std::string_view> options[] = {
+        {"--raw", "keep line breaks as they are"},
+        {"--from N", fromText},
+        {"--from NAME|auto", "the encoding of the input (default UTF-8; auto: detected from its bytes)"},
+        {"--to NAME", "the encoding of the output (default UTF-8)"},
+        {"--encoding NAME", encodingText},
+        {"-h, --help", "print this help and exit"},
+        {"-V, --version", "print the version and exit"},
+        {"--", "end of the options: every word after it is the operation or an argument"},
+    };
+    for (const auto& [head, text] : options)
+        PrintOption(out, head, text);
     std::fprintf(out,
-                 "Usage: orvitools-cli OPERATION [ARGUMENTS] [--raw] [--encoding NAME] [--from NAME|auto]\n"
-                 "                    [--to NAME]\n"
-                 "   or: orvitools-cli detect-encoding FILE...\n"
-                 "   or: orvitools-cli (-e STEP)... | --recipe FILE [-o DIR | --in-place] [-j N] [FILE]...\n\n"
-                 "Reads standard input as UTF-8, runs the operation on it as the OrviTools window\n"
-                 "does, and writes the resulting text. --raw keeps line breaks as they are\n"
-                 "(otherwise LF is read as CR LF and CR LF written as LF).\n\n"
-                 "Options:\n"
-                 "  --raw                                keep line breaks as they are\n"
-                 "  --from N                             regex-find: search from the selection end N\n"
-                 "  --from NAME|auto                     the encoding of the input (default UTF-8;\n"
-                 "                                       auto: detected from its bytes)\n"
-                 "  --to NAME                            the encoding of the output (default UTF-8)\n"
-                 "  --encoding NAME                      ascii-hex, hex-to-char, length: the encoding of\n"
-                 "                                       the bytes (default windows-936, code page 936)\n"
-                 "  -h, --help                           print this help and exit\n"
-                 "  -V, --version                        print the version and exit\n"
-                 "  --                                   end of the options: every word after it is\n"
-                 "                                       the operation or an argument\n"
                  "\ndetect-encoding prints FILE: NAME for each file, NAME the encoding its bytes are in.\n"
                  "\n%s"
                  "\nOperations:\n",
@@ -71,6 +101,7 @@ void PrintOperations(std::FILE* out)
             head += ' ';
             head += op.arguments;
         }
+        // One line each, however long: scripts and the tests read the operations from --help.
         std::fprintf(out, "  %-36s %.*s\n", head.c_str(), static_cast<int>(op.help.size()), op.help.data());
     }
 }
@@ -293,11 +324,11 @@ int RunMain(int argc, char** argv)
         return UsageError(std::string(operation->name) + " takes " + std::to_string(operation->argumentCount) +
                           " argument(s): " + std::string(operation->arguments));
     if (from && operation->kind != cli::OperationKind::Find)
-        return UsageError("--from belongs to regex-find");
+        return UsageError("--from belongs to " + workspace::ListOperations(workspace::IsFind));
     util::Encoding encoding = util::Encoding::CodePage936;
     if (encodingName) {
         if (!operation->takesEncoding)
-            return UsageError("--encoding belongs to ascii-hex, hex-to-char and length");
+            return UsageError("--encoding belongs to " + workspace::ListOperations(workspace::TakesEncoding));
         const std::optional<util::Encoding> found = util::FindEncoding(*encodingName);
         if (!found)
             return UnknownEncoding(*encodingName);

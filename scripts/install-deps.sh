@@ -15,8 +15,8 @@ packages=(
   libgtest-dev libbenchmark-dev
   # sanitizer and fuzzing builds
   clang libclang-rt-dev
-  # Qt's own dialogs in Chinese
-  qt6-translations-l10n
+  # Qt's own dialogs in Chinese; lupdate, which must find the operation table's texts
+  qt6-translations-l10n qt6-l10n-tools
   # the manual page; the checks of the desktop entry, the metainfo and the shell completions
   help2man desktop-file-utils appstream zsh fish
   # the other encoding detectors that bench/detect-accuracy.sh measures beside ours, and iconv

@@ -16,6 +16,7 @@
 #include "util/Digits.h"
 #include "util/Progress.h"
 #include "util/Utf.h"
+#include "workspace/OperationTable.h"
 #include "workspace/Protocol.h"
 #include "workspace/SavedText.h"
 
@@ -375,7 +376,7 @@ int MainWindowCore::StoredPageIndex() const
         return 0;
     const int index = Entity::WStringToInt(found->second);
     // An index that names no page would leave the page area blank: show the first page instead.
-    return index >= 0 && index < kPageCount ? index : 0;
+    return index >= 0 && index < static_cast<int>(PageTable().size()) ? index : 0;
 }
 
 void MainWindowCore::LoadWorkspaceText()

@@ -25,7 +25,6 @@ namespace workspace {
 
 inline constexpr char16_t kConfigFileName[] = u"__OrviTools_config__.cfg";
 inline constexpr char16_t kTextFileName[] = u"OrviTools_Text.txt";
-inline constexpr int kPageCount = 4;
 
 // The window's size when it was last closed: its normal (not maximised) size in pixels, and
 // whether it was maximised; where its frame stood, when that is known.

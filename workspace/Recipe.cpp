@@ -92,8 +92,7 @@ bool CheckChain(const Recipe& recipe, const std::string& source, const std::stri
     }
     for (std::size_t i = 0; i + 1 < recipe.steps.size(); ++i) {
         const RecipeStep& step = recipe.steps[i];
-        const OperationKind kind = step.operation->kind;
-        if (kind == OperationKind::Report || kind == OperationKind::Find) {
+        if (OnlyReports(*step.operation)) {
             *error = source + separator + std::to_string(step.line) + ": " + std::string(step.operation->name) +
                      " only reports; it can only be the last step";
             return false;
@@ -251,8 +250,7 @@ bool EndsInReport(const Recipe& recipe)
 {
     if (recipe.steps.empty())
         return false;
-    const OperationKind kind = recipe.steps.back().operation->kind;
-    return kind == OperationKind::Report || kind == OperationKind::Find;
+    return OnlyReports(*recipe.steps.back().operation);
 }
 
 bool IsUnitwise(const Recipe& recipe)

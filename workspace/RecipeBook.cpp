@@ -8,26 +8,8 @@
 #include "util/AtomicFile.h"
 #include "util/Digits.h"
 #include "util/Utf.h"
-#include "workspace/Commands.h"
 
 namespace workspace {
-
-namespace {
-
-const OperationInfo* OperationOfButton(std::string_view button)
-{
-    for (const OperationInfo& operation : Operations())
-        if (ButtonOf(operation) == button)
-            return &operation;
-    return nullptr;
-}
-
-bool IsReport(const RecipeStep& step)
-{
-    return step.operation->kind == OperationKind::Report || step.operation->kind == OperationKind::Find;
-}
-
-}  // namespace
 
 std::filesystem::path RecipeFolder()
 {
@@ -100,7 +82,7 @@ Recipe RecipeRecorder::Stop()
 void RecipeRecorder::Note(std::string_view button, const std::vector<std::u16string>& arguments,
                           const CommandResult& result)
 {
-    const OperationInfo* operation = OperationOfButton(button);
+    const OperationInfo* operation = FindOperationOfButton(button);
     if (!m_recording || operation == nullptr || result.outcome != Outcome::Done)
         return;
     RecipeStep step;
@@ -121,7 +103,7 @@ void RecipeRecorder::Append(RecipeStep step)
 {
     if (!m_recording)
         return;
-    if (!m_recipe.steps.empty() && IsReport(m_recipe.steps.back()))
+    if (!m_recipe.steps.empty() && OnlyReports(*m_recipe.steps.back().operation))
         m_recipe.steps.pop_back();
     step.line = m_recipe.steps.size() + 1;
     m_recipe.steps.push_back(std::move(step));
@@ -166,10 +148,10 @@ CommandResult RunRecipeOnWindow(IMainWindow& window, const Recipe& recipe)
     }
     if (!report)
         return {};
-    if (report->operation->kind == OperationKind::Report)
-        return commands::ShowLengthStatistics(window);
-    window.GetActiveEdit().SetSelection(report->from, report->from);
-    return commands::RegexFind(window, report->arguments.at(0));
+    // The report runs as its button does; a find searches from the step's selection end.
+    if (report->operation->kind == OperationKind::Find)
+        window.GetActiveEdit().SetSelection(report->from, report->from);
+    return report->operation->command(window, report->arguments);
 }
 
 }  // namespace workspace

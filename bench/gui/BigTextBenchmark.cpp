@@ -788,10 +788,10 @@ void BigTextBenchmark::OperationStep(const cli::OperationInfo& operation)
     std::remove(header.c_str());
 
     StartWindow(name, InputOf(SourceOf(name)));
-    QAbstractButton* button = ShowButton(cli::ButtonOf(operation));
+    QAbstractButton* button = ShowButton(operation.button);
     if (!button) {
         std::printf("# step=%s: the window has no button %.*s\n", name.c_str(),
-                    static_cast<int>(cli::ButtonOf(operation).size()), cli::ButtonOf(operation).data());
+                    static_cast<int>(operation.button.size()), operation.button.data());
         m_window.reset();
         return;
     }

@@ -12,6 +12,7 @@
 
 #include "GuiTestSupport.h"
 #include "app/CommandPalette.h"
+#include "workspace/OperationTable.h"
 
 using guitest::Counters;
 using guitest::Q;
@@ -72,17 +73,17 @@ private Q_SLOTS:
     }
     void cleanup() { m_window.Stop(); }
 
-    // The alias table and the pages name the same buttons, so that every button has its aliases.
-    void aliasTableNamesEveryButton()
+    // The palette lists every page button once, each a row of the operation table.
+    void paletteListsEveryButtonOnce()
     {
         std::set<QString> buttons;
         for (const auto& [index, entry] : Window().Pages())
             for (const QPushButton* button : entry.pageWindow->findChildren<QPushButton*>())
                 buttons.insert(button->objectName());
-        std::set<QString> aliased;
-        for (const app::CommandAlias& alias : app::CommandAliases())
-            aliased.insert(QString::fromLatin1(alias.button));
-        QCOMPARE(aliased, buttons);
+        std::set<QString> rows;
+        for (const workspace::OperationInfo& operation : workspace::Operations())
+            rows.insert(QString::fromLatin1(operation.button));
+        QCOMPARE(rows, buttons);
         QCOMPARE(Palette()->ShownButtons().size(), buttons.size());
     }
 

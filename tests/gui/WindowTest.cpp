@@ -122,9 +122,9 @@ private Q_SLOTS:
 
         window.resize(window.minimumSize());
         QTRY_COMPARE(window.size(), window.minimumSize());
-        for (int index = 0; index < 4; ++index) {
+        for (const auto& [index, entry] : window.Pages()) {
             guitest::ClickTab(window, index);
-            QWidget* page = window.Pages().at(index).pageWindow;
+            QWidget* page = entry.pageWindow;
             QTRY_VERIFY(page->isVisible());
             const QRect area = window.Tab()->PageArea()->rect();
             std::vector<QRect> placed;
