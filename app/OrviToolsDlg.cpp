@@ -51,6 +51,7 @@
 #include "util/Progress.h"
 #include "util/Utf.h"
 #include "util/Version.h"
+#include "util/ReasonText.h"
 #include "workspace/Protocol.h"
 
 using app::ToQString;
@@ -303,11 +304,45 @@ void COrviToolsDlg::StartRecoveryCopies()
     sources.info = [this] { return OwnRecoveryInfo(); };
     sources.busy = [this] { return IsBusy(); };
     sources.written = [this] { ForgetRecoveredCopies(); };
+    // Said in the window, not only on standard error: once when copies stop working, once when
+    // they work again. The box waits for the event loop, so that it never opens inside the copy's
+    // hand-over.
+    sources.failing = [this](const std::string& reason) {
+        const std::u16string why = util::ReasonText(reason);
+        const std::u16string message = u"无法保存恢复副本（" + util::FromUtf8OrBytes(m_recovery->CopyPath()) + u"：" +
+                                       why +
+                                       u"）。\r\n在它重新保存成功之前，如果程序意外退出，最近的改动将无法恢复。"
+                                       u"程序每隔 30 秒再试一次，成功时会告诉您。";
+        m_statusLine->ShowOutcome(ToQString(u"恢复副本无法保存：" + why));
+        QTimer::singleShot(0, this, [this, message] {
+            if (!m_ending)
+                m_dialogs.ShowMessage(message);
+        });
+    };
+    sources.worksAgain = [this] {
+        m_statusLine->ShowOutcome(ToQString(u"恢复副本又能保存了"));
+        QTimer::singleShot(0, this, [this] {
+            if (!m_ending)
+                m_dialogs.ShowMessage(u"恢复副本又能保存了：如果程序意外退出，文本可以恢复。");
+        });
+    };
     m_recovery = std::make_unique<app::RecoverySaver>(m_recoveryFolder, std::move(sources));
     if (!m_recovery->Error().empty())
         m_dialogs.ShowMessage(u"无法保存恢复副本（" + util::FromUtf8OrBytes(m_recoveryFolder.string()) + u"：" +
-                              util::FromUtf8OrBytes(m_recovery->Error()) +
+                              util::ReasonText(m_recovery->Error()) +
                               u"）。\r\n本次运行中如果程序意外退出，没有保存的文本将无法恢复。");
+}
+
+void COrviToolsDlg::EndRecoveryCopies()
+{
+    if (m_ending ? m_savedAtEnd : !ClosedWithoutText()) {
+        FinishRecoveryCopies();
+        return;
+    }
+    std::string error;
+    if (m_recovery && !m_recovery->WriteNow(&error) && !m_ending)
+        std::fprintf(stderr, "orvitools: cannot write the recovery copy %s: %s\n", m_recovery->CopyPath().c_str(),
+                     error.c_str());
 }
 
 void COrviToolsDlg::FinishRecoveryCopies()
@@ -603,7 +638,7 @@ void COrviToolsDlg::OnOK()
 {
     if (ClosingWhileBusy() || (!m_ending && !SaveBeforeClosing()))
         return;
-    FinishRecoveryCopies();
+    EndRecoveryCopies();
     RememberSizeForNextRun();
     UpdateData(true);
     QDialog::accept();
@@ -613,7 +648,7 @@ void COrviToolsDlg::OnCancel()
 {
     if (ClosingWhileBusy() || (!m_ending && !SaveBeforeClosing()))
         return;
-    FinishRecoveryCopies();
+    EndRecoveryCopies();
     RememberSizeForNextRun();
     QDialog::reject();
 }
@@ -648,8 +683,8 @@ void COrviToolsDlg::EndRunWithoutQuestions()
 void COrviToolsDlg::SaveAndEndRun()
 {
     // A text that could be written nowhere still has its recovery copy.
-    if (SaveWithoutQuestions())
-        FinishRecoveryCopies();
+    m_savedAtEnd = SaveWithoutQuestions();
+    EndRecoveryCopies();
     RememberSizeForNextRun();
     // Ends every event loop, a message box's included, so the run ends wherever it stood.
     QCoreApplication::exit(m_exitStatus);
@@ -662,6 +697,15 @@ bool COrviToolsDlg::SaveWithoutQuestions()
     std::string failure;
     if (SaveForClosing(workspace::CloseMode::NoQuestions, &failure))
         return true;
+    // The recovery copy then holds the text, written now if it does not yet; it stays for the
+    // next start in this folder, which offers it.
+    std::string copyError;
+    if (m_recovery && m_recovery->WriteNow(&copyError))
+        failure += "文本保留在恢复副本 " + m_recovery->CopyPath() + " 中，下次在这个文件夹中启动时会提供恢复。";
+    else
+        failure += "恢复副本也无法写入（" +
+                   (m_recovery ? util::ToUtf8(util::ReasonText(copyError)) : std::string("没有恢复副本")) +
+                   "），本次运行的文本已丢失。";
     std::fprintf(stderr, "orvitools: %s\n", failure.c_str());
     std::fflush(stderr);
     m_exitStatus = 1;

@@ -180,6 +180,11 @@ private:
     void StartRecoveryCopies();
     // The run ends through its save: the recovery copies are no longer needed.
     void FinishRecoveryCopies();
+    // The window closes: with its text saved (or nothing to keep) the recovery copy goes; closed
+    // without it (a failed save the user closed anyway, a signal's save that wrote nowhere) the
+    // copy is brought up to date and stays for the next start.
+    void EndRecoveryCopies();
+    bool m_savedAtEnd = false;  // a signal's or the session's end saved the text
     // Disables what must wait while work runs, and enables it again.
     void SetBusyControls(bool busy);
     void PlaceProgressPanel();

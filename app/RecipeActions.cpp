@@ -7,6 +7,7 @@
 #include "app/OrviToolsDlg.h"
 #include "app/TextBinding.h"
 #include "util/Utf.h"
+#include "util/ReasonText.h"
 
 namespace app {
 
@@ -97,7 +98,7 @@ void RecipeActions::StopRecording()
             return;
         dialogs.ShowMessage(u"配方未能保存\r\n\r\n文件名：" +
                             util::FromUtf8OrBytes(workspace::SavedRecipePath(name).string()) + u"\r\n原因：" +
-                            util::FromUtf8OrBytes(error));
+                            util::ReasonText(error));
     }
 }
 

@@ -35,7 +35,15 @@ RecoverySaver::RecoverySaver(const std::filesystem::path& folder, Sources source
 
 RecoverySaver::~RecoverySaver()
 {
-    Finish();
+    m_finished = true;
+    m_timer.stop();
+    Settle();
+}
+
+void RecoverySaver::Settle()
+{
+    TakeLoanBack(false);
+    m_pool.waitForDone();
 }
 
 void RecoverySaver::BeforeEdit()
@@ -164,6 +172,11 @@ void RecoverySaver::Finished(bool complete, bool written, double seconds, std::s
         m_stats.seconds.push_back(seconds);
         m_stats.bytes.push_back(bytes);
         m_previousBytes = bytes;
+        if (m_failing) {
+            m_failing = false;
+            if (m_sources.worksAgain)
+                m_sources.worksAgain();
+        }
         if (!m_dirty && m_sources.written)
             m_sources.written();
     } else {
@@ -174,6 +187,11 @@ void RecoverySaver::Finished(bool complete, bool written, double seconds, std::s
         m_dirty = true;
         if (!m_finished)
             m_timer.start(kFailedRetryMs);
+        if (!m_failing && !m_finished) {
+            m_failing = true;
+            if (m_sources.failing)
+                m_sources.failing(error);
+        }
         return;
     }
     Schedule();
@@ -185,9 +203,42 @@ void RecoverySaver::Finish()
         return;
     m_finished = true;
     m_timer.stop();
-    TakeLoanBack(false);
-    m_pool.waitForDone();
+    Settle();
     m_writer.Remove();
+}
+
+bool RecoverySaver::WriteNow(std::string* error)
+{
+    if (!m_writer.Ready()) {
+        if (error)
+            *error = m_writer.Error();
+        return false;
+    }
+    // A copy being written when this was asked may have failed, and its result is still queued
+    // for this thread: only a copy known to be done and current is trusted.
+    const bool current = UpToDate();
+    Settle();
+    if (current)
+        return true;
+    try {
+        const util::SharedText text = m_sources.text();
+        std::vector<std::u16string> pieces;
+        pieces.push_back(text.Get());
+        std::string reason;
+        if (!m_writer.Write(m_sources.info(), pieces, &reason)) {
+            if (error)
+                *error = reason;
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        if (error)
+            *error = "out of memory";
+        return false;
+    }
+    ++m_stats.written;
+    m_dirty = false;
+    m_writing = false;
+    return true;
 }
 
 }  // namespace app

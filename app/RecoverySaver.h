@@ -30,6 +30,10 @@ public:
         std::function<workspace::RecoveryInfo()> info;  // what the copy records besides
         std::function<bool()> busy;                     // long work runs: wait for it
         std::function<void()> written;                  // a copy now holds the current text
+        // Copies stopped working (a full disk, memory out while copying): why; called once, until
+        // a copy works again, which is said by worksAgain.
+        std::function<void(const std::string& reason)> failing;
+        std::function<void()> worksAgain;
     };
     // What the copies cost so far, for measuring.
     struct Statistics {
@@ -43,7 +47,8 @@ public:
     };
 
     RecoverySaver(const std::filesystem::path& folder, Sources sources, QObject* parent = nullptr);
-    // Waits for a copy being written; the copy is removed (the window ends through its save).
+    // Waits for a copy being written. The copy stays: only Finish, after the text was saved,
+    // removes it, so a window that ends any other way leaves its text to the next start.
     ~RecoverySaver() override;
 
     // Why no copy can be written (the folder or the lock could not be made); empty when it can.
@@ -60,6 +65,10 @@ public:
     // The window closes normally, its text saved: waits for a copy being written, removes it and
     // writes no more.
     void Finish();
+    // The text could not be saved: a copy of the text shown now is written at once, on this
+    // thread, unless the copy on disk holds it already; the copies go on as before. True when a
+    // copy holds the text (CopyPath), false with the reason.
+    bool WriteNow(std::string* error);
 
     // Whether a copy is being written; whether the copy on disk holds the text shown now.
     bool Writing() const { return m_writing; }
@@ -74,6 +83,8 @@ private:
     // The room for the copy is made: the text is lent and copied out into it, then written.
     void Lend(const std::shared_ptr<std::u16string>& room);
     void Finished(bool complete, bool written, double seconds, std::size_t bytes, const std::string& error);
+    // Ends the loan and waits for the writing thread; no copy is left half made.
+    void Settle();
     std::int64_t Now() const { return m_clock.elapsed(); }
 
     workspace::RecoveryWriter m_writer;
@@ -85,6 +96,7 @@ private:
     bool m_dirty = false;  // a change that no copy holds
     bool m_writing = false;
     bool m_finished = false;
+    bool m_failing = false;       // the last copy failed: said once, until one is written again
     std::size_t m_loanUnits = 0;  // the size of the text lent last
     std::int64_t m_firstChange = 0;
     std::int64_t m_lastChange = 0;

@@ -742,13 +742,17 @@ void WorkspaceEdit::ReplaceRange(std::size_t from, std::size_t to, std::u16strin
         // A big change runs as the window's long work: the control is locked meanwhile and keeps
         // showing its text, which the worker's copy shares until the change copies it.
         std::optional<EditBuffer> changed;
+        m_changeRunning = true;
         m_runLongWork([&] {
             util::PassPointOfNoReturn();  // the control's own undo has no way back from half a change
             changed.emplace(m_buffer);
             change(*changed);
         });
-        if (!changed)
-            return;  // the window was busy: nothing changed
+        m_changeRunning = false;
+        if (!changed) {
+            ApplyTypedMeanwhile();  // the window was busy: nothing changed, and the keys meet it as they are
+            return;
+        }
         std::swap(m_buffer, *changed);
     } else {
         change(m_buffer);
@@ -770,6 +774,21 @@ void WorkspaceEdit::ReplaceRange(std::size_t from, std::size_t to, std::u16strin
     NotifySelectionMoved();
     if (m_changed)
         m_changed();
+    ApplyTypedMeanwhile();
+}
+
+void WorkspaceEdit::ApplyTypedMeanwhile()
+{
+    // One at a time from the front: a key that starts a long change of its own queues what comes
+    // meanwhile behind the rest, and that change applies them all in order when it ends.
+    while (!m_changeRunning && !m_typedMeanwhile.empty()) {
+        const std::unique_ptr<QEvent> event = std::move(m_typedMeanwhile.front());
+        m_typedMeanwhile.pop_front();
+        if (event->type() == QEvent::InputMethod)
+            inputMethodEvent(static_cast<QInputMethodEvent*>(event.get()));
+        else
+            keyPressEvent(static_cast<QKeyEvent*>(event.get()));
+    }
 }
 
 void WorkspaceEdit::ReplaceSelection(std::u16string_view with, EditKind kind)
@@ -909,6 +928,11 @@ std::size_t WorkspaceEdit::VerticalTarget(std::size_t caret, std::ptrdiff_t rows
 
 void WorkspaceEdit::keyPressEvent(QKeyEvent* event)
 {
+    if (m_changeRunning) {
+        m_typedMeanwhile.emplace_back(event->clone());
+        event->accept();
+        return;
+    }
     if (!MoveByKey(event) && !EditByKey(event)) {
         event->ignore();
         return;
@@ -1047,6 +1071,11 @@ bool WorkspaceEdit::focusNextPrevChild(bool next)
 
 void WorkspaceEdit::inputMethodEvent(QInputMethodEvent* event)
 {
+    if (m_changeRunning && !event->commitString().isEmpty()) {
+        m_typedMeanwhile.emplace_back(event->clone());
+        event->accept();
+        return;
+    }
     if (!event->commitString().isEmpty())
         ReplaceRange(SelectionStart(), SelectionEnd(), ToU16View(event->commitString()), EditKind::Typing,
                      Breaks::FromElsewhere);

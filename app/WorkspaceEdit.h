@@ -24,6 +24,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -237,6 +238,8 @@ private:
     // Editing: every change of the text goes through ReplaceRange. Text from elsewhere (the
     // clipboard, an input method, a drop) gets CR LF line breaks there.
     enum class Breaks { AsTheyAre, FromElsewhere };
+    // Applies what was typed while a change ran as long work, in the order it came.
+    void ApplyTypedMeanwhile();
     void ReplaceRange(std::size_t from, std::size_t to, std::u16string_view with, editor::EditKind kind,
                       Breaks breaks = Breaks::AsTheyAre);
     bool IsLongChange(std::size_t from, std::size_t to, std::size_t withUnits) const;
@@ -278,6 +281,11 @@ private:
     bool m_wrap;
     bool m_typed = false;
     bool m_locked = false;
+    // While a change of this control runs as long work (the first key on a big text that the
+    // workspace shares is a copy of all of it), the keys and input-method text typed meanwhile
+    // wait here, in order, and are applied when it ends instead of being refused.
+    bool m_changeRunning = false;
+    std::deque<std::unique_ptr<QEvent>> m_typedMeanwhile;
     std::size_t m_anchor = 0;
     std::size_t m_caret = 0;
     double m_goalColumn = -1;  // kept while moving up and down

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include <csignal>
 #include <memory>
 #include <optional>
 
@@ -12,6 +13,9 @@
 
 int main(int argc, char* argv[])
 {
+    // A file size limit (ulimit -f) makes a save fail with EFBIG, which the window reports and
+    // survives, instead of a SIGXFSZ that ends the program with the text unsaved.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The desktop entry's option first, so that the rest is only ours and Qt's.
     const bool inStateFolder = app::TakeStateFolderOption(argc, argv);
     // --help, --version and a wrong command line end here: no display, no window, no file.

@@ -21,6 +21,7 @@
 
 #include "bench/Inputs.h"
 #include "cli/Dispatcher.h"
+#include "cli/UnitwiseStream.h"
 #include "ops/CodeGen.h"
 #include "ops/FileOps.h"
 #include "ops/HexOps.h"
@@ -217,6 +218,24 @@ void BM_FromUtf8(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * bytes.size()));
 }
 
+// --- recipes -------------------------------------------------------------------------------------
+
+// The streaming map of a recipe of state.range(0) unitwise steps (upper and lower in turn), as
+// orvitools-cli builds it before the first byte: each operation's map once, then the chain's.
+void BM_LongRecipeUnitImages(benchmark::State& state)
+{
+    const cli::UnitImages upper = *cli::DeriveUnitImages(*cli::FindOperation("upper"));
+    const cli::UnitImages lower = *cli::DeriveUnitImages(*cli::FindOperation("lower"));
+    std::vector<const cli::UnitImages*> steps;
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        steps.push_back(i % 2 == 0 ? &upper : &lower);
+    for (auto _ : state) {
+        auto images = cli::ComposeUnitImages(steps);
+        benchmark::DoNotOptimize(images);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
 // --- files ---------------------------------------------------------------------------------------
 
 // A random file of the benchmark's size in a fresh folder, removed with the object.
@@ -359,6 +378,10 @@ void Register()
     for (const char* name : {"upper", "ascii-hex", "reverse", "remove-blanks", "excel-split"})
         sizes(benchmark::RegisterBenchmark((std::string("Cli/") + name).c_str(), RunCli, name, InputKind::MixedText));
     sizes(benchmark::RegisterBenchmark("Cli/hex-to-char", RunCli, "hex-to-char", InputKind::HexLines));
+    benchmark::RegisterBenchmark("LongRecipeUnitImages", BM_LongRecipeUnitImages)
+        ->Arg(1000)
+        ->Arg(100000)
+        ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "cli/RecipeCommand.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +26,7 @@
 #include "util/AtomicFile.h"
 #include "util/Encoding.h"
 #include "util/FileDescriptor.h"
+#include "util/FileState.h"
 #include "util/Progress.h"
 #include "util/Utf.h"
 #include "workspace/Recipe.h"
@@ -109,14 +111,23 @@ public:
           m_settings(settings)
     {
         if (!settings.wholeTextForced && !transcoding.Needed() && workspace::IsUnitwise(m_recipe)) {
-            // The chain as one map of units, derived by running it, so the streaming path gives
-            // exactly the steps' result.
-            m_images = DeriveUnitImages([this](std::u16string text) -> std::optional<std::u16string> {
-                workspace::RecipeResult result = workspace::RunRecipe(m_recipe, std::move(text), m_encoding);
-                if (result.status != workspace::RunResult::Status::Ok)
-                    return std::nullopt;
-                return std::move(result.output);
-            });
+            // The chain as one map of units: each operation's map derived once by running it,
+            // then followed step by step, so the streaming path gives exactly the steps' result
+            // at a cost that a long recipe does not multiply by every unit.
+            std::map<const OperationInfo*, std::optional<UnitImages>> byOperation;
+            std::vector<const UnitImages*> steps;
+            for (const workspace::RecipeStep& step : m_recipe.steps) {
+                auto [at, added] = byOperation.try_emplace(step.operation);
+                if (added)
+                    at->second = DeriveUnitImages(*step.operation);
+                if (!at->second) {
+                    steps.clear();
+                    break;
+                }
+                steps.push_back(&*at->second);
+            }
+            if (!steps.empty())
+                m_images = ComposeUnitImages(steps);
         }
     }
 
@@ -127,16 +138,21 @@ private:
     // folder or back into itself.
     FileResult Process(std::size_t index, bool writeNow);
     bool StreamToOutput(const std::string& name, int input);
-    std::optional<std::u16string> RunOnText(const std::string& name, std::string bytes, bool& failed);
+    std::optional<std::u16string> RunOnText(const std::string& name, std::string bytes, bool& failed,
+                                            util::Utf8Faults& replaced);
+    // read: the input file as it was opened (an in-place result replaces only that file);
+    // keepOriginal: the text is not the file's exactly, so its bytes are kept beside it first.
     bool Deliver(const std::string& name, std::size_t index, std::u16string_view text, bool writeNow,
-                 FileResult& result);
+                 FileResult& result, const struct stat* read, bool keepOriginal);
     bool FromStandardInput(std::size_t index) const
     {
         return m_options.inputs.empty() || m_options.inputs[index] == "-";
     }
+    // The input as messages name it: bytes that are not UTF-8 escaped.
     std::string NameOf(std::size_t index) const
     {
-        return FromStandardInput(index) ? std::string("standard input") : m_options.inputs[index];
+        return FromStandardInput(index) ? std::string("standard input")
+                                        : util::EscapedFileName(m_options.inputs[index]);
     }
     std::string TargetOf(std::size_t index) const;
     void ShowProgress(bool finished);
@@ -177,16 +193,19 @@ bool ChainRun::StreamToOutput(const std::string& name, int input)
     return false;
 }
 
-std::optional<std::u16string> ChainRun::RunOnText(const std::string& name, std::string bytes, bool& failed)
+std::optional<std::u16string> ChainRun::RunOnText(const std::string& name, std::string bytes, bool& failed,
+                                                  util::Utf8Faults& replaced)
 {
     if (m_transcoding.from) {
         std::string error;
-        std::optional<std::string> utf8 = InputAsUtf8(bytes, *m_transcoding.from, &error);
+        std::optional<std::string> utf8 = InputAsUtf8(bytes, *m_transcoding.from, &error, &replaced);
         if (!utf8) {
             PrintError(name + " " + error);
             failed = true;
             return std::nullopt;
         }
+        if (replaced.count != 0)
+            PrintError(name + ": " + DescribeReplaced(replaced));
         bytes = std::move(*utf8);
     }
     std::size_t badOffset = 0;
@@ -213,7 +232,7 @@ std::optional<std::u16string> ChainRun::RunOnText(const std::string& name, std::
 }
 
 bool ChainRun::Deliver(const std::string& name, std::size_t index, std::u16string_view text, bool writeNow,
-                       FileResult& result)
+                       FileResult& result, const struct stat* read, bool keepOriginal)
 {
     const util::Encoding to = m_transcoding.to;
     std::size_t unmappable = 0;
@@ -224,18 +243,36 @@ bool ChainRun::Deliver(const std::string& name, std::size_t index, std::u16strin
     };
     if (m_options.folder || m_options.inPlace) {
         const std::string target = TargetOf(index);
-        util::AtomicFile file(target);
-        std::string error;
+        const std::string shownTarget = util::EscapedFileName(target);
+        // In place, the file read is the file replaced, and nothing else; in a folder, nothing
+        // stands at the name but a regular file (never a link out of the folder).
+        util::AtomicFile file(target, m_options.inPlace ? util::AtomicFile::Target::FollowLinks
+                                                        : util::AtomicFile::Target::RegularFileOnly);
+        if (m_options.inPlace && read)
+            file.RequireUnchanged(*read);
+        if (m_options.inPlace && keepOriginal) {
+            std::string keptAs;
+            std::string error;
+            if (!util::KeepCopyBeside(target, "original", keptAs, &error)) {
+                PrintError(name + ": not written: its original bytes could not be kept beside it first: " + error);
+                return false;
+            }
+            PrintError(name + ": its original bytes are kept in " + util::EscapedFileName(keptAs));
+        }
         const bool written =
             file.Open() &&
             EncodeText(
                 text, m_options.raw, [&file](std::string_view bytes) { return file.Write(bytes); }, to, &unmappable) &&
             file.Commit();
-        if (!written)
-            PrintError(name + ": cannot write " + target + ": " + file.Error());
-        else
-            reportUnmappable();
-        return written;
+        if (!written) {
+            PrintError(name + ": cannot write " + shownTarget + ": " + file.Error());
+            return false;
+        }
+        if (file.OtherNames() != 0)
+            PrintError(shownTarget + " had " + std::to_string(file.OtherNames()) +
+                       " other name(s) (hard links): they keep the old content");
+        reportUnmappable();
+        return true;
     }
     if (writeNow) {
         if (!WriteText(STDOUT_FILENO, text, m_options.raw, to, &unmappable)) {
@@ -261,13 +298,16 @@ FileResult ChainRun::Process(std::size_t index, bool writeNow)
     FileResult result;
     const std::string name = NameOf(index);
     const bool fromStandardInput = FromStandardInput(index);
-    const int fd = fromStandardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // The file by its own bytes: a name that is not UTF-8 is passed on as it is.
+    const int fd = fromStandardInput ? STDIN_FILENO : ::open(m_options.inputs[index].c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         PrintError(name + ": cannot read: " + SystemError(errno));
         result.ok = false;
         return result;
     }
     const util::FileDescriptor closed(fromStandardInput ? -1 : fd);
+    struct stat read {};
+    const bool identified = !fromStandardInput && ::fstat(fd, &read) == 0;
     // One input streams; of several, each is read whole, so that the next can start on a line of
     // its own.
     if (m_images && writeNow && m_options.inputs.size() <= 1 && !m_options.folder && !m_options.inPlace) {
@@ -282,12 +322,14 @@ FileResult ChainRun::Process(std::size_t index, bool writeNow)
         return result;
     }
     bool failed = false;
-    std::optional<std::u16string> text = RunOnText(name, std::move(*bytes), failed);
+    util::Utf8Faults replaced;
+    std::optional<std::u16string> text = RunOnText(name, std::move(*bytes), failed, replaced);
     // As sed does: a result that another one follows on standard output ends its last line.
     if (text && !m_options.folder && !m_options.inPlace && index + 1 < m_options.inputs.size() && !text->empty() &&
         text->back() != u'\n')
         *text += m_options.raw ? u"\n" : u"\r\n";
-    result.ok = text && Deliver(name, index, *text, writeNow, result);
+    result.ok =
+        text && Deliver(name, index, *text, writeNow, result, identified ? &read : nullptr, replaced.count != 0);
     return result;
 }
 
@@ -485,6 +527,27 @@ std::optional<std::string> ReadOptions(int argc, char** argv, Options& options)
     return std::nullopt;
 }
 
+// The files named more than once (by another path or another of their names) are done once, so
+// that a result is never computed again from a result: -j 1 and -j N give the same.
+void DropRepeatedFiles(std::vector<std::string>& inputs)
+{
+    std::vector<std::string> kept;
+    std::map<std::pair<dev_t, ino_t>, std::string> seen;
+    for (std::string& input : inputs) {
+        struct stat info {};
+        if (::stat(input.c_str(), &info) == 0) {
+            const auto [at, added] = seen.emplace(std::pair(info.st_dev, info.st_ino), input);
+            if (!added) {
+                PrintError(util::EscapedFileName(input) + " is the same file as " + util::EscapedFileName(at->second) +
+                           ": done once");
+                continue;
+            }
+        }
+        kept.push_back(std::move(input));
+    }
+    inputs = std::move(kept);
+}
+
 std::optional<workspace::Recipe> ReadRecipe(const Options& options, std::string& error)
 {
     if (!options.recipeFile)
@@ -544,8 +607,19 @@ int RunChainCommand(int argc, char** argv, const StreamSettings& settings)
         std::error_code made;
         std::filesystem::create_directories(*options.folder, made);
         if (made)
-            return UsageError("cannot make the folder " + *options.folder + ": " + made.message());
+            return UsageError("cannot make the folder " + util::EscapedFileName(*options.folder) + ": " +
+                              made.message());
+        // A result never replaces its input (-o . or the inputs' own folder): that is --in-place.
+        for (const std::string& input : options.inputs) {
+            const std::string target =
+                (std::filesystem::path(*options.folder) / std::filesystem::path(input).filename()).string();
+            if (util::SameFile(target, input))
+                return UsageError(util::EscapedFileName(input) + " would be written over itself in " +
+                                  util::EscapedFileName(*options.folder) + " (--in-place rewrites files)");
+        }
     }
+    if (options.inPlace)
+        DropRepeatedFiles(options.inputs);
     Transcoding transcoding;
     if (options.fromName) {
         transcoding.from = ParseInputEncoding(*options.fromName);

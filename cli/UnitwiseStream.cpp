@@ -265,6 +265,67 @@ std::optional<UnitImages> DeriveUnitImages(const ImageOf& imageOf)
     return images;
 }
 
+std::optional<UnitImages> ComposeUnitImages(const std::vector<const UnitImages*>& steps)
+{
+    // The image of one unit through every step; nullopt when a step deletes it.
+    const auto follow = [&steps](char16_t unit) -> std::optional<char16_t> {
+        for (const UnitImages* step : steps) {
+            if (unit < 0x80) {
+                if (!step->byteKept[unit])
+                    return std::nullopt;
+                unit = step->byteImage[unit];
+            } else if (!step->unitImage.empty()) {
+                unit = step->unitImage[unit];
+            }
+        }
+        return unit;
+    };
+    UnitImages images;
+    for (unsigned b = 0x80; b < 256; ++b) {
+        images.byteImage[b] = static_cast<unsigned char>(b);
+        images.byteKept[b] = 1;
+    }
+    for (char16_t c = 0; c < 0x80; ++c) {
+        const std::optional<char16_t> image = follow(c);
+        if (image && *image >= 0x80)
+            return std::nullopt;
+        images.byteImage[c] = static_cast<unsigned char>(image.value_or(0));
+        images.byteKept[c] = image ? 1 : 0;
+        images.keepsEveryUnit = images.keepsEveryUnit && image.has_value();
+    }
+    if (images.byteKept['\r'] && !images.byteKept['\n'])
+        return std::nullopt;
+
+    // The units beyond ASCII that some step changes: every other one goes through the chain as it
+    // is (no step deletes or changes it), so only these are followed.
+    std::vector<bool> changed(0x10000, false);
+    std::vector<const UnitImages*> distinct;
+    for (const UnitImages* step : steps)
+        if (!step->unitImage.empty() && std::find(distinct.begin(), distinct.end(), step) == distinct.end())
+            distinct.push_back(step);
+    for (const UnitImages* step : distinct)
+        for (std::size_t unit = 0x80; unit < 0x10000; ++unit)
+            if (step->unitImage[unit] != unit)
+                changed[unit] = true;
+    for (std::size_t unit = 0x80; unit < 0x10000; ++unit) {
+        if (!changed[unit])
+            continue;
+        const std::optional<char16_t> image = follow(static_cast<char16_t>(unit));
+        if (!image)
+            return std::nullopt;  // a unit beyond ASCII must stay one unit
+        if (*image == unit)
+            continue;
+        if (images.nonAsciiUnchanged) {
+            images.unitImage.resize(0x10000);
+            for (std::size_t same = 0x80; same < 0x10000; ++same)
+                images.unitImage[same] = static_cast<char16_t>(same);
+            images.nonAsciiUnchanged = false;
+        }
+        images.unitImage[unit] = *image;
+    }
+    return images;
+}
+
 StreamOutcome StreamUnitwise(const UnitImages& images, bool raw, int input, int output, std::size_t blockBytes)
 {
     const bool dropCrBeforeLf = !raw && images.byteKept['\r'];

@@ -48,6 +48,13 @@ std::optional<UnitImages> DeriveUnitImages(const OperationInfo& operation);
 // image of a text, or nullopt when it fails.
 using ImageOf = std::function<std::optional<std::u16string>(std::u16string text)>;
 std::optional<UnitImages> DeriveUnitImages(const ImageOf& imageOf);
+// The images of a chain of unitwise steps from each step's own images, in order: what deriving
+// them from the chain run whole gives, found by following each unit through the steps. Only the
+// units some step changes are followed past the ASCII ones, so a long chain (a recipe of 100,000
+// steps) costs its length times those units, not a run of the whole chain on every unit.
+// nullopt when the chain does not qualify (a unit beyond ASCII deleted, ASCII turned into another
+// kind, a CR kept while LF goes).
+std::optional<UnitImages> ComposeUnitImages(const std::vector<const UnitImages*>& steps);
 
 struct StreamOutcome {
     enum class Status { Ok, InvalidUtf8, ReadFailed, WriteFailed };

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -342,7 +343,8 @@ int RunMain(int argc, char** argv)
         // The file dialog gives a full path; so does the command line.
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(words[1], error);
-        arguments[0] = cli::FromArgument((error ? std::filesystem::path(words[1]) : absolute).c_str());
+        // A file name is bytes: passed on unchanged, whether or not it is UTF-8.
+        arguments[0] = util::FileNameText((error ? std::filesystem::path(words[1]) : absolute).native());
     }
 
     // On a terminal the result is made whole, so that its last character is known; other
@@ -369,11 +371,14 @@ int RunMain(int argc, char** argv)
             return ReadFailure(errno);
         if (inputEncoding) {
             std::string error;
-            input = cli::InputAsUtf8(*input, *inputEncoding, &error);
+            util::Utf8Faults replaced;
+            input = cli::InputAsUtf8(*input, *inputEncoding, &error, &replaced);
             if (!input) {
                 std::fprintf(stderr, "orvitools-cli: standard input %s\n", error.c_str());
                 return kExitFailure;
             }
+            if (replaced.count != 0)
+                std::fprintf(stderr, "orvitools-cli: standard input: %s\n", cli::DescribeReplaced(replaced).c_str());
         }
         // The orders of lines run on the input's bytes as they came, writing as they go.
         if (operation->onUtf8 != nullptr && !wholeText && util::IsUtf8(*input))
@@ -414,6 +419,9 @@ int RunMain(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // A file size limit (ulimit -f) makes a write fail with EFBIG, which is reported and leaves
+    // no temporary file behind, instead of a SIGXFSZ that kills the program mid-write.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return RunMain(argc, argv);
     } catch (const std::bad_alloc&) {

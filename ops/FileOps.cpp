@@ -103,7 +103,7 @@ private:
 
 std::u16string FileMD5Text(const std::u16string& path, std::string* error)
 {
-    return u"MD5：" + util::FileMD5(path, error) + u"\r\n\r\n文件名：" + path;
+    return u"MD5：" + util::FileMD5(path, error) + u"\r\n\r\n文件名：" + util::ShownFileName(path);
 }
 
 HeaderResult WriteCHeader(const std::u16string& path, std::int64_t now)
@@ -113,7 +113,7 @@ HeaderResult WriteCHeader(const std::u16string& path, std::int64_t now)
 
     // Non-blocking, so that a FIFO chosen by mistake is refused below instead of waiting for a
     // writer; regular files ignore the flag.
-    const util::FileDescriptor input(::open(util::ToUtf8(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const util::FileDescriptor input(::open(util::FileNameBytes(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (input.Get() < 0) {
         return Failure(std::move(result), path, std::strerror(errno));
     }
@@ -131,7 +131,7 @@ HeaderResult WriteCHeader(const std::u16string& path, std::int64_t now)
 
     // The header never takes the place of one of the input's own names (a hard link to it);
     // a symbolic link or anything else that is not a regular file there is refused on opening.
-    const std::string headerName = util::ToUtf8(result.headerPath);
+    const std::string headerName = util::FileNameBytes(result.headerPath);
     struct stat existing {};
     if (::lstat(headerName.c_str(), &existing) == 0 && existing.st_dev == status.st_dev &&
         existing.st_ino == status.st_ino) {
@@ -198,7 +198,7 @@ HeaderResult WriteCHeader(const std::u16string& path)
 
 std::u16string CHeaderSuccessText(const std::u16string& path)
 {
-    return u"生成C语言数组头文件 - 成功\r\n\r\n文件名：" + path + u".h";
+    return u"生成C语言数组头文件 - 成功\r\n\r\n文件名：" + util::ShownFileName(path) + u".h";
 }
 
 }  // namespace ops

@@ -87,6 +87,57 @@ protected:
     std::string m_target;
 };
 
+// A file rewritten in place (orvitools-cli --in-place) is replaced only if it is still the file
+// that was read: one that another program removed, replaced or changed while it was worked on is
+// left as that program left it, and no temporary file stays behind.
+TEST_F(AtomicFileTest, RequiredUnchangedTargetIsReplacedOnlyIfUnchanged)
+{
+    struct Row {
+        const char* what;
+        void (*meanwhile)(const std::string& target);
+        const char* reason;  // empty: written
+    };
+    const Row rows[] = {
+        {"unchanged", [](const std::string&) {}, ""},
+        {"removed", [](const std::string& target) { fs::remove(target); },
+         "Removed by another program while it was worked on"},
+        {"replaced by a new file",
+         [](const std::string& target) {
+             Put(target + ".theirs", "read");
+             fs::rename(target + ".theirs", target);
+         },
+         "Replaced by another program while it was worked on"},
+        {"appended to", [](const std::string& target) { std::ofstream(target, std::ios::app) << "more"; },
+         "Changed by another program while it was worked on"},
+        {"rewritten in place at the same size",
+         [](const std::string& target) {
+             struct stat before {};
+             ::stat(target.c_str(), &before);
+             Put(target, "READ");
+             const timespec times[2] = {before.st_atim, {before.st_mtim.tv_sec + 1, before.st_mtim.tv_nsec}};
+             ::utimensat(AT_FDCWD, target.c_str(), times, 0);
+         },
+         "Changed by another program while it was worked on"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Put(m_target, "read");
+        struct stat read {};
+        ASSERT_EQ(::stat(m_target.c_str(), &read), 0);
+        util::AtomicFile file(m_target);
+        file.RequireUnchanged(read);
+        ASSERT_TRUE(file.Open());
+        ASSERT_TRUE(file.Write("result"));
+        row.meanwhile(m_target);
+        const std::string before = fs::exists(m_target) ? Read(m_target) : "<none>";
+        EXPECT_EQ(file.Commit(), *row.reason == '\0');
+        EXPECT_EQ(file.Error(), row.reason);
+        EXPECT_EQ(fs::exists(m_target) ? Read(m_target) : "<none>", *row.reason == '\0' ? "result" : before);
+        const std::vector<std::string> names = Names();
+        EXPECT_TRUE(names.empty() || names == std::vector<std::string>{"target.txt"});
+    }
+}
+
 TEST_F(AtomicFileTest, ReplacesTheContentAndKeepsThePermissions)
 {
     Put(m_target, "old content that is longer");

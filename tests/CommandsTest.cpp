@@ -155,6 +155,19 @@ const OutcomeCase kOutcomeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Commands, CommandOutcome, testing::ValuesIn(kOutcomeCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A replace abandoned at the matching engine's limit says so, as the find bar does, instead of
+// calling a good pattern wrong; a pattern that does not compile still gets the bad-pattern message.
+TEST(Commands, AbandonedReplaceSaysItReachedTheLimit)
+{
+    HeadlessWindow window;
+    window.m_controls.edit = std::u16string(100000, u'x') + u"!y";
+    commands::RegexReplaceAll(window, u"(x+x+)+y", u"z");
+    commands::RegexReplaceAll(window, u"(", u"z");
+    ASSERT_EQ(window.m_dialogs.m_messages.size(), 2u);
+    EXPECT_EQ(window.m_dialogs.m_messages[0], commands::kAbandonedReplaceMessage);
+    EXPECT_EQ(window.m_dialogs.m_messages[1], commands::kBadPatternMessage);
+}
+
 // The splitter's button on long numbers: the path that ships takes one pass, so these finish at
 // once; a search per start position inside a trailing number would run out of its time budget
 // and leave the text unsplit.

@@ -32,6 +32,8 @@ struct DropCase {
     std::size_t sizeLimit;
     std::optional<std::u16string> text;  // loaded: the workspace text
     std::u16string reason;               // refused: the reason the message gives
+    // Loaded with stray bytes as U+FFFD: what the message says of them after the file's name.
+    std::u16string strayBytes = {};
 };
 
 const DropCase kDropCases[] = {
@@ -43,11 +45,26 @@ const DropCase kDropCases[] = {
     {"FileExactlyAtTheLimitLoads", "utf8-bom.txt", 7, u"é\r\nx", {}},
     {"GbkFoundByDetection", "gbk.txt", kNoLimit, u"中文的文字，编码检测。\r\n第二行\r\n", {}},
     {"ShiftJisFoundByDetection", "shift-jis.txt", kNoLimit, u"これは日本語の文章です。\r\n", {}},
+    // Without a multi-byte sequence a stray byte says nothing of UTF-8: a legacy encoding.
     {"NotUtf8ButWindows1252", "bad-utf8.txt", kNoLimit, u"ab\u00FF cd", {}},
+    {"Utf8WithAStrayByteIsUtf8",
+     "stray-byte-utf8.txt",
+     kNoLimit,
+     u"第一行：中文的文字\r\n第二行 ab\uFFFDcd 中文\r\n第三行\r\n",
+     {},
+     u"有 1 处字节不是有效的 UTF-8，第一处在第 2 行第 7 列，即文件的第 41 个字节。工作区中它们显示为 \uFFFD。"},
+    {"MostlyUtf8WithAGbkLineIsUtf8",
+     "mixed-gbk-utf8.txt",
+     kNoLimit,
+     u"这是用 UTF-8 写的第一行文字。\r\n第二行也是 UTF-8 编码的中文。\r\n"
+     u"\uFFFD\uFFFD\u04BB\uFFFD\uFFFD\uFFFD\uFFFD GBK \uFFFD\uFFFD\uFFFD\uFFFD\r\n"
+     u"第三行：编码检测与窗口一致。\r\n第四行，最后一行 UTF-8。\r\n第五行：只有一行是别的编码。\r\n",
+     {},
+     u"有 10 处字节不是有效的 UTF-8，第一处在第 3 行第 1 列，即文件的第 83 个字节。工作区中它们显示为 \uFFFD。"},
     {"BytesNoEncodingReadsPlausibly", "no-plausible-encoding.txt", kNoLimit, std::nullopt,
      u"内容无法按原样解码（看不出是哪一种编码）"},
     {"NulBytesOutsideUtf16AreNotText", "nul-bytes.bin", kNoLimit, std::nullopt, u"不是文本文件（含有 NUL 字节）"},
-    {"Folder", "", kNoLimit, std::nullopt, u"不是普通文件（a folder）"},
+    {"Folder", "", kNoLimit, std::nullopt, u"不是普通文件（文件夹）"},
     {"MissingFile", "no-such-file.txt", kNoLimit, std::nullopt, u"文件不存在"},
     {"FileLargerThanTheLimit", "lf-and-crlf.txt", 31, std::nullopt,
      u"文件太大（32 字节）：现在可用的内存只够载入 31 字节以内的文件"},
@@ -74,7 +91,14 @@ TEST_P(DroppedFile, LoadsAsOneStepOrRefusesWithoutChange)
     if (drop.text) {
         EXPECT_EQ(result.outcome, workspace::Outcome::Done);
         EXPECT_EQ(window.m_controls.edit, *drop.text);
-        EXPECT_TRUE(window.m_dialogs.m_messages.empty());
+        if (drop.strayBytes.empty()) {
+            EXPECT_TRUE(window.m_dialogs.m_messages.empty());
+        } else {
+            ASSERT_EQ(window.m_dialogs.m_messages.size(), 1u);
+            EXPECT_EQ(window.m_dialogs.m_messages[0],
+                      u"文件 " + path + u" " + drop.strayBytes +
+                          u"\r\n\r\n文件本身没有改动；写回这个文件之前，它原来的字节会先另存在它旁边。");
+        }
         // The text before the drop, then the file's text (an empty one is not recorded).
         const std::size_t steps = drop.text->empty() ? 1 : 2;
         ASSERT_EQ(window.m_workspace.m_undoList.size(), steps);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -31,6 +32,8 @@ TEST_P(DetectEncodingTest, NamesTheEncoding)
 {
     const DetectCase& c = GetParam();
     const util::DetectedEncoding found = util::DetectEncoding(c.bytes);
+    // Stray bytes are counted exactly when the bytes are UTF-8 that does not decode whole.
+    EXPECT_EQ(found.strayBytes.count != 0, c.encoding == Encoding::Utf8 && c.markBytes == 0 && !util::IsUtf8(c.bytes));
     EXPECT_EQ(util::Describe(found.encoding).name, std::string(util::Describe(c.encoding).name));
     EXPECT_EQ(found.markBytes, c.markBytes);
     EXPECT_EQ(found.confidence >= util::kConfidentGuess, c.confident) << "confidence " << found.confidence;
@@ -65,6 +68,18 @@ const DetectCase kCases[] = {
     {"bytes that read as nothing plausible: unsure", "\xFF\xFF\xFF", Encoding::Windows1252, 0, false},
     {"NUL bytes without the UTF-16 pattern: the default, unsure", std::string("\x89PNG\0\0\0\x0D\xFF\xFF", 10),
      Encoding::CodePage936, 0, false},
+    // UTF-8 with a few stray bytes is UTF-8 (util::IsMostlyUtf8), however plausible a legacy
+    // reading of all of it may be.
+    {"one stray byte after 2,000 lines of Chinese UTF-8", Repeat("中文的文字，第几行。\n", 2000) + "\xFF",
+     Encoding::Utf8, 0, true},
+    {"one stray byte at the start of Chinese UTF-8", "\xFF" + Repeat("中文的文字，第几行。\n", 20), Encoding::Utf8, 0,
+     true},
+    {"a GBK line among UTF-8 lines",
+     Repeat("这是用 UTF-8 写的一行文字。\n", 4) + "\xD5\xE2\xD2\xBB\xD0\xD0\xCA\xC7 GBK\n" +
+         Repeat("这是用 UTF-8 写的一行文字。\n", 2),
+     Encoding::Utf8, 0, true},
+    {"a UTF-8 line among GBK lines is not UTF-8",
+     Repeat("\xD6\xD0\xCE\xC4\xB5\xC4\xCE\xC4\xD7\xD6\xA1\xA3\n", 8) + "中文\n", Encoding::CodePage936, 0, true},
     {"Windows-1252's quotation marks",
      "\x93"
      "Caf\xE9\x94, dit-il.",
@@ -72,6 +87,24 @@ const DetectCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DetectEncodingTest, ::testing::ValuesIn(kCases));
+
+// The rule for UTF-8 with stray bytes never takes text in a legacy encoding for UTF-8: in every
+// sample of real text, well-formed multi-byte sequences are far fewer than util::kMultiBytePerFault
+// for each ill-formed one. The largest ratio found is printed, as the rule's margin.
+TEST(DetectEncodingRule, NoLegacySampleIsMostlyUtf8)
+{
+    double largest = 0;
+    for (const testsupport::DetectionSample& sample : testsupport::DetectionSamples(ORVITOOLS_TEST_DATA_DIR "/text")) {
+        if (sample.encoding == Encoding::Utf8 || util::IsUtf8(sample.bytes))
+            continue;
+        const util::Utf8Faults faults = util::CountUtf8Faults(sample.bytes);
+        EXPECT_FALSE(util::IsMostlyUtf8(faults)) << util::Describe(sample.encoding).name << " " << sample.language;
+        if (faults.count != 0)
+            largest = std::max(largest, static_cast<double>(faults.multiByte) / static_cast<double>(faults.count));
+    }
+    std::printf("largest ratio of multi-byte sequences to faults in legacy text: %.2f (the rule takes %zu)\n", largest,
+                util::kMultiBytePerFault);
+}
 
 // Every sample of real text must decode, by the encoding found, to the text it was made from. The
 // accuracy of each encoding and size is printed; bench/detect-accuracy.sh sets it beside other

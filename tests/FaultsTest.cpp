@@ -38,6 +38,8 @@
 #include "tests/ScopedFileSizeLimit.h"
 #include "WithoutHanging.h"
 #include "config/KeyValue.h"
+#include "util/AtomicFile.h"
+#include "util/FileState.h"
 #include "util/Md5.h"
 #include "util/Utf.h"
 #include "workspace/Commands.h"
@@ -852,7 +854,7 @@ TEST(UnreadableFiles, AreSaidAndNeverReplacedWithoutAYes)
             const std::string message = util::ToUtf8(window.m_dialogs.m_messages[0]);
             seen += message.find("OrviTools_Text.txt") != std::string::npos ? " text" : "";
             seen += message.find("__OrviTools_config__.cfg") != std::string::npos ? " config" : "";
-            seen += message.find("Permission denied") != std::string::npos ? " why" : "";
+            seen += message.find("权限不够") != std::string::npos ? " why" : "";
         }
         window.m_controls.edit = u"typed";
         // The file may not be overwritten (no write bit): keep it, put the text beside it.
@@ -875,5 +877,151 @@ TEST(UnreadableFiles, AreSaidAndNeverReplacedWithoutAYes)
     ASSERT_EQ(beside.size(), 1u);
     EXPECT_EQ(TempDir::Read(beside[0]), "typed");
 }
+
+}  // namespace
+
+namespace {
+
+// The search for a free name beside a file ends on every error lstat can give, with the reason:
+// before, only "no such file" ended it, and closing spun for ever in a folder it could not search.
+TEST(NamesBeside, SearchEndsWithTheReasonOnEveryError)
+{
+    TempDir dir;
+    TempDir::Write(dir / "plain", "a file, not a folder");
+    fs::create_directory_symlink("loop", dir / "loop");
+    struct Row {
+        const char* what;
+        fs::path path;
+        std::string reason;
+    };
+    const Row rows[] = {
+        {"ENOTDIR: a file where a folder should be", dir / "plain" / "OrviTools_Text.txt",
+         std::generic_category().message(ENOTDIR)},
+        {"ENAMETOOLONG", dir / (std::string(300, 'n') + ".txt"), std::generic_category().message(ENAMETOOLONG)},
+        {"ELOOP: a link to itself on the way", dir / "loop" / "OrviTools_Text.txt",
+         std::generic_category().message(ELOOP)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string error;
+        const std::string name =
+            WithoutHanging([&] { return util::FreeNameBeside(row.path.string(), "saved", &error); }, dir / "no-fifo");
+        EXPECT_EQ(name, "");
+        EXPECT_EQ(error, row.reason);
+        std::string written;
+        EXPECT_FALSE(util::WriteNewFileBeside(written, row.path.string(), "saved", "text", &error));
+        EXPECT_EQ(error, row.reason);
+    }
+}
+
+// A working folder the window can no longer search (its mode set to 000 while the window runs):
+// closing without questions ends at once and says why, in the window's language; with questions
+// it asks once. Before, the search for a name beside the file never ended.
+TEST(NamesBeside, ClosingInAFolderThatCannotBeSearchedEnds)
+{
+    TempDir dir;
+    fs::permissions(dir.Path(), fs::perms::all);
+    const fs::path folder = dir.Path() / "work";
+    fs::create_directory(folder);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+    }
+    const std::optional<std::string> outcome = AsOrdinaryUser([&] {
+        ::alarm(20);  // a search that never ends kills the child, and the test fails instead of hanging
+        const WorkingFolder inside(folder);
+        workspace::HeadlessWindow window;
+        window.LoadWorkspaceText();
+        window.m_controls.edit = u"typed";
+        if (::chmod(".", 0) != 0)
+            return std::string("chmod failed");
+        std::string failure;
+        const bool closed = window.SaveForClosing(workspace::CloseMode::NoQuestions, &failure);
+        window.m_dialogs.m_yesNoAnswers = {false};
+        const bool asked = !window.SaveForClosing(workspace::CloseMode::AskUser);
+        ::chmod(".", 0700);
+        return std::string(closed ? "closed" : "failed") + (asked ? " asked " : " not asked ") +
+               std::to_string(window.m_dialogs.m_questions.size()) + " " + failure;
+    });
+    fs::permissions(folder, fs::perms::owner_all);
+    if (!outcome)
+        GTEST_SKIP() << "running as root and cannot become an ordinary user";
+    EXPECT_EQ(outcome->rfind("failed asked 1 ", 0), 0u) << *outcome;
+    EXPECT_NE(outcome->find("权限不够"), std::string::npos) << *outcome;
+}
+
+// A replaced file keeps its owner, group and mode (set-user-ID included, since its owner stays),
+// as sed -i keeps them; a writer who cannot give the new file the old owner (anyone but root, for
+// another user's file) leaves it untouched. A file with other names says that they keep the old
+// content. Rows that need root (giving files to another user) skip elsewhere.
+struct OwnerCase {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    bool ordinaryWriter;  // written by "nobody" rather than by the test's own user
+    bool written;
+    std::size_t otherNames;
+};
+
+void PrintTo(const OwnerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ReplacedFileOwner : public testing::TestWithParam<OwnerCase> {};
+
+TEST_P(ReplacedFileOwner, IsKeptOrTheFileIsLeftAlone)
+{
+    const OwnerCase& c = GetParam();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    TempDir dir;
+    fs::permissions(dir.Path(), fs::perms::all);  // nobody may write the folder
+    const fs::path file = dir / "file.txt";
+    TempDir::Write(file, "old");
+    if (c.otherNames != 0)
+        fs::create_hard_link(file, dir / "other-name.txt");
+    ASSERT_EQ(::chown(file.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+
+    const auto write = [&] {
+        util::AtomicFile atomic(file.string());
+        const bool written = atomic.Open() && atomic.Write("new") && atomic.Commit();
+        return std::string(written ? "1" : "0") + std::to_string(atomic.OtherNames()) + atomic.Error();
+    };
+    const std::optional<std::string> outcome = c.ordinaryWriter ? AsOrdinaryUser(write) : write();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->front() == '1', c.written) << *outcome;
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, c.owner);
+    EXPECT_EQ(after.st_gid, c.group);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(TempDir::Read(file), c.written ? "new" : "old");
+    if (c.written) {
+        EXPECT_EQ(outcome->at(1) - '0', static_cast<int>(c.otherNames));
+    } else {
+        EXPECT_NE(outcome->find("Cannot keep the file's owner and group"), std::string::npos) << *outcome;
+    }
+    if (c.otherNames != 0) {
+        EXPECT_EQ(TempDir::Read(dir / "other-name.txt"), "old");
+    }
+    // No temporary file is left behind.
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.Path()))
+        ++files;
+    EXPECT_EQ(files, 1u + c.otherNames);
+}
+
+const OwnerCase kOwnerCases[] = {
+    {"AnotherUsersFileStaysTheirs", kNobody, kNobody, 0640, false, true, 0},
+    {"SetUserIdFileKeepsItsOwnerAndItsBits", kNobody, kNobody, 04755, false, true, 0},
+    {"SetGroupIdFileKeepsItsGroupAndItsBits", 0, kNobody, 02755, false, true, 0},
+    {"OrdinaryUserCannotKeepRootsOwnershipAndLeavesTheFile", 0, 0, 0666, true, false, 0},
+    {"HardLinkedFileIsReplacedAndTheSplitSaid", kNobody, kNobody, 0644, false, true, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Owners, ReplacedFileOwner, testing::ValuesIn(kOwnerCases),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -75,13 +75,14 @@ TEST(LocaleTextTest, TextFilesDecodeByTheirMarkOrStrictly)
          Bytes("\xFF\xFE"
                "a\0b",
                5),
-         u"a\uFFFD", FileEncoding::Utf16LeBom, false, "it ends in half a UTF-16 unit"},
+         u"a\uFFFD", FileEncoding::Utf16LeBom, false, "末尾多出半个 UTF-16 单元"},
         {"GBK read as UTF-8", "\xD6\xD0\xCE\xC4", u"\uFFFD\uFFFD\uFFFD\uFFFD", FileEncoding::UserCodeset, false,
-         "byte 1 is not valid UTF-8"},
+         "有 4 处字节不是有效的 UTF-8，第一处在第 1 行第 1 列，即文件的第 1 个字节"},
         {"one bad byte after a mark",
          "\xEF\xBB\xBF"
          "ab\xFF",
-         u"ab\uFFFD", FileEncoding::Utf8Bom, false, "byte 6 is not valid UTF-8"},
+         u"ab\uFFFD", FileEncoding::Utf8Bom, false,
+         "有 1 处字节不是有效的 UTF-8，第一处在第 1 行第 3 列，即文件的第 6 个字节"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

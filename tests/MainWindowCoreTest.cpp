@@ -168,7 +168,7 @@ TEST(MainWindowCoreFiles, UndecodableSavedTextIsSetAsideAndSaid)
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(aside[0].rfind("OrviTools_Text.original-", 0), 0u) << aside[0];
     EXPECT_TRUE(Mentions(window.m_dialogs.m_messages[0], aside[0]));
-    EXPECT_TRUE(Mentions(window.m_dialogs.m_messages[0], "byte 2 is not valid UTF-8"));
+    EXPECT_TRUE(Mentions(window.m_dialogs.m_messages[0], "第一处在第 1 行第 2 列，即文件的第 2 个字节"));
     EXPECT_EQ(TempDir::Read(dir / aside[0]), gbk);
     EXPECT_FALSE(fs::exists(kText));
 
@@ -177,6 +177,59 @@ TEST(MainWindowCoreFiles, UndecodableSavedTextIsSetAsideAndSaid)
     EXPECT_TRUE(window.m_dialogs.m_questions.empty());
     EXPECT_EQ(TempDir::Read(kText), "new");
     EXPECT_EQ(TempDir::Read(dir / aside[0]), gbk);
+}
+
+// A UTF-8 saved text with a stray byte stays UTF-8 wherever the byte is: U+FFFD for it, the file
+// set aside byte for byte before anything writes, the line and column said; after an edit,
+// closing writes the text as UTF-8, every other character as it was (never a legacy encoding's
+// reading of it, which garbled every Chinese line).
+TEST(MainWindowCoreFiles, Utf8SavedTextWithAStrayByteStaysUtf8)
+{
+    const std::string line = "中文的一行，第几行都一样。\n";  // 13 characters, 40 bytes
+    std::string lines;
+    for (int i = 0; i < 2000; ++i)
+        lines += line;
+    struct Row {
+        const char* what;
+        std::size_t at;  // where the stray byte goes in lines
+        const char* said;
+    };
+    const Row rows[] = {
+        {"first byte", 0, "第一处在第 1 行第 1 列，即文件的第 1 个字节"},
+        {"in the middle of line 1000", 999 * line.size() + 9, "第一处在第 1000 行第 4 列，即文件的第 39970 个字节"},
+        {"before the last line break", lines.size() - 1, "第一处在第 2000 行第 14 列，即文件的第 80000 个字节"},
+        {"after the last line break", lines.size(), "第一处在第 2001 行第 1 列，即文件的第 80001 个字节"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir(true);
+        const std::string bytes = lines.substr(0, row.at) + "\xFF" + lines.substr(row.at);
+        TempDir::Write(kText, bytes);
+        HeadlessWindow window;
+        StartUp(window);
+        const std::u16string loaded = window.m_controls.edit;
+        EXPECT_EQ(std::count(loaded.begin(), loaded.end(), u'\uFFFD'), 1);
+        EXPECT_EQ(std::count(loaded.begin(), loaded.end(), u'中'), 2000);
+        window.ShowStartupNotices();
+        ASSERT_EQ(window.m_dialogs.m_messages.size(), 1u);
+        EXPECT_TRUE(Mentions(window.m_dialogs.m_messages[0], "有 1 处字节不是有效的 UTF-8"));
+        EXPECT_TRUE(Mentions(window.m_dialogs.m_messages[0], row.said));
+        const std::vector<std::string> aside = OtherFiles(dir);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(TempDir::Read(dir / aside[0]), bytes);
+
+        window.m_controls.edit = u"字" + loaded;
+        EXPECT_TRUE(window.SaveForClosing(workspace::CloseMode::AskUser));
+        EXPECT_TRUE(window.m_dialogs.m_questions.empty());
+        const std::string saved = TempDir::Read(kText);
+        EXPECT_EQ(saved.substr(0, 3), "字");  // UTF-8 without a byte-order mark
+        std::string expected = "字";
+        for (const char byte : bytes)
+            expected += byte == '\n'     ? std::string("\r\n")
+                        : byte == '\xFF' ? std::string("\xEF\xBF\xBD")
+                                         : std::string(1, byte);
+        EXPECT_EQ(saved, expected);
+    }
 }
 
 // A saved text in GBK, found in a UTF-8 locale: detection is sure of it, so it loads as it is,
@@ -244,8 +297,8 @@ TEST(MainWindowCoreFiles, SpecialFilesAreNeverOpenedNorReplaced)
         const char* kind;
     };
     const Row rows[] = {
-        {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "a FIFO"},
-        {"folder", [](const fs::path& p) { fs::create_directory(p); }, "a folder"},
+        {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "是FIFO（命名管道）"},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, "是文件夹"},
     };
     for (const Row& row : rows) {
         for (const fs::path& name : {kText, kConfig}) {
@@ -296,9 +349,9 @@ TEST(MainWindowCoreFiles, OwnFilesAsLinksAreLeftAlone)
         const char* said;
     };
     const Row rows[] = {
-        {"saved text as a symbolic link, nothing typed", true, kText, nullptr, "a symbolic link"},
-        {"saved text as a symbolic link, typed", true, kText, u"mine", "a symbolic link"},
-        {"configuration as a symbolic link", true, kConfig, u"mine", "a symbolic link"},
+        {"saved text as a symbolic link, nothing typed", true, kText, nullptr, "是符号链接"},
+        {"saved text as a symbolic link, typed", true, kText, u"mine", "是符号链接"},
+        {"configuration as a symbolic link", true, kConfig, u"mine", "是符号链接"},
         {"saved text with another name, nothing typed", false, kText, nullptr, "硬链接"},
         {"saved text with another name, typed", false, kText, u"mine", "硬链接"},
         {"configuration with another name", false, kConfig, u"mine", "硬链接"},

@@ -5,6 +5,7 @@
 #include "workspace/OpenedFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,83 @@ TEST(SaveAsQuestions, ReplacingAFileAndLosingCharactersAreAskedFirst)
     EXPECT_EQ(window.m_dialogs.m_questions.size(), 4u);
 }
 
+// 另存为 over a file that was opened with stray bytes (shown as U+FFFD) keeps the file's own bytes
+// beside it first, and says where; the file then holds the text as saved.
+TEST(SaveAsQuestions, OverAFileWithStrayBytesItsOwnBytesAreKeptFirst)
+{
+    TempDir dir(true);
+    HeadlessWindow window;
+    StartUp(window);
+    const std::string bytes = "第一行，中文\n第二行 ab\xFF"
+                              "cd\n";
+    TempDir::Write(dir / "stray.txt", bytes);
+    const std::u16string path = Wide(dir / "stray.txt");
+    window.m_dialogs.m_openFileAnswers.push_back(path);
+    EXPECT_EQ(window.OnOpenFile().outcome, workspace::Outcome::Done);
+    EXPECT_EQ(window.m_controls.edit, u"第一行，中文\r\n第二行 ab\uFFFDcd\r\n");
+    ASSERT_TRUE(window.CurrentFile());
+    EXPECT_FALSE(window.CurrentFile()->exact);
+
+    window.m_dialogs.m_saveAsAnswers.push_back(SaveAsChoice{path, Encoding::Utf8, LineBreakForm::Lf});
+    window.m_dialogs.m_yesNoAnswers = {true};
+    EXPECT_TRUE(window.OnSaveAs());
+    EXPECT_EQ(TempDir::Read(dir / "stray.txt"), "第一行，中文\n第二行 ab\xEF\xBF\xBD"
+                                                "cd\n");
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        if (entry.path().filename().string().starts_with("stray.original-"))
+            kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(TempDir::Read(kept[0]), bytes);
+    ASSERT_EQ(window.m_dialogs.m_messages.size(), 2u);  // the stray bytes, then where they are kept
+    EXPECT_NE(window.m_dialogs.m_messages[1].find(Wide(kept[0].filename())), std::u16string::npos);
+    EXPECT_TRUE(window.CurrentFile()->exact);
+}
+
+// 另存为 over another user's file keeps its owner, group and mode (as root, which may give the
+// new file away; before, root took the file over and its owner could no longer read it).
+TEST(SaveAsQuestions, ReplacingAnotherUsersFileKeepsItTheirs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    TempDir dir(true);
+    HeadlessWindow window;
+    StartUp(window);
+    window.m_controls.edit = u"new";
+    TempDir::Write(dir / "theirs.txt", "old");
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(::chown((dir / "theirs.txt").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod((dir / "theirs.txt").c_str(), 0640), 0);
+    window.m_dialogs.m_saveAsAnswers.push_back(
+        SaveAsChoice{Wide(dir / "theirs.txt"), Encoding::Utf8, LineBreakForm::Lf});
+    window.m_dialogs.m_yesNoAnswers = {true};
+    EXPECT_TRUE(window.OnSaveAs());
+    struct stat after {};
+    ASSERT_EQ(::stat((dir / "theirs.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, kNobody);
+    EXPECT_EQ(after.st_gid, kNobody);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(TempDir::Read(dir / "theirs.txt"), "new");
+}
+
+// Replacing a file with other names (hard links) says that they keep the old content.
+TEST(SaveAsQuestions, ReplacingAHardLinkedFileSaysTheSplit)
+{
+    TempDir dir(true);
+    HeadlessWindow window;
+    StartUp(window);
+    window.m_controls.edit = u"new";
+    TempDir::Write(dir / "one.txt", "old");
+    std::filesystem::create_hard_link(dir / "one.txt", dir / "two.txt");
+    window.m_dialogs.m_saveAsAnswers.push_back(SaveAsChoice{Wide(dir / "one.txt"), Encoding::Utf8, LineBreakForm::Lf});
+    window.m_dialogs.m_yesNoAnswers = {true};
+    EXPECT_TRUE(window.OnSaveAs());
+    ASSERT_EQ(window.m_dialogs.m_questions.size(), 1u);
+    EXPECT_NE(window.m_dialogs.m_questions[0].find(u"还有 1 个其他名称（硬链接）"), std::u16string::npos);
+    EXPECT_EQ(TempDir::Read(dir / "one.txt"), "new");
+    EXPECT_EQ(TempDir::Read(dir / "two.txt"), "old");
+}
+
 // A target that cannot be written (its folder is missing; a file stands where its folder should
 // be) is reported with the reason, and nothing else changes.
 TEST(SaveAsQuestions, ATargetThatCannotBeWrittenIsReported)
@@ -193,10 +271,23 @@ TEST(OpenAndReload, EachIsOneStepThatUndoTakesBack)
     EXPECT_EQ(window.m_controls.redoCounter, u"1");
 
     // A reload its encoding cannot decode is refused and changes nothing.
-    EXPECT_EQ(window.ReloadWithEncoding(Encoding::Utf8).outcome, workspace::Outcome::Failed);
+    EXPECT_EQ(window.ReloadWithEncoding(Encoding::ShiftJis).outcome, workspace::Outcome::Failed);
     EXPECT_EQ(window.m_controls.edit, text);
     EXPECT_EQ(window.m_controls.undoCounter, u"2");
     EXPECT_EQ(window.CurrentFile()->encoding, Encoding::Latin1);
+    ASSERT_EQ(window.m_dialogs.m_messages.size(), 1u);
+
+    // UTF-8 chosen for bytes that are not UTF-8 loads them with U+FFFD and says so: the user asked
+    // for UTF-8, and the file itself is kept beside it before anything writes over it.
+    EXPECT_EQ(window.ReloadWithEncoding(Encoding::Utf8).outcome, workspace::Outcome::Done);
+    EXPECT_EQ(window.m_controls.edit.substr(0, 3), u"\uFFFD\uFFFD\uFFFD");
+    EXPECT_EQ(window.m_controls.undoCounter, u"3");
+    EXPECT_EQ(window.CurrentFile()->encoding, Encoding::Utf8);
+    EXPECT_FALSE(window.CurrentFile()->exact);
+    ASSERT_EQ(window.m_dialogs.m_messages.size(), 2u);
+    EXPECT_NE(window.m_dialogs.m_messages[1].find(u"第一处在第 1 行第 1 列，即文件的第 1 个字节"),
+              std::u16string::npos);
+    window.OnUndo();
 
     window.m_dialogs.m_saveAsAnswers.push_back(std::nullopt);
     window.OnSaveAs();

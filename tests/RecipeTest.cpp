@@ -1,9 +1,12 @@
 // Recipes: the parser (quoting, comments, every fault with its line), writing a recipe back, and
 // chains whose result must be what a user gets by clicking the same buttons one after another.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
+#include "WithoutHanging.h"
 
 #include <fstream>
 #include <functional>
@@ -18,6 +21,7 @@
 #include "util/Utf.h"
 #include "workspace/Commands.h"
 #include "workspace/Recipe.h"
+#include "workspace/RecipeBook.h"
 
 namespace {
 
@@ -334,6 +338,42 @@ TEST(Recipes, StaysCancellableThroughItsSteps)
     cancelled.Cancel();
     const util::ScopedProgress bound(cancelled);
     EXPECT_THROW(workspace::RunRecipe(*recipe, u"aB", {}), util::Cancelled);
+}
+
+// 运行配方… reads a recipe file only when it is a regular file of bounded size, and never waits:
+// a FIFO (which held the window until a writer came), /dev/zero (which filled its memory), a
+// folder, a file too big and a missing file are refused at once with the reason.
+TEST(Recipes, OnlyBoundedRegularFilesAreRead)
+{
+    TempDir dir;
+    TempDir::Write(dir / "good.recipe", "upper\n");
+    ASSERT_EQ(::mkfifo((dir / "fifo.recipe").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder.recipe");
+    TempDir::Write(dir / "big.recipe", "upper\n");
+    std::filesystem::resize_file(dir / "big.recipe", workspace::kLargestRecipeBytes + 1);
+    struct Row {
+        const char* what;
+        std::filesystem::path path;
+        std::string reason;  // empty: read
+    };
+    const Row rows[] = {
+        {"a recipe file", dir / "good.recipe", ""},
+        {"a FIFO", dir / "fifo.recipe", "不是普通文件（FIFO（命名管道））"},
+        {"/dev/zero", "/dev/zero", "不是普通文件（字符设备）"},
+        {"a folder", dir / "folder.recipe", "不是普通文件（文件夹）"},
+        {"a file too big", dir / "big.recipe", "文件太大（16777217 字节），配方最多 16777216 字节"},
+        {"a missing file", dir / "missing.recipe", "没有那个文件或目录"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string error;
+        const std::optional<Recipe> recipe =
+            WithoutHanging([&] { return workspace::LoadRecipe(row.path, &error); }, dir / "fifo.recipe");
+        EXPECT_EQ(recipe.has_value(), row.reason.empty()) << error;
+        if (!row.reason.empty()) {
+            EXPECT_EQ(error, row.path.string() + "：" + row.reason);
+        }
+    }
 }
 
 }  // namespace

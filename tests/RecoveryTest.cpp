@@ -1,6 +1,7 @@
 // Recovery copies: their file, who owns them, what start-up offers and what each answer leaves.
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "TempDir.h"
 #include "tests/support/HeadlessWindow.h"
 #include "util/TextLoan.h"
+#include "util/Utf.h"
 #include "workspace/Recovery.h"
 
 namespace {
@@ -168,6 +170,80 @@ TEST(Recovery, LeftoversWithoutACopyAreCleared)
     TempDir::Write(dir / "window-8-cc.lock", "");
     EXPECT_TRUE(ClaimLeftCopies(dir.Path()).empty());
     EXPECT_TRUE(FilesIn(dir.Path()).empty());
+}
+
+// A copy whose lock cannot be taken, though no window holds it (a folder, a link or a FIFO at
+// the lock's name), is said at start and left as it is; before, it looked owned by a running
+// window for ever, and was never offered nor mentioned.
+TEST(Recovery, CopyWhoseLockCannotBeTakenIsSaid)
+{
+    struct Row {
+        const char* what;
+        void (*make)(const std::filesystem::path& lock);
+        std::string said;
+    };
+    const Row rows[] = {
+        {"a folder", [](const std::filesystem::path& lock) { std::filesystem::create_directory(lock); }, "是文件夹"},
+        {"a link", [](const std::filesystem::path& lock) { std::filesystem::create_symlink("/dev/null", lock); },
+         "是符号链接"},
+        {"a FIFO", [](const std::filesystem::path& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); },
+         "是FIFO（命名管道）"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir(true);
+        const std::filesystem::path folder = dir / "recovery" / "here";
+        const std::string copyPath = LeaveCopy(folder, u"typed before the crash");
+        const std::filesystem::path lock = copyPath.substr(0, copyPath.size() - 9) + ".lock";
+        std::filesystem::remove(lock);
+        row.make(lock);
+
+        HeadlessWindow window;
+        window.LoadWorkspaceText();
+        window.FindLeftCopies(folder);
+        window.OfferLeftCopies();
+        EXPECT_TRUE(window.m_dialogs.m_questions.empty());
+        ASSERT_EQ(window.m_dialogs.m_messages.size(), 1u);
+        const std::string message = util::ToUtf8(window.m_dialogs.m_messages[0]);
+        EXPECT_NE(message.find(copyPath), std::string::npos) << message;
+        EXPECT_NE(message.find(row.said), std::string::npos) << message;
+        EXPECT_TRUE(std::filesystem::exists(copyPath));
+    }
+}
+
+// A working folder renamed or removed after a crash left its copy under its old name's folder,
+// which no start computes again: every start offers such a copy, naming the old folder. Copies of
+// folders that still exist wait for their own folder.
+TEST(Recovery, CopyOfAFolderThatIsGoneIsOfferedAtAnyStart)
+{
+    TempDir dir(true);
+    const std::filesystem::path state = dir / "state";
+    const std::filesystem::path gone = dir / "renamed-after-the-crash";
+    const std::filesystem::path kept = dir / "still-there";
+    std::filesystem::create_directories(gone);
+    std::filesystem::create_directories(kept);
+    RecoveryInfo goneInfo;
+    goneInfo.workingFolder = std::filesystem::canonical(gone).string();
+    LeaveCopy(workspace::RecoveryFolder(state, gone), u"text of the gone folder", goneInfo);
+    RecoveryInfo keptInfo;
+    keptInfo.workingFolder = std::filesystem::canonical(kept).string();
+    const std::string keptCopy =
+        LeaveCopy(workspace::RecoveryFolder(state, kept), u"text of the kept folder", keptInfo);
+    std::filesystem::rename(gone, dir / "new-name");
+
+    HeadlessWindow window;
+    window.LoadWorkspaceText();
+    window.FindLeftCopies(workspace::RecoveryFolder(state, dir.Path()));
+    window.m_dialogs.m_choiceAnswers = {0};  // 恢复
+    window.OfferLeftCopies();
+    ASSERT_EQ(window.m_dialogs.m_questions.size(), 1u);
+    const std::string question = util::ToUtf8(window.m_dialogs.m_questions[0]);
+    EXPECT_NE(question.find(goneInfo.workingFolder), std::string::npos) << question;
+    EXPECT_NE(question.find("已不存在"), std::string::npos) << question;
+    EXPECT_EQ(window.m_controls.edit, u"text of the gone folder");
+    window.ForgetRecoveredCopies();
+    EXPECT_TRUE(std::filesystem::is_empty(workspace::RecoveryFolder(state, gone)));
+    EXPECT_TRUE(std::filesystem::exists(keptCopy));
 }
 
 TEST(Recovery, NewestCopyComesFirst)

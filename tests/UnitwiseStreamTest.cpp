@@ -104,6 +104,45 @@ std::u16string RandomText(std::mt19937& random)
     return text;
 }
 
+// A chain's images followed step by step from each operation's own are those derived by running
+// the whole chain on every unit (the reference, which a recipe of 100,000 steps took a minute to
+// build); both refuse the same chains.
+TEST(UnitwiseChain, ComposedImagesAreTheChainsOwn)
+{
+    const char* const names[] = {"upper", "lower", "swap-case", "remove-blanks", "remove-line-breaks"};
+    std::vector<cli::UnitImages> own;
+    for (const char* name : names)
+        own.push_back(*cli::DeriveUnitImages(*cli::FindOperation(name)));
+    std::mt19937 random(28);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<std::size_t> chain(1 + random() % 6);
+        for (std::size_t& step : chain)
+            step = random() % std::size(names);
+        std::vector<const cli::UnitImages*> steps;
+        std::string shown;
+        for (const std::size_t step : chain) {
+            steps.push_back(&own[step]);
+            shown += std::string(names[step]) + " ";
+        }
+        SCOPED_TRACE(shown);
+        const std::optional<cli::UnitImages> composed = cli::ComposeUnitImages(steps);
+        const std::optional<cli::UnitImages> run =
+            cli::DeriveUnitImages([&](std::u16string text) -> std::optional<std::u16string> {
+                for (const std::size_t step : chain)
+                    text = cli::Run(*cli::FindOperation(names[step]), {}, std::move(text)).output;
+                return text;
+            });
+        ASSERT_EQ(composed.has_value(), run.has_value());
+        if (!run)
+            continue;
+        EXPECT_EQ(composed->byteImage, run->byteImage);
+        EXPECT_EQ(composed->byteKept, run->byteKept);
+        EXPECT_EQ(composed->keepsEveryUnit, run->keepsEveryUnit);
+        EXPECT_EQ(composed->nonAsciiUnchanged, run->nonAsciiUnchanged);
+        EXPECT_EQ(composed->unitImage, run->unitImage);
+    }
+}
+
 class UnitwiseOperation : public testing::TestWithParam<const char*> {};
 
 TEST_P(UnitwiseOperation, MapsEachUnitOnItsOwnAndStreams)

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "util/IcuConverter.h"
+
 namespace {
 
 TEST(UtfTest, ToUtf8EncodesEachForm)
@@ -143,6 +145,121 @@ TEST(UtfTest, FromUtf8AcceptsEmptyAndNul)
 {
     EXPECT_EQ(util::FromUtf8(""), std::u16string());
     EXPECT_EQ(util::FromUtf8(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
+}
+
+// Stray bytes in UTF-8: each ill-formed sequence becomes one U+FFFD, as ICU replaces them (the
+// reference here, which shares no code with ours), and the first one's line and column are those
+// of its U+FFFD in the decoded text.
+TEST(UtfTest, StrayBytesBecomeOneReplacementEachAtTheirPlace)
+{
+    struct Row {
+        const char* what;
+        std::string bytes;
+        std::u16string text;
+        std::size_t count;
+        std::size_t line;
+        std::size_t column;
+        std::size_t offset;
+    };
+    const Row rows[] = {
+        {"at the start",
+         "\xFF"
+         "中文",
+         u"\uFFFD中文", 1, 1, 1, 0},
+        {"in the middle of the second line",
+         "第一行\n第二 ab\xFF"
+         "cd",
+         u"第一行\n第二 ab\uFFFDcd", 1, 2, 6, 19},
+        {"at the end", "中文\xFF", u"中文\uFFFD", 1, 1, 3, 6},
+        {"a sequence cut at the end", "中文\xE4\xB8", u"中文\uFFFD", 1, 1, 3, 6},
+        {"a sequence cut by ASCII: one replacement, then the ASCII",
+         "\xE4\xB8"
+         "A",
+         u"\uFFFDA", 1, 1, 1, 0},
+        {"a four-byte sequence cut by ASCII",
+         "\xF0\x9F\x98"
+         "A",
+         u"\uFFFDA", 1, 1, 1, 0},
+        {"after a four-byte character: two units of column", "\xF0\x9F\x98\x80\x80", u"\U0001F600\uFFFD", 1, 1, 3, 4},
+        {"an overlong form: each byte", "a\xC0\x80", u"a\uFFFD\uFFFD", 2, 1, 2, 1},
+        {"E0 80: the 80 cannot follow E0", "\xE0\x80", u"\uFFFD\uFFFD", 2, 1, 1, 0},
+        {"a surrogate's bytes", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", 3, 1, 1, 0},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", 4, 1, 1, 0},
+        {"two stray bytes side by side", "x\xFE\xFFy", u"x\uFFFD\uFFFDy", 2, 1, 2, 1},
+        {"after CR LF lines", "a\r\nb\r\n\x80", u"a\r\nb\r\n\uFFFD", 1, 3, 1, 6},
+        {"a GBK character among UTF-8", "中\xD6\xD0文", u"中\uFFFD\uFFFD文", 2, 1, 2, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        util::Utf8Faults faults;
+        const std::u16string text = util::FromUtf8Replacing(row.bytes, &faults);
+        EXPECT_EQ(text, row.text);
+        EXPECT_EQ(text, util::IcuDecode("UTF-8", row.bytes, util::InvalidBytes::Replace));
+        // Decoding and counting alone find the same.
+        for (const util::Utf8Faults& found : {faults, util::CountUtf8Faults(row.bytes)}) {
+            EXPECT_EQ(found.count, row.count);
+            EXPECT_EQ(found.firstLine, row.line);
+            EXPECT_EQ(found.firstColumn, row.column);
+            EXPECT_EQ(found.firstOffset, row.offset);
+            EXPECT_EQ(found.multiByte, faults.multiByte);
+        }
+    }
+    util::Utf8Faults exact;
+    EXPECT_EQ(util::FromUtf8Replacing("中文 é", &exact), u"中文 é");
+    EXPECT_EQ(exact.count, 0u);
+    EXPECT_EQ(exact.multiByte, 3u);
+}
+
+// The rule for "UTF-8 with a few stray bytes", at its edges: kMultiBytePerFault (4) well-formed
+// multi-byte sequences for each ill-formed one.
+TEST(UtfTest, MostlyUtf8NeedsFourMultiByteSequencesForEachFault)
+{
+    struct Row {
+        const char* what;
+        std::string bytes;
+        bool mostly;
+    };
+    const Row rows[] = {
+        {"valid UTF-8 has no stray bytes to speak of", "中文字节", false},
+        {"four characters and one stray byte", "中文字节\xFF", true},
+        {"three characters and one stray byte", "中文字\xFF", false},
+        {"eight characters and two stray bytes", "中文字节中文字节\xFF\xFF", true},
+        {"seven characters and two stray bytes", "中文字节中文字\xFF\xFF", false},
+        {"ASCII and a stray byte: no sign of UTF-8", std::string(1000, 'a') + "\xFF", false},
+        {"a GBK text read as UTF-8", "\xD6\xD0\xCE\xC4\xB5\xC4\xCE\xC4\xD7\xD6\xA3\xAC\xB1\xE0\xC2\xEB", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(util::IsMostlyUtf8(util::CountUtf8Faults(row.bytes)), row.mostly);
+    }
+}
+
+// File names are bytes: a name that is not UTF-8 goes through text and back unchanged, never
+// becoming another file's name, and is shown with its stray bytes as \xHH.
+TEST(UtfTest, FileNamesKeepTheirBytes)
+{
+    struct Row {
+        std::string bytes;
+        std::string shown;
+    };
+    const Row rows[] = {
+        {"caf\xE9.bin", "caf\\xE9.bin"},
+        {"café.bin", "café.bin"},
+        {"\xFF\xFE", "\\xFF\\xFE"},
+        {"中\xE4\xB8"
+         "文",
+         "中\\xE4\\xB8文"},
+        {"line\nbreak", "line\\x0Abreak"},
+        {"\xF0\x9F\x98\x80 smile", "\xF0\x9F\x98\x80 smile"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shown);
+        const std::u16string text = util::FileNameText(row.bytes);
+        EXPECT_EQ(util::FileNameBytes(text), row.bytes);
+        EXPECT_EQ(util::EscapedFileName(row.bytes), row.shown);
+        EXPECT_EQ(util::ShownFileName(text), util::FromUtf8OrBytes(row.shown));
+    }
+    EXPECT_NE(util::FileNameText("caf\xE9.bin"), util::FileNameText("café.bin"));
 }
 
 }  // namespace

@@ -589,6 +589,94 @@ check chain-from-unknown 2 '' 'abc' -e upper --from klingon
 # A chain of streaming steps streams: an endless pipe ends as soon as head has its lines.
 holds "endless pipe through a chain" test "$(yes | timeout 10 "$cli" -e upper -e lower | head -n 3 | tr '\n' ' ')" = "y y y "
 
+# --- nothing lost, nothing given away ----------------------------------------------------------
+data=$(dirname "$(realpath "$0")")/data
+# A UTF-8 file with a stray byte is UTF-8 for detect-encoding and --from auto, as the window takes
+# it: U+FFFD for the byte, where it is said on standard error; in place, the original bytes are
+# kept beside the file first.
+printf '第一行，中文\n第二行 ab\xffcd\n' >"$work/stray.txt"
+stray_note='1 invalid UTF-8 sequence(s) became U+FFFD, the first at line 2, column 7 (byte 32)'
+"$cli" detect-encoding "$work/stray.txt" "$data/dropped/mixed-gbk-utf8.txt" >"$work/got" 2>"$work/stderr"
+status=$?
+printf '%s\n' "$work/stray.txt: UTF-8" "$data/dropped/mixed-gbk-utf8.txt: UTF-8" >"$work/want"
+holds "detect-encoding: a stray byte or a GBK line leaves UTF-8 UTF-8" test "$status" = 0
+holds "detect-encoding names them" cmp -s "$work/got" "$work/want"
+holds "detect-encoding says where the stray byte is" grep -qF "stray.txt: $stray_note" "$work/stderr"
+holds "detect-encoding says where the GBK line starts" grep -qF \
+  "mixed-gbk-utf8.txt: 10 invalid UTF-8 sequence(s) became U+FFFD, the first at line 3, column 1 (byte 83)" "$work/stderr"
+printf '第一行，中文\n第二行 AB\xef\xbf\xbdCD\n' >"$work/stray-upper.txt"
+same_bytes from-auto-stray-byte "$work/stray-upper.txt" "$work/stray.txt" upper --from auto
+holds "from auto says where the stray byte is" grep -qF "standard input: $stray_note" "$work/stderr"
+mkdir "$work/keep" && cp "$work/stray.txt" "$work/keep/stray.txt"
+check in-place-stray-byte 0 '' '' -e upper --from auto --in-place "$work/keep/stray.txt"
+holds "in place with a stray byte: the result" cmp -s "$work/keep/stray.txt" "$work/stray-upper.txt"
+holds "in place with a stray byte: the original kept beside" cmp -s "$work/keep/"stray.original-*.txt "$work/stray.txt"
+holds "in place with a stray byte: said" grep -q "its original bytes are kept in .*stray.original-" "$work/stderr"
+
+# File names are bytes: a name that is not UTF-8 names its own file (not the UTF-8 one that reads
+# alike), and messages show its stray bytes as \xHH.
+mkdir "$work/names"
+latin1_name=$work/names/caf$'\xe9'.bin
+printf 'latin-1 name' >"$latin1_name"
+printf 'utf-8 name' >"$work/names/café.bin"
+check file-md5-non-utf8-name 0 "MD5：$(printf 'latin-1 name' | md5sum | cut -c1-32)"$'\n\n'"文件名：$work/names/caf\\xE9.bin" \
+  '' file-md5 "$latin1_name"
+check_error file-md5-missing-non-utf8-name 1 "caf\\xE9-none.bin" '' file-md5 "$work/names/caf"$'\xe9'"-none.bin"
+check c-header-non-utf8-name 0 "生成C语言数组头文件 - 成功"$'\n\n'"文件名：$work/names/caf\\xE9.bin.h" '' c-header "$latin1_name"
+holds "c-header wrote beside the file of that name" test -f "$latin1_name.h" -a ! -e "$work/names/café.bin.h"
+check_error chain-missing-non-utf8-name 1 "caf\\xE9-none.bin: cannot read" '' -e upper "$work/names/caf"$'\xe9'"-none.bin"
+check detect-encoding-non-utf8-name 0 "$work/names/caf\\xE9.bin: windows-936"$'\n' '' detect-encoding "$latin1_name"
+
+# -o never writes through a link in the folder nor over an input; a file named twice is done
+# once, however many run at once.
+mkdir "$work/o" "$work/o/linked"
+printf 'abc' >"$work/o/a.txt"
+printf 'outside' >"$work/o/outside.txt"
+ln -s "$work/o/outside.txt" "$work/o/linked/a.txt"
+check out-folder-link 1 '' '' -e upper -o "$work/o/linked" "$work/o/a.txt"
+holds "out folder: the link's file is untouched" test "$(cat "$work/o/outside.txt")" = outside
+holds "out folder: the link is said" grep -q "symbolic link" "$work/stderr"
+check out-folder-is-the-inputs 2 '' '' -e upper -o "$work/o" "$work/o/a.txt"
+holds "out folder over the input: said" grep -q "a.txt would be written over itself" "$work/stderr"
+(cd "$work/o" && "$cli" -e upper -o . a.txt >/dev/null 2>&1)
+holds "out folder . keeps the input" test "$(cat "$work/o/a.txt")" = abc
+for jobs in 1 2; do
+  printf 'ab' >"$work/o/twice.txt"
+  check "in-place-named-twice-j$jobs" 0 '' '' -e ascii-hex --in-place -j "$jobs" "$work/o/twice.txt" "$work/o/../o/twice.txt"
+  holds "in place named twice, -j $jobs: done once" test "$(cat "$work/o/twice.txt")" = "61 62"
+  holds "in place named twice, -j $jobs: said" grep -q "is the same file as" "$work/stderr"
+done
+
+# In place, a file with other names (hard links) says that they keep the old content.
+printf 'abc' >"$work/o/linked-one.txt"
+ln "$work/o/linked-one.txt" "$work/o/linked-two.txt"
+check in-place-hard-link 0 '' '' -e upper --in-place "$work/o/linked-one.txt"
+holds "in place hard link: the split said" grep -q "had 1 other name(s) (hard links)" "$work/stderr"
+holds "in place hard link: the other name keeps the old content" test "$(cat "$work/o/linked-two.txt")" = abc
+
+# In place, a file keeps its owner, group and mode; a set-user-ID file of another user is never
+# given to root (root only: giving files away needs it).
+if [[ $(id -u) == 0 ]]; then
+  printf 'abc' >"$work/o/setuid.txt"
+  chown 65534:65534 "$work/o/setuid.txt" && chmod 4755 "$work/o/setuid.txt"
+  check in-place-owner 0 '' '' -e upper --in-place "$work/o/setuid.txt"
+  holds "in place keeps owner, group and mode" test "$(stat -c '%u:%g %a' "$work/o/setuid.txt")" = "65534:65534 4755"
+  holds "in place keeps owner: the result" test "$(cat "$work/o/setuid.txt")" = ABC
+else
+  echo "skip in-place-owner: giving a file to another user needs root"
+fi
+
+# A file size limit (ulimit -f) fails the write with the reason and leaves no temporary file,
+# instead of killing the program with SIGXFSZ half way.
+mkdir "$work/limit"
+head -c 8192 /dev/zero | tr '\0' 'a' >"$work/limit/big.txt"
+(ulimit -f 4; "$cli" -e upper --in-place "$work/limit/big.txt" >"$work/stdout" 2>"$work/stderr")
+status=$?
+holds "file size limit: exit status 1, not a signal" test "$status" = 1
+holds "file size limit: said" grep -q "File too large" "$work/stderr"
+holds "file size limit: the file as it was, nothing left beside" test "$(ls -A "$work/limit")" = big.txt -a \
+  "$(tr -d a <"$work/limit/big.txt" | wc -c)" = 0
+
 guid=$("$cli" guid </dev/null)
 [[ "$guid" =~ ^_[0-9A-F]{8}_[0-9A-F]{4}_[0-9A-F]{4}_[0-9A-F]{4}_[0-9A-F]{12}_$ ]] && passes=$((passes + 1)) ||
   { echo "FAIL guid: $guid"; failures=$((failures + 1)); }

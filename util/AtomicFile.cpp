@@ -160,9 +160,38 @@ bool AtomicFile::Open()
         if (followLinks) {
             m_target = ResolvedTarget(m_target);
         }
+        m_otherNames = info.st_nlink > 1 ? static_cast<std::size_t>(info.st_nlink - 1) : 0;
     }
-    // mkstemp creates the file private (0600); give it the mode the target has, or would get.
-    return CreateTemporary(exists ? (info.st_mode & 07777) : (0666 & ~CurrentUmask()));
+    if (m_requireUnchanged && !StillUnchanged()) {
+        return false;
+    }
+    // mkstemp creates the file private (0600) and the writer's: give it the owner and mode the
+    // target has, or the mode a new file would get.
+    return CreateTemporary(exists ? (info.st_mode & 07777) : (0666 & ~CurrentUmask()), exists ? &info : nullptr);
+}
+
+void AtomicFile::RequireUnchanged(const struct stat& original)
+{
+    m_requireUnchanged = true;
+    m_device = original.st_dev;
+    m_inode = original.st_ino;
+    m_size = original.st_size;
+    m_modified = original.st_mtim;
+}
+
+bool AtomicFile::StillUnchanged()
+{
+    struct stat now {};
+    if (::stat(m_target.c_str(), &now) != 0) {
+        return Fail("Removed by another program while it was worked on");
+    }
+    if (now.st_dev != m_device || now.st_ino != m_inode) {
+        return Fail("Replaced by another program while it was worked on");
+    }
+    if (now.st_size != m_size || now.st_mtim.tv_sec != m_modified.tv_sec || now.st_mtim.tv_nsec != m_modified.tv_nsec) {
+        return Fail("Changed by another program while it was worked on");
+    }
+    return true;
 }
 
 bool AtomicFile::OpenInPlace()
@@ -188,7 +217,7 @@ bool AtomicFile::OpenInPlace()
     return true;
 }
 
-bool AtomicFile::CreateTemporary(mode_t mode)
+bool AtomicFile::CreateTemporary(mode_t mode, const struct stat* owner)
 {
     // A clean-up in another window may remove the new file between its creation and the lock
     // (it cannot tell it from a leftover then); a file so removed is left for a new one.
@@ -212,6 +241,12 @@ bool AtomicFile::CreateTemporary(mode_t mode)
             return Fail(errno);
         }
         if (locked != 0 || created.st_nlink > 0) {
+            // The owner first: a change of owner clears the set-user-ID and set-group-ID bits,
+            // which the mode then gives back only because the owner is the file's own again.
+            if (owner != nullptr && (created.st_uid != owner->st_uid || created.st_gid != owner->st_gid) &&
+                ::fchown(m_fd, owner->st_uid, owner->st_gid) != 0) {
+                return Fail("Cannot keep the file's owner and group (" + std::generic_category().message(errno) + ")");
+            }
             if (::fchmod(m_fd, mode) != 0) {
                 return Fail(errno);
             }
@@ -243,6 +278,9 @@ bool AtomicFile::Commit()
     }
     // The temporary file is renamed while still open, so its lock holds until it has its final
     // name.
+    if (m_requireUnchanged && !m_temporary.empty() && !StillUnchanged()) {
+        return false;
+    }
     if (!m_temporary.empty()) {
         if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
             return Fail(errno);

@@ -5,8 +5,10 @@
 // renaming: a character device (such as /dev/full) is written in place and its write errors
 // reported; a FIFO or a socket is refused, since writing to one would wait for a reader. A target
 // without write permission (or with none of its write bits set, even for root, as editors treat
-// it) is refused rather than replaced. The temporary file gets the target's permission bits, or
-// 0666 less the umask for a new file.
+// it) is refused rather than replaced. The temporary file gets the target's owner, group and
+// permission bits (set-user-ID and set-group-ID included, since the owner stays), as sed -i does,
+// or 0666 less the umask for a new file; a target whose owner or group cannot be kept (another
+// user's file, for anyone but root) is refused, untouched, rather than given to the writer.
 //
 // While the temporary file is written it is locked (flock), so that RemoveLeftoverTemporaries can
 // tell a save in progress from the remains of a save that was killed.
@@ -14,6 +16,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace util {
@@ -41,8 +44,15 @@ public:
 
     bool Open();
     bool Write(std::string_view bytes);
+    // The target must still be the file described (device, inode, size, modification time) when
+    // the temporary file replaces it: Commit refuses a file that another program replaced,
+    // removed or changed meanwhile. Before Open.
+    void RequireUnchanged(const struct stat& original);
     // Flushes, syncs and renames the temporary file over the target.
     bool Commit();
+    // After Open: how many other names (hard links) the replaced file has. Replacing it splits
+    // them from it (they keep the old content); the caller says so.
+    std::size_t OtherNames() const { return m_otherNames; }
     // Why the last step failed, as the system says it ("Permission denied", ...), or a short
     // reason of ours where the system has none ("Is a symbolic link").
     const std::string& Error() const { return m_error; }
@@ -51,7 +61,9 @@ private:
     bool Fail(int errorNumber);
     bool Fail(std::string reason);
     bool OpenInPlace();
-    bool CreateTemporary(mode_t mode);
+    // The temporary file beside the target, owned as owner says (nullptr: a new file) with mode.
+    bool CreateTemporary(mode_t mode, const struct stat* owner);
+    bool StillUnchanged();
 
     std::string m_target;
     Target m_kind;
@@ -59,6 +71,12 @@ private:
     int m_fd = -1;
     bool m_committed = false;
     std::string m_error;
+    std::size_t m_otherNames = 0;
+    bool m_requireUnchanged = false;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    off_t m_size = 0;
+    timespec m_modified{};
 };
 
 // Replaces the file's content with bytes through an AtomicFile; on failure returns false and

@@ -454,11 +454,11 @@ DetectedEncoding DetectEncoding(std::string_view bytes)
 {
     static constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
     if (bytes.starts_with(kUtf8Mark))
-        return {Encoding::Utf8, 100, kUtf8Mark.size()};
+        return {Encoding::Utf8, 100, kUtf8Mark.size(), {}};
     if (bytes.starts_with("\xFF\xFE"))
-        return {Encoding::Utf16LE, 100, 2};
+        return {Encoding::Utf16LE, 100, 2, {}};
     if (bytes.starts_with("\xFE\xFF"))
-        return {Encoding::Utf16BE, 100, 2};
+        return {Encoding::Utf16BE, 100, 2, {}};
 
     const auto high = std::find_if(bytes.begin(), bytes.end(), [](char b) { return (b & 0x80) != 0; });
     const auto firstHigh = static_cast<std::size_t>(high - bytes.begin());
@@ -487,16 +487,22 @@ DetectedEncoding DetectEncoding(std::string_view bytes)
             }
         }
         if (best && (bySide || bestScore > 0) && DecodesWhole(bytes, *best))
-            return {*best, bySide == best ? 100 : ConfidenceOf(bestScore - otherScore), 0};
+            return {*best, bySide == best ? 100 : ConfidenceOf(bestScore - otherScore), 0, {}};
     }
     if (high == bytes.end())
-        return {Encoding::CodePage936, 100, 0};  // ASCII reads the same in every encoding here
+        return {Encoding::CodePage936, 100, 0, {}};  // ASCII reads the same in every encoding here
     // The sample up to its last ASCII byte (which ends any sequence) settles most files at once.
     std::size_t headEnd = sample.size();
     while (headEnd > 0 && (sample[headEnd - 1] & 0x80) != 0)
         --headEnd;
     if (IsUtf8(sample.substr(0, headEnd)) && IsUtf8(bytes))
-        return {Encoding::Utf8, 100, 0};
+        return {Encoding::Utf8, 100, 0, {}};
+    const std::string_view head = sample.substr(0, headEnd > 0 ? headEnd : sample.size());
+    // UTF-8 but for a few stray bytes: the sample first, so that a legacy file is not walked
+    // whole; then all of it, as a file may turn to another encoding after its start.
+    if (const Utf8Faults inSample = CountUtf8Faults(head); inSample.count == 0 || IsMostlyUtf8(inSample))
+        if (const Utf8Faults faults = CountUtf8Faults(bytes); IsMostlyUtf8(faults))
+            return {Encoding::Utf8, kMostlyUtf8Confidence, 0, faults};
 
     // Ranked by plausibility.
     std::vector<Ranked> ranked;
@@ -531,7 +537,7 @@ DetectedEncoding DetectEncoding(std::string_view bytes)
             }
         const int confidence = ConfidenceOf(margin);
         if (confidence >= kTieConfidence)
-            return {ranked[i].encoding, confidence, 0};
+            return {ranked[i].encoding, confidence, 0, {}};
         // A tie or nearly: code page 936 when it is one of the tied and reads the bytes, then the
         // user's locale's.
         for (const std::optional<Encoding> fallback :
@@ -541,11 +547,11 @@ DetectedEncoding DetectEncoding(std::string_view bytes)
                     return r.encoding == *fallback && ConfidenceOf(ranked[i].score - r.score) < kTieConfidence;
                 });
             if (ranks && DecodesWhole(bytes, *fallback))
-                return {*fallback, confidence, 0};
+                return {*fallback, confidence, 0, {}};
         }
-        return {ranked[i].encoding, confidence, 0};
+        return {ranked[i].encoding, confidence, 0, {}};
     }
-    return {Encoding::CodePage936, 0, 0};
+    return {Encoding::CodePage936, 0, 0, {}};
 }
 
 }  // namespace util

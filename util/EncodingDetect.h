@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "util/Encoding.h"
+#include "util/Utf.h"
 
 namespace util {
 
@@ -15,13 +16,19 @@ struct DetectedEncoding {
     int confidence = 0;
     // The length of the byte-order mark the bytes start with (0 without one).
     std::size_t markBytes = 0;
+    // UTF-8 with a few stray bytes (util::IsMostlyUtf8): how many and where the first is; they
+    // decode as U+FFFD (util::FromUtf8Replacing). Count 0 for bytes that decode exactly.
+    Utf8Faults strayBytes;
 };
 
 // From this confidence on a guess is taken without asking: the saved text decodes by it.
 inline constexpr int kConfidentGuess = 80;
+// UTF-8 with a few stray bytes: sure of the encoding, though not every byte decodes.
+inline constexpr int kMostlyUtf8Confidence = 90;
 
 // In this order: a byte-order mark; UTF-16 without one, by the pattern of its zero bytes; valid
-// UTF-8 with at least one sequence beyond ASCII; otherwise the legacy encodings that decode the
+// UTF-8 with at least one sequence beyond ASCII; UTF-8 with a few stray bytes (util::IsMostlyUtf8,
+// with strayBytes set); otherwise the legacy encodings that decode the
 // bytes, ranked by how plausible their decoded text is (how often its characters occur in running
 // text of the languages those encodings serve). Ties and low confidence go to code page 936, then
 // to the user's locale's encoding. Pure ASCII (and no bytes at all) gives code page 936. Only the

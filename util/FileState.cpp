@@ -196,7 +196,7 @@ bool ChangedSince(const std::string& path, const FileSnapshot& before)
     return read.status != FileRead::Status::Read || read.snapshot.contentHash != before.contentHash;
 }
 
-std::string FreeNameBeside(const std::string& path, const std::string& tag)
+std::string FreeNameBeside(const std::string& path, const std::string& tag, std::string* error)
 {
     const std::size_t slash = path.rfind('/');
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
@@ -205,22 +205,37 @@ std::string FreeNameBeside(const std::string& path, const std::string& tag)
         dot = path.size();
     const std::string stem = path.substr(0, dot) + "." + tag + "-" + TimeStamp();
     const std::string extension = path.substr(dot);
-    for (int number = 1;; ++number) {
+    for (int number = 1; number <= kNamesBeside; ++number) {
         std::string name = number == 1 ? stem + extension : stem + "-" + std::to_string(number) + extension;
         struct stat info {};
-        if (::lstat(name.c_str(), &info) != 0 && errno == ENOENT)
+        if (::lstat(name.c_str(), &info) == 0)
+            continue;  // taken
+        if (errno == ENOENT)
             return name;
+        if (error)
+            *error = ErrorText(errno);
+        return {};
     }
+    if (error)
+        *error = ErrorText(EEXIST);
+    return {};
 }
 
 bool WriteNewFileBeside(std::string& name, const std::string& path, const std::string& tag, std::string_view bytes,
                         std::string* error)
 {
+    if (name.empty()) {
+        name = FreeNameBeside(path, tag, error);  // a caller that found no name says why
+        if (name.empty())
+            return false;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) {
-                name = FreeNameBeside(path, tag);
+                name = FreeNameBeside(path, tag, error);
+                if (name.empty())
+                    return false;
                 continue;
             }
             if (error)
@@ -242,6 +257,28 @@ bool WriteNewFileBeside(std::string& name, const std::string& path, const std::s
     if (error)
         *error = ErrorText(EEXIST);
     return false;
+}
+
+bool KeepCopyBeside(const std::string& path, const std::string& tag, std::string& name, std::string* error)
+{
+    const FileRead file = ReadRegularFile(path);
+    if (file.status == FileRead::Status::Missing)
+        return true;
+    if (file.status != FileRead::Status::Read) {
+        if (error)
+            *error = file.reason;
+        return false;
+    }
+    name = FreeNameBeside(path, tag, error);
+    return !name.empty() && WriteNewFileBeside(name, path, tag, file.bytes, error);
+}
+
+bool SameFile(const std::string& first, const std::string& second)
+{
+    struct stat a {};
+    struct stat b {};
+    return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 std::error_code MakePrivateFolders(const std::filesystem::path& folder)

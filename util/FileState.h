@@ -67,14 +67,27 @@ bool ChangedSince(const std::string& path, const FileSnapshot& before);
 std::string DescribeKind(mode_t mode);
 
 // A name beside path that nothing uses yet: "OrviTools_Text.txt" with tag "saved" gives
-// "OrviTools_Text.saved-20261216-043012.txt", then "...-2.txt" and on while those exist.
-std::string FreeNameBeside(const std::string& path, const std::string& tag);
+// "OrviTools_Text.saved-20261216-043012.txt", then "...-2.txt" and on while those exist, up to
+// kNamesBeside names. Empty, with the reason in *error, when the folder cannot be searched
+// (no permission, not a folder, a name too long, an I/O error, a dropped network mount: anything
+// but "no such file") or every name is taken: the search always ends.
+inline constexpr int kNamesBeside = 1000;
+std::string FreeNameBeside(const std::string& path, const std::string& tag, std::string* error = nullptr);
 
 // Writes bytes, flushed to disk, to a new file named name, never replacing anything: when name
-// exists meanwhile, the next free name beside path with that tag is taken and name updated.
+// exists meanwhile (or is empty), the next free name beside path with that tag is taken and name
+// updated.
 // False with the reason in *error (nothing is left behind).
 bool WriteNewFileBeside(std::string& name, const std::string& path, const std::string& tag, std::string_view bytes,
                         std::string* error);
+
+// Copies the bytes of the regular file at path to a new file beside it (FreeNameBeside with tag),
+// before the file is written over: name is set to the copy's name. True when there was nothing to
+// keep (no file at path); false with the reason in *error when the copy could not be made.
+bool KeepCopyBeside(const std::string& path, const std::string& tag, std::string& name, std::string* error);
+
+// Whether the two paths name the same file (device and inode, through symbolic links).
+bool SameFile(const std::string& first, const std::string& second);
 
 // Makes folder and its missing parents, each new one private to the user (mode 0700).
 std::error_code MakePrivateFolders(const std::filesystem::path& folder);

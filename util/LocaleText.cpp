@@ -83,29 +83,35 @@ std::string EncodeUtf16(std::u16string_view text, bool bigEndian)
     return bytes;
 }
 
-// The UTF-8 text of bytes, strictly; unfaithful with the offset of the first bad byte.
-DecodedFile DecodeUtf8(std::string_view bytes, std::size_t offsetBase)
+}  // namespace
+
+namespace {
+
+// The UTF-8 text of bytes that stand at offset in their file (after a byte-order mark).
+DecodedFile DecodeUtf8At(std::string_view bytes, std::size_t offset)
 {
     DecodedFile result;
-    std::size_t badOffset = 0;
-    ProgressPasses passes(2);  // the strict try, then the decoding with replacements
-    if (auto decoded = FromUtf8(bytes, &badOffset, Stage::Own)) {
-        result.text = std::move(*decoded);
-        return result;
+    Utf8Faults faults;
+    result.text = FromUtf8Replacing(bytes, &faults, Stage::Own);
+    if (faults.count != 0) {
+        faults.firstOffset += offset;
+        result.faithful = false;
+        result.problem = DescribeUtf8Faults(faults);
     }
-    passes.Next();
-    result.faithful = false;
-    result.problem = "byte " + std::to_string(offsetBase + badOffset + 1) + " is not valid UTF-8";
-    result.text = IcuDecode("UTF-8", bytes, InvalidBytes::Replace, Stage::Own).value_or(std::u16string());
     return result;
 }
 
 }  // namespace
 
+DecodedFile DecodeUtf8Text(std::string_view bytes)
+{
+    return DecodeUtf8At(bytes, 0);
+}
+
 DecodedFile DecodeTextFile(std::string_view bytes)
 {
     if (StartsWith(bytes, kUtf8Bom)) {
-        DecodedFile result = DecodeUtf8(bytes.substr(kUtf8Bom.size()), kUtf8Bom.size());
+        DecodedFile result = DecodeUtf8At(bytes.substr(kUtf8Bom.size()), kUtf8Bom.size());
         result.encoding = FileEncoding::Utf8Bom;
         return result;
     }
@@ -116,14 +122,14 @@ DecodedFile DecodeTextFile(std::string_view bytes)
         result.text = DecodeUtf16(bytes.substr(2), bigEndian);
         if (bytes.size() % 2 != 0) {
             result.faithful = false;
-            result.problem = "it ends in half a UTF-16 unit";
+            result.problem = "末尾多出半个 UTF-16 单元";
             result.text += u'\uFFFD';
         }
         return result;
     }
     static const std::string codeset = UserCodeset();
     if (IsUtf8(codeset)) {
-        return DecodeUtf8(bytes, 0);
+        return DecodeUtf8Text(bytes);
     }
     DecodedFile result;
     ProgressPasses passes(2);  // the strict try, then the decoding with replacements
@@ -133,7 +139,7 @@ DecodedFile DecodeTextFile(std::string_view bytes)
     }
     passes.Next();
     result.faithful = false;
-    result.problem = "it is not valid " + codeset;
+    result.problem = "不是有效的 " + codeset + " 编码";
     result.text = DecodeFromUser(bytes);
     return result;
 }
@@ -179,6 +185,13 @@ std::string EncodeTextFile(std::u16string_view text, FileEncoding encoding, File
     case FileEncoding::Utf16BeBom: return EncodeUtf16(text, true);
     default: return std::string(kUtf8Bom) + ToUtf8(text, Stage::Own);
     }
+}
+
+std::string DescribeUtf8Faults(const Utf8Faults& faults)
+{
+    return "有 " + std::to_string(faults.count) + " 处字节不是有效的 UTF-8，第一处在第 " +
+           std::to_string(faults.firstLine) + " 行第 " + std::to_string(faults.firstColumn) + " 列，即文件的第 " +
+           std::to_string(faults.firstOffset + 1) + " 个字节";
 }
 
 std::string UserCodeset()
@@ -230,10 +243,7 @@ std::u16string DecodeFromUser(std::string_view bytes)
             return std::move(*decoded);
         }
     }
-    if (auto decoded = FromUtf8(bytes)) {
-        return std::move(*decoded);  // the common case, on the fast path
-    }
-    return IcuDecode("UTF-8", bytes, InvalidBytes::Replace).value_or(std::u16string());
+    return FromUtf8Replacing(bytes);
 }
 
 }  // namespace util

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "util/LoopProgress.h"
+#include "util/Utf.h"
 
 namespace util {
 
@@ -42,11 +43,20 @@ struct DecodedFile {
     std::string problem;  // when not faithful: what is wrong with the bytes
 };
 
+// What the window tells the user of UTF-8 with stray bytes (faults.count > 0), as UTF-8: how many
+// sequences are not UTF-8 (each shown as U+FFFD) and the line and column of the first.
+std::string DescribeUtf8Faults(const Utf8Faults& faults);
+
 // Decodes a text file: by its byte-order mark (UTF-8, UTF-16 LE or BE) when it has one, else
-// strictly in the user's codeset. Bytes that do not decode exactly make the result unfaithful.
+// strictly in the user's codeset. Bytes that do not decode exactly make the result unfaithful;
+// in UTF-8 each ill-formed sequence is then one U+FFFD (util::FromUtf8Replacing).
 // Each pass over the file reports its progress to the work bound to the thread as a stage of it
 // (util/Progress.h), and its cancel throws util::Cancelled; so for EncodeTextFile.
 DecodedFile DecodeTextFile(std::string_view bytes);
+
+// UTF-8 bytes (without a byte-order mark) as DecodeTextFile decodes them: unfaithful, with U+FFFD
+// for each ill-formed sequence and the problem said by DescribeUtf8Faults, when not all are UTF-8.
+DecodedFile DecodeUtf8Text(std::string_view bytes);
 
 // The bytes of a text file in encoding. When the user's codeset cannot hold the text exactly (a
 // character it lacks, a lone surrogate, a first character U+FEFF that would read as a byte-order

@@ -208,7 +208,7 @@ std::u16string FileMD5(const std::u16string& path, std::string* error)
             *error = reason;
         return std::u16string();
     };
-    const std::string fileName = ToUtf8(std::u16string_view(path).substr(0, path.find(u'\0')));
+    const std::string fileName = FileNameBytes(std::u16string_view(path).substr(0, path.find(u'\0')));
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; such files are refused below.
     const FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Get() < 0) {

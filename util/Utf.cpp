@@ -316,6 +316,137 @@ std::optional<std::u16string> FromUtf8(std::string_view bytes, std::size_t* erro
     return out;
 }
 
+namespace {
+
+// The well-formed multi-byte sequences of valid UTF-8: one lead byte each.
+std::size_t CountLeadBytes(const unsigned char* p, const unsigned char* end)
+{
+    std::size_t leads = 0;
+    for (; p < end; ++p)
+        leads += (*p & 0xC0) == 0xC0;
+    return leads;
+}
+
+// Walks the bytes from p (the start of a sequence) to end, one sequence at a time; each
+// well-formed one goes to emit as its code point, each ill-formed one (its maximal part that
+// could start a sequence, or one byte that cannot) to fault as its offset. kUtf8Rows is the same
+// strict check as FromUtf8's, so the two never disagree.
+template <class Emit, class Fault>
+void WalkUtf8(const unsigned char* begin, const unsigned char* p, const unsigned char* end, LoopProgress& progress,
+              Emit&& emit, Fault&& fault)
+{
+    while (p < end) {
+        progress.At(static_cast<std::size_t>(p - begin));
+        const unsigned lead = *p;
+        if (lead < 0x80) {
+            emit(static_cast<char32_t>(lead), false);
+            ++p;
+            continue;
+        }
+        const unsigned char* const start = p;
+        std::uint64_t state = kUtf8Rows[lead] >> kAccept;
+        ++p;
+        while ((state & 63) != kAccept && (state & 63) != kReject && p < end) {
+            const std::uint64_t next = kUtf8Rows[*p] >> (state & 63);
+            if ((next & 63) == kReject)
+                break;  // *p does not continue the sequence: it starts the next one
+            state = next;
+            ++p;
+        }
+        if ((state & 63) != kAccept) {
+            fault(static_cast<std::size_t>(start - begin));
+            continue;
+        }
+        const auto length = static_cast<unsigned>(p - start);
+        char32_t c = lead & (0x7Fu >> length);
+        for (const unsigned char* q = start + 1; q < p; ++q)
+            c = (c << 6) | (*q & 0x3Fu);
+        emit(c, true);
+    }
+}
+
+// Line and column (from 1) of the unit at position in text: lines end at LF.
+void LineAndColumn(std::u16string_view text, std::size_t position, std::size_t& line, std::size_t& column)
+{
+    const std::u16string_view before = text.substr(0, position);
+    line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), u'\n'));
+    const std::size_t lineStart = before.rfind(u'\n');
+    column = position - (lineStart == std::u16string_view::npos ? 0 : lineStart + 1) + 1;
+}
+
+}  // namespace
+
+std::u16string FromUtf8Replacing(std::string_view bytes, Utf8Faults* faults, Stage stage)
+{
+    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = begin + bytes.size();
+    std::size_t badOffset = 0;
+    if (std::optional<std::u16string> exact = FromUtf8(bytes, &badOffset, stage)) {
+        if (faults)
+            *faults = Utf8Faults{0, CountLeadBytes(begin, end), 0, 0, 0};
+        return std::move(*exact);
+    }
+    // The part before the first fault is whole sequences: decoded on the fast path.
+    std::u16string out = FromUtf8(bytes.substr(0, badOffset), nullptr, Stage::Nested).value_or(std::u16string());
+    Utf8Faults found;
+    found.multiByte = CountLeadBytes(begin, begin + badOffset);
+    std::size_t firstUnit = out.size();
+    LoopProgress progress(bytes.size(), stage, badOffset);
+    WalkUtf8(
+        begin, begin + badOffset, end, progress,
+        [&](char32_t c, bool multiByte) {
+            found.multiByte += multiByte;
+            if (c >= 0x10000) {
+                out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+                out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+            } else {
+                out += static_cast<char16_t>(c);
+            }
+        },
+        [&](std::size_t offset) {
+            if (found.count++ == 0) {
+                found.firstOffset = offset;
+                firstUnit = out.size();
+            }
+            out += u'\uFFFD';
+        });
+    progress.Finish();
+    LineAndColumn(out, firstUnit, found.firstLine, found.firstColumn);
+    if (faults)
+        *faults = found;
+    return out;
+}
+
+Utf8Faults CountUtf8Faults(std::string_view bytes)
+{
+    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = begin + bytes.size();
+    const std::optional<std::size_t> bad = FindUtf8Error(bytes);
+    if (!bad)
+        return Utf8Faults{0, CountLeadBytes(begin, end), 0, 0, 0};
+    Utf8Faults found;
+    found.multiByte = CountLeadBytes(begin, begin + *bad);
+    // Where the first fault stands needs the decoded units before it: counted, not kept.
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (const unsigned char* p = begin; p < begin + *bad; ++p) {
+        if (*p == '\n') {
+            ++line;
+            column = 1;
+        } else if ((*p & 0xC0) != 0x80) {
+            column += *p >= 0xF0 ? 2 : 1;  // a four-byte sequence is two units
+        }
+    }
+    found.firstOffset = *bad;
+    found.firstLine = line;
+    found.firstColumn = column;
+    LoopProgress progress(bytes.size(), Stage::Nested, *bad);
+    WalkUtf8(
+        begin, begin + *bad, end, progress, [&](char32_t, bool multiByte) { found.multiByte += multiByte; },
+        [&](std::size_t) { ++found.count; });
+    return found;
+}
+
 bool HasLoneSurrogate(std::u16string_view text, Stage stage)
 {
     LoopProgress progress(text.size(), stage);
@@ -333,6 +464,98 @@ bool HasLoneSurrogate(std::u16string_view text, Stage stage)
     });
     progress.Finish();
     return lone;
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at p, or 0 when none starts there.
+std::size_t SequenceAt(const unsigned char* p, const unsigned char* end)
+{
+    std::uint64_t state = kAccept;
+    for (const unsigned char* q = p; q < end; ++q) {
+        state = kUtf8Rows[*q] >> (state & 63);
+        if ((state & 63) == kReject)
+            return 0;
+        if ((state & 63) == kAccept)
+            return static_cast<std::size_t>(q - p) + 1;
+    }
+    return 0;
+}
+
+constexpr char16_t kEscapedByteBase = 0xDC00;  // byte b (0x80..0xFF) is U+DC00 + b
+
+void AppendHexByte(unsigned byte, std::string& out)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0x0F];
+}
+
+}  // namespace
+
+// Calls sequence with each well-formed UTF-8 sequence of a name's bytes and stray with each byte
+// that is part of none.
+template <class Sequence, class Stray> void SplitName(std::string_view bytes, Sequence&& sequence, Stray&& stray)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        const std::size_t length = SequenceAt(p, end);
+        if (length == 0) {
+            stray(*p++);
+            continue;
+        }
+        sequence(std::string_view(reinterpret_cast<const char*>(p), length));
+        p += length;
+    }
+}
+
+std::u16string FileNameText(std::string_view bytes)
+{
+    std::u16string text;
+    SplitName(
+        bytes, [&](std::string_view sequence) { text += FromUtf8(sequence).value_or(std::u16string()); },
+        [&](unsigned char byte) { text += static_cast<char16_t>(kEscapedByteBase + byte); });
+    return text;
+}
+
+std::string FileNameBytes(std::u16string_view name)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char32_t c = name[i];
+        if (c >= kEscapedByteBase + 0x80 && c <= kEscapedByteBase + 0xFF) {
+            bytes += static_cast<char>(c - kEscapedByteBase);
+            continue;
+        }
+        if (IsHighSurrogate(c) && i + 1 < name.size() && IsLowSurrogate(name[i + 1]))
+            c = CombineSurrogates(c, name[++i]);
+        char sequence[4];
+        bytes.append(sequence, EncodeCodePoint(c, sequence));
+    }
+    return bytes;
+}
+
+std::string EscapedFileName(std::string_view bytes)
+{
+    std::string shown;
+    SplitName(
+        bytes,
+        [&](std::string_view sequence) {
+            const auto first = static_cast<unsigned char>(sequence.front());
+            if (first < 0x20 || first == 0x7F)
+                AppendHexByte(first, shown);  // a control character, one byte
+            else
+                shown += sequence;
+        },
+        [&](unsigned char byte) { AppendHexByte(byte, shown); });
+    return shown;
+}
+
+std::u16string ShownFileName(std::u16string_view name)
+{
+    return FromUtf8OrBytes(EscapedFileName(FileNameBytes(name)));
 }
 
 std::u16string FromUtf8OrBytes(std::string_view bytes)

@@ -74,6 +74,44 @@ std::optional<std::size_t> FindUtf8Error(std::string_view bytes);
 // the first byte of the first ill-formed sequence in *errorOffset when it is given.
 std::optional<std::u16string> FromUtf8(std::string_view bytes, std::size_t* errorOffset = nullptr,
                                        Stage stage = Stage::Nested);
+// The ill-formed sequences of bytes that are meant as UTF-8 (a stray byte in a UTF-8 file).
+struct Utf8Faults {
+    std::size_t count = 0;        // ill-formed sequences, each decoded as one U+FFFD
+    std::size_t multiByte = 0;    // well-formed sequences of two to four bytes
+    std::size_t firstOffset = 0;  // the first ill-formed sequence (count > 0): its byte offset,
+    std::size_t firstLine = 0;    // its line, from 1 (lines end at LF),
+    std::size_t firstColumn = 0;  // and its column, from 1, in UTF-16 units of the decoded text
+};
+
+// UTF-8 to UTF-16 that never fails: each ill-formed sequence becomes one U+FFFD, as Unicode's
+// recommended practice (and ICU) replaces them: a byte that can start no sequence on its own, and
+// a sequence cut short by a byte that cannot continue it (which then starts the next one) as a
+// whole. *faults, when given, says where and how many; count 0 means the text is exact.
+std::u16string FromUtf8Replacing(std::string_view bytes, Utf8Faults* faults = nullptr, Stage stage = Stage::Nested);
+// The same counts without decoding.
+Utf8Faults CountUtf8Faults(std::string_view bytes);
+
+// The one rule for bytes that are UTF-8 but for a few stray bytes: at least kMultiBytePerFault
+// well-formed multi-byte sequences for each ill-formed one. Text in a legacy encoding read as
+// UTF-8 has fewer well-formed multi-byte sequences than ill-formed ones (its two-byte characters
+// rarely pair a UTF-8 lead byte with continuation bytes), and bytes without any sequence beyond
+// ASCII say nothing about UTF-8; a UTF-8 file with a few damaged bytes has thousands for each.
+inline constexpr std::size_t kMultiBytePerFault = 4;
+inline bool IsMostlyUtf8(const Utf8Faults& faults)
+{
+    return faults.count > 0 && faults.multiByte >= kMultiBytePerFault * faults.count;
+}
+
+// File names are bytes, and a name need not be UTF-8. As text, each byte that is no part of a
+// UTF-8 sequence is carried as the lone surrogate U+DC80..U+DCFF (as Python's "surrogateescape"
+// does; no UTF-8 gives a lone surrogate), so that FileNameBytes gives back the very bytes and a
+// name is never taken for another one.
+std::u16string FileNameText(std::string_view bytes);
+std::string FileNameBytes(std::u16string_view name);
+// A name for messages: the bytes that are not UTF-8 (and control characters) as \xHH.
+std::string EscapedFileName(std::string_view bytes);
+std::u16string ShownFileName(std::u16string_view name);
+
 // Text from the system (its reasons, file names): UTF-8 when it is, else its bytes one by one.
 std::u16string FromUtf8OrBytes(std::string_view bytes);
 

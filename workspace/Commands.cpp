@@ -16,6 +16,7 @@
 #include "ops/TextOps.h"
 #include "util/Digits.h"
 #include "util/LocaleText.h"
+#include "util/Utf.h"
 
 namespace commands {
 
@@ -179,7 +180,10 @@ CommandResult ShowFileMD5(IMainWindow& window)
         },
         workspace::Scope::Whole);
     if (outcome == Outcome::Done && !error.empty())
-        return {Outcome::Failed, u"cannot hash " + path + u": " + std::u16string(error.begin(), error.end()), {}, path};
+        return {Outcome::Failed,
+                u"cannot hash " + util::ShownFileName(path) + u": " + std::u16string(error.begin(), error.end()),
+                {},
+                path};
     CommandResult result = Reported(outcome);
     result.chosenFile = path;
     return result;
@@ -252,7 +256,8 @@ CommandResult BinToCHeader(IMainWindow& window)
         return {Outcome::Failed, std::u16string(workspace::kOutOfMemoryMessage)};
     }
     if (!header.ok) {
-        std::u16string message = u"生成C语言数组头文件 - 失败\r\n\r\n文件名：" + header.failedPath + u"\r\n原因：";
+        std::u16string message =
+            u"生成C语言数组头文件 - 失败\r\n\r\n文件名：" + util::ShownFileName(header.failedPath) + u"\r\n原因：";
         message.append(header.error.begin(), header.error.end());
         window.Dialogs().ShowMessage(message);
         return {Outcome::Failed, message};
@@ -384,14 +389,15 @@ CommandResult RegexReplaceAll(IMainWindow& window, const std::u16string& pattern
         RunCommand(window, Variant::RecordAfterCompute, [&](std::u16string_view text) -> std::optional<std::u16string> {
             std::u16string result;
             if (!window.RegexReplace(text, pattern, format, result, &replacements)) {
-                window.Dialogs().ShowMessage(std::u16string(kBadPatternMessage));
+                // A pattern that compiles failed by the engine's limits, not by its own fault.
+                window.Dialogs().ShowMessage(
+                    std::u16string(ops::IsValidPattern(pattern) ? kAbandonedReplaceMessage : kBadPatternMessage));
                 return std::nullopt;
             }
             return result;
         });
-    // The window shows the same message for both failures; the caller learns which it was.
     if (outcome == Outcome::Failed && ops::IsValidPattern(pattern))
-        return {Outcome::Failed, std::u16string(kBadPatternMessage) + u"\r\n\r\n(" + kAbandonedSearch + u")",
+        return {Outcome::Failed, std::u16string(kAbandonedReplaceMessage) + u"\r\n\r\n(" + kAbandonedSearch + u")",
                 u"替换中止：超出匹配的限度"};
     CommandResult result = Reported(outcome, kEmptyText, std::u16string(kBadPatternMessage));
     result.summary = outcome == Outcome::Done

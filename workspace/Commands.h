@@ -73,8 +73,13 @@ CommandResult KebabCase(IMainWindow& window);
 CommandResult JsonFormat(IMainWindow& window);
 CommandResult JsonMinify(IMainWindow& window);
 
-// The message Replace shows for a pattern that does not compile or a match that fails.
+// The message Replace shows for a pattern that does not compile.
 inline constexpr std::u16string_view kBadPatternMessage =
     u"正则表达式 模式 不正确，请检查\r\n\r\n是否少加了转义字符：\\\r\n括号是否匹配";
+// The message Replace shows when a good pattern's search is abandoned at the matching engine's
+// limit of time, steps or memory (the find bar says the same in its note).
+inline constexpr std::u16string_view kAbandonedReplaceMessage =
+    u"替换中止：超出匹配的限度\r\n\r\n这个表达式在这段文本上要尝试的匹配太多，超出了时间、步数或内存的限度。"
+    u"文本保持不变。\r\n可以把表达式写得更确定一些，例如避免 (x+x+)+ 这样嵌套的重复。";
 
 }  // namespace commands

@@ -12,6 +12,7 @@
 #include "util/Digits.h"
 #include "util/EncodingDetect.h"
 #include "util/Utf.h"
+#include "util/ReasonText.h"
 #include "workspace/MainWindowCore.h"
 #include "workspace/SavedText.h"
 
@@ -63,7 +64,7 @@ std::optional<std::size_t> AddressSpaceInUse()
 
 DroppedFile Refused(const std::u16string& path, const std::u16string& reason)
 {
-    return DroppedFile{std::nullopt, Refusal(path, reason)};
+    return DroppedFile{std::nullopt, Refusal(path, reason), {}};
 }
 
 }  // namespace
@@ -125,7 +126,7 @@ std::u16string EncodingName(util::Encoding encoding)
 
 DroppedFile ReadDroppedFile(const std::u16string& path, std::size_t sizeLimit, std::optional<util::Encoding> encoding)
 {
-    const std::string name = util::ToUtf8(path);
+    const std::string name = util::FileNameBytes(path);
     // The size first, so that a file too big is never read.
     struct stat info {};
     if (::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > sizeLimit)
@@ -136,12 +137,12 @@ DroppedFile ReadDroppedFile(const std::u16string& path, std::size_t sizeLimit, s
         switch (file.status) {
         case util::FileRead::Status::Missing: return Refused(path, u"文件不存在");
         case util::FileRead::Status::NotRegular:
-            return Refused(path, u"不是普通文件（" + util::FromUtf8OrBytes(file.reason) + u"）");
+            return Refused(path, u"不是普通文件（" + util::ReasonText(file.reason) + u"）");
         case util::FileRead::Status::Unreadable:
-            return Refused(path, u"无法读取（" + util::FromUtf8OrBytes(file.reason) + u"）");
+            return Refused(path, u"无法读取（" + util::ReasonText(file.reason) + u"）");
         case util::FileRead::Status::Read: break;
         }
-        util::DetectedEncoding found{encoding.value_or(util::Encoding::CodePage936), 100, 0};
+        util::DetectedEncoding found{encoding.value_or(util::Encoding::CodePage936), 100, 0, {}};
         if (encoding)
             found.markBytes = MarkLength(file.bytes, *encoding);
         else
@@ -152,12 +153,23 @@ DroppedFile ReadDroppedFile(const std::u16string& path, std::size_t sizeLimit, s
             return Refused(path, u"不是文本文件（含有 NUL 字节）");
         if (!encoding && found.confidence == 0 && !file.bytes.empty())
             return Refused(path, u"内容无法按原样解码（看不出是哪一种编码）");
+        const std::string_view content = std::string_view(file.bytes).substr(found.markBytes);
         std::u16string decoded;
-        if (!util::AppendDecodedText(std::string_view(file.bytes).substr(found.markBytes), found.encoding, decoded))
+        std::u16string note;
+        if (found.encoding == util::Encoding::Utf8) {
+            // A few stray bytes do not make a UTF-8 file another encoding's: they show as U+FFFD.
+            util::Utf8Faults faults;
+            decoded = util::FromUtf8Replacing(content, &faults);
+            faults.firstOffset += found.markBytes;  // the file's own byte
+            if (faults.count != 0)
+                note = u"文件 " + path + u" " + util::FromUtf8OrBytes(util::DescribeUtf8Faults(faults)) +
+                       u"。工作区中它们显示为 \uFFFD。";
+        } else if (!util::AppendDecodedText(content, found.encoding, decoded)) {
             return Refused(path, u"内容无法按原样解码（不是有效的 " + EncodingName(found.encoding) + u"）");
+        }
         file.bytes = std::string();  // the bytes are not needed any more
         const LineBreakForm lineBreaks = LineBreaksOf(decoded);
-        return DroppedFile{WorkspaceLines(decoded), {}, found.encoding, lineBreaks};
+        return DroppedFile{WorkspaceLines(decoded), {}, std::move(note), found.encoding, lineBreaks};
     } catch (const std::bad_alloc&) {
         return Refused(path, u"内存不足，无法载入这个文件");
     }
@@ -167,6 +179,7 @@ CommandResult MainWindowCore::LoadDroppedFile(const std::u16string& path, std::s
                                               std::optional<util::Encoding> encoding, std::optional<OpenedFile>* opened)
 {
     std::u16string refusal;
+    std::u16string note;
     // Read and decided before anything is recorded: a refused file leaves the history as it was.
     const Outcome outcome =
         RunCommand(*this, Variant::RecordAfterCompute, [&](std::u16string_view) -> std::optional<std::u16string> {
@@ -174,8 +187,9 @@ CommandResult MainWindowCore::LoadDroppedFile(const std::u16string& path, std::s
             if (!file.text) {
                 refusal = std::move(file.refusal);
             } else if (opened) {
-                *opened = OpenedFile{path, file.encoding, file.lineBreaks};
+                *opened = OpenedFile{path, file.encoding, file.lineBreaks, file.note.empty()};
             }
+            note = std::move(file.note);
             return std::move(file.text);
         });
     if (outcome == Outcome::Failed && !refusal.empty()) {
@@ -184,6 +198,8 @@ CommandResult MainWindowCore::LoadDroppedFile(const std::u16string& path, std::s
     }
     if (outcome == Outcome::Failed && opened)
         opened->reset();
+    if (outcome == Outcome::Done && !note.empty())
+        Dialogs().ShowMessage(note + u"\r\n\r\n文件本身没有改动；写回这个文件之前，它原来的字节会先另存在它旁边。");
     return {outcome, outcome == Outcome::Failed ? std::u16string(kOutOfMemoryMessage) : std::u16string()};
 }
 

@@ -25,17 +25,22 @@ std::size_t AvailableMemory();
 std::size_t DroppedFileSizeLimit();
 
 struct DroppedFile {
-    std::optional<std::u16string> text;                     // the workspace text (CR LF line breaks), when it loads
-    std::u16string refusal;                                 // otherwise the message for the user
+    std::optional<std::u16string> text;  // the workspace text (CR LF line breaks), when it loads
+    std::u16string refusal;              // otherwise the message for the user
+    // Loaded in UTF-8 with stray bytes, each shown as U+FFFD: what the user is told (their number
+    // and the line and column of the first); empty when the text is the file's exactly.
+    std::u16string note;
     util::Encoding encoding = util::Encoding::CodePage936;  // loaded: the encoding decoded by
     LineBreakForm lineBreaks = LineBreakForm::CrLf;         // loaded: the file's own line breaks
 };
 
 // Reads path as workspace text, decoded in encoding or, without one, by util::DetectEncoding (a
-// byte-order mark is not part of the text). Refused: a file larger than sizeLimit bytes, one that
-// is missing, not a regular file or cannot be read, one with NUL bytes that is not UTF-16 (not
-// text), one whose encoding detection cannot tell, one whose bytes do not decode exactly, and one
-// that memory cannot hold (std::bad_alloc while it is read and decoded).
+// byte-order mark is not part of the text). UTF-8 (chosen, marked, or detected by the rule for a
+// few stray bytes, util::IsMostlyUtf8) loads with U+FFFD for each ill-formed sequence, said in
+// note. Refused: a file larger than sizeLimit bytes, one that is missing, not a regular file or
+// cannot be read, one with NUL bytes that is not UTF-16 (not text), one whose encoding detection
+// cannot tell, one whose bytes do not decode exactly in another encoding than UTF-8, and one that
+// memory cannot hold (std::bad_alloc while it is read and decoded).
 DroppedFile ReadDroppedFile(const std::u16string& path, std::size_t sizeLimit,
                             std::optional<util::Encoding> encoding = std::nullopt);
 

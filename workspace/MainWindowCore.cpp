@@ -16,6 +16,7 @@
 #include "util/Digits.h"
 #include "util/Progress.h"
 #include "util/Utf.h"
+#include "util/ReasonText.h"
 #include "workspace/OperationTable.h"
 #include "workspace/Protocol.h"
 #include "workspace/SavedText.h"
@@ -50,7 +51,7 @@ std::u16string Quoted(const std::u16string& name)
 
 std::u16string UnreadableNotice(const std::u16string& fileName, const std::string& reason, const char16_t* consequence)
 {
-    return u"无法读取文件 " + Quoted(fileName) + u"（" + util::FromUtf8OrBytes(reason) + u"）。\r\n" + consequence;
+    return u"无法读取文件 " + Quoted(fileName) + u"（" + util::ReasonText(reason) + u"）。\r\n" + consequence;
 }
 
 // Why the program's own file at fileName may not be replaced, in the user's words; empty when it
@@ -64,7 +65,7 @@ std::u16string WhyNotRewritable(const std::u16string& fileName)
     if (::lstat(path.c_str(), &info) != 0)
         return {};
     if (!S_ISREG(info.st_mode))
-        return Quoted(fileName) + u" 是" + util::FromUtf8OrBytes(util::DescribeKind(info.st_mode)) +
+        return Quoted(fileName) + u" 是" + util::ReasonText(util::DescribeKind(info.st_mode)) +
                u"，不是普通文件，本程序不会读取或写入它。";
     if (info.st_nlink > 1)
         return Quoted(fileName) + u" 有 " + util::DecimalText(static_cast<std::int64_t>(info.st_nlink)) +
@@ -137,12 +138,14 @@ bool MainWindowCore::WriteTextBeside(std::string& besideName, std::string* error
 
 bool MainWindowCore::AskCloseAfterFailure(const std::string& fileName, const std::string& error)
 {
+    m_closedWithoutText = true;  // if the answer is yes
     return Dialogs().AskYesNo(u"无法将文本保存到文件 " + Quoted(util::FromUtf8OrBytes(fileName)) + u"：" +
-                              util::FromUtf8OrBytes(error) + u"\r\n\r\n关闭窗口将丢失这段文本。仍要关闭吗？");
+                              util::ReasonText(error) + u"\r\n\r\n关闭窗口将丢失这段文本。仍要关闭吗？");
 }
 
 bool MainWindowCore::SaveForClosing(CloseMode mode, std::string* failure)
 {
+    m_closedWithoutText = false;
     try {
         return DecideAndSave(mode, failure);
     } catch (const std::bad_alloc&) {
@@ -154,7 +157,7 @@ bool MainWindowCore::SaveForClosing(CloseMode mode, std::string* failure)
             return AskCloseAfterFailure(util::ToUtf8(kTextFileName), "out of memory");
     }
     if (failure)
-        *failure = "无法保存工作区的文本（内存不足），本次运行的文本已丢失";
+        *failure = "无法保存工作区的文本（内存不足）。";
     return false;
 }
 
@@ -169,6 +172,13 @@ bool MainWindowCore::NothingToSave(bool canOverwrite) const
     return !canOverwrite && m_workspace.ActiveShared() == m_textAsLoaded && !util::ChangedSince(path, m_textOnDisk);
 }
 
+bool MainWindowCore::FileHoldsWindowText() const
+{
+    return m_textUnreadable.empty() && m_textOnDisk.kind == util::FileSnapshot::Kind::Regular &&
+           m_workspace.ActiveShared() == m_textAsLoaded &&
+           !util::ChangedSince(util::ToUtf8(kTextFileName), m_textOnDisk);
+}
+
 bool MainWindowCore::DecideAndSave(CloseMode mode, std::string* failure)
 {
     UpdateData(true);
@@ -181,7 +191,7 @@ bool MainWindowCore::DecideAndSave(CloseMode mode, std::string* failure)
     if (!canOverwrite) {
         // said as it is
     } else if (!m_textUnreadable.empty()) {
-        why = u"启动时没有载入文件 " + Quoted(kTextFileName) + u"（" + util::FromUtf8OrBytes(m_textUnreadable) +
+        why = u"启动时没有载入文件 " + Quoted(kTextFileName) + u"（" + util::ReasonText(m_textUnreadable) +
               u"）。窗口中的文本不含该文件的内容，只有之后输入或运行得到的文本。";
     } else if (util::ChangedSince(path, m_textOnDisk)) {
         why = u"文件 " + Quoted(kTextFileName) + u" 在本窗口载入或保存之后，已被另一个窗口或程序改动。";
@@ -191,21 +201,26 @@ bool MainWindowCore::DecideAndSave(CloseMode mode, std::string* failure)
 
     // Without questions the text goes beside the file when it cannot go into it.
     const auto besideOrFail = [&](const std::string& firstError) {
-        std::string beside = util::FreeNameBeside(path, "saved");
         std::string besideError;
+        std::string beside = util::FreeNameBeside(path, "saved", &besideError);
         if (WriteTextBeside(beside, &besideError))
             return true;
         if (failure) {
             *failure = "无法保存工作区的文本：";
             if (!firstError.empty())
-                *failure += path + "：" + firstError + "；";
-            *failure += beside + "：" + besideError + "。本次运行的文本已丢失";
+                *failure += path + "：" + util::ToUtf8(util::ReasonText(firstError)) + "；";
+            *failure += (beside.empty() ? std::string("旁边的新文件") : beside) + "：" +
+                        util::ToUtf8(util::ReasonText(besideError)) + "。";
         }
         return false;
     };
 
     if (why.empty()) {
         if (WriteTextFile(&error))
+            return true;
+        // A file that could not be rewritten (a read-only folder) but holds the window's text
+        // loses nothing: there is nothing to ask or report.
+        if (FileHoldsWindowText())
             return true;
         if (mode == CloseMode::AskUser)
             return AskCloseAfterFailure(path, error);
@@ -221,7 +236,8 @@ bool MainWindowCore::DecideAndSave(CloseMode mode, std::string* failure)
         question += u"覆盖：用本窗口的文本替换该文件，文件原有的内容将丢失。\r\n";
         choices.push_back(u"覆盖");
     }
-    question += u"另存：保留该文件，本窗口的文本另存为 " + Quoted(util::FromUtf8OrBytes(beside)) +
+    question += u"另存：保留该文件，本窗口的文本另存为 " +
+                (beside.empty() ? std::u16string(u"旁边的新文件") : Quoted(util::FromUtf8OrBytes(beside))) +
                 u"。\r\n返回：回到窗口，不关闭。";
     choices.push_back(u"另存");
     choices.push_back(u"返回");
@@ -299,15 +315,15 @@ void MainWindowCore::OnClearRedo()
 bool MainWindowCore::SetAside(const std::u16string& fileName, const std::string& problem, const char16_t* shown)
 {
     const std::string path = util::ToUtf8(fileName);
-    const std::string aside = util::FreeNameBeside(path, "original");
     std::string error;
+    const std::string aside = util::FreeNameBeside(path, "original", &error);
     std::u16string notice =
-        u"文件 " + Quoted(fileName) + u" 的内容无法按原样解码（" + util::FromUtf8OrBytes(problem) + u"）。\r\n";
-    const bool moved = util::RenameWithoutReplacing(path, aside, &error);
+        u"文件 " + Quoted(fileName) + u" 的内容无法按原样解码（" + util::ReasonText(problem) + u"）。\r\n";
+    const bool moved = !aside.empty() && util::RenameWithoutReplacing(path, aside, &error);
     if (moved)
         notice += u"原文件已原样改名为 " + Quoted(util::FromUtf8OrBytes(aside)) + u"，其中的字节没有改动。" + shown;
     else
-        notice += u"原文件无法改名（" + util::FromUtf8OrBytes(error) + u"），本次运行不会写入它。";
+        notice += u"原文件无法改名（" + util::ReasonText(error) + u"），本次运行不会写入它。";
     m_startupNotices.push_back(std::move(notice));
     return moved;
 }
@@ -466,7 +482,7 @@ void MainWindowCore::NoticeUnwritableFolder()
     const std::string why = WhyFolderUnwritable();
     if (why.empty())
         return;
-    m_startupNotices.push_back(u"无法在当前文件夹中创建文件（" + util::FromUtf8OrBytes(why) +
+    m_startupNotices.push_back(u"无法在当前文件夹中创建文件（" + util::ReasonText(why) +
                                u"）。\r\n关闭窗口时，文本既不能保存到 " + Quoted(kTextFileName) +
                                u"，也不能另存在旁边：关闭前会询问是否放弃本次的文本。要保留它，请先复制到别处。"
                                u"设置的改动也不会保存。");

@@ -135,6 +135,9 @@ public:
     // about, or without questions said in *failure. True when the window may close; without
     // questions, false when the text could be written nowhere.
     bool SaveForClosing(CloseMode mode, std::string* failure = nullptr);
+    // Whether the last closing save let the window close without its text in a file (the save
+    // failed and the user chose to close anyway): its recovery copy then stays.
+    bool ClosedWithoutText() const { return m_closedWithoutText; }
 
     // Recovery copies (RecoveryOffer.cpp). Start-up, once the saved text is loaded: reads the
     // copies that windows which never closed left in folder (RecoveryFolder), taking each one's
@@ -183,6 +186,8 @@ private:
     bool DecideAndSave(CloseMode mode, std::string* failure);
     // Whether closing can leave the file as it is without losing anything the window holds.
     bool NothingToSave(bool canOverwrite) const;
+    // The window holds what it loaded or last saved, and the file on disk still holds that.
+    bool FileHoldsWindowText() const;
     // Start-up's load ran out of memory: an empty workspace, and the file is kept.
     void LoadFailedForMemory();
     // Start-up says once when nothing can be written in the working folder.
@@ -207,6 +212,7 @@ private:
     std::optional<util::Encoding> m_textDetected;  // the encoding detection read the saved text in
     std::string m_textUnreadable;                  // why the saved text could not be read at start-up
     bool m_configWritable = true;                  // false: the file could not be read, and is left alone
+    bool m_closedWithoutText = false;              // see ClosedWithoutText
 };
 
 }  // namespace workspace

@@ -7,7 +7,9 @@
 
 #include "util/AtomicFile.h"
 #include "util/Digits.h"
+#include "util/FileState.h"
 #include "util/Utf.h"
+#include "util/ReasonText.h"
 #include "workspace/MainWindowCore.h"
 
 namespace workspace {
@@ -123,11 +125,18 @@ bool MainWindowCore::OnSaveAs()
         const std::optional<SaveAsChoice> choice = Dialogs().AskSaveAs(proposed);
         if (!choice || choice->path.empty())
             return false;
-        const std::string path = util::ToUtf8(choice->path);
+        const std::string path = util::FileNameBytes(choice->path);
         struct stat info {};
-        if (::lstat(path.c_str(), &info) == 0 &&
-            !Dialogs().AskYesNo(u"文件 " + Quoted(choice->path) + u" 已经存在。\r\n要替换它吗？"))
-            return false;
+        if (::lstat(path.c_str(), &info) == 0) {
+            std::u16string question = u"文件 " + Quoted(choice->path) + u" 已经存在。";
+            // Replacing a file splits it from its other names, which keep the old content.
+            struct stat target {};
+            if (::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) && target.st_nlink > 1)
+                question += u"\r\n它还有 " + util::DecimalText(static_cast<std::int64_t>(target.st_nlink - 1)) +
+                            u" 个其他名称（硬链接）：替换后，那些名称下仍是原来的内容。";
+            if (!Dialogs().AskYesNo(question + u"\r\n要替换它吗？"))
+                return false;
+        }
         std::size_t unmappable = 0;
         const std::string bytes = SavedFileBytes(GetActiveText(), choice->encoding, choice->lineBreaks, &unmappable);
         if (unmappable != 0 &&
@@ -135,12 +144,24 @@ bool MainWindowCore::OnSaveAs()
                                 EncodingName(choice->encoding) + u" 保存，将写成“?”。\r\n仍要保存吗？"))
             return false;
         std::string error;
+        std::string keptAs;
+        if (m_openedFile && !m_openedFile->exact && util::SameFile(util::FileNameBytes(m_openedFile->path), path) &&
+            !util::KeepCopyBeside(path, "original", keptAs, &error)) {
+            // The file's own bytes are not the text shown: they are never written over unkept.
+            Dialogs().ShowMessage(u"另存为 - 失败\r\n\r\n文件名：" + choice->path +
+                                  u"\r\n原因：无法先把原文件另存一份（" + util::ReasonText(error) +
+                                  u"），而工作区中显示的并不是它原来的字节\r\n\r\n文件没有写入");
+            return false;
+        }
         if (!util::WriteFileAtomically(path, bytes, &error)) {
             Dialogs().ShowMessage(u"另存为 - 失败\r\n\r\n文件名：" + choice->path + u"\r\n原因：" +
-                                  util::FromUtf8OrBytes(error) + u"\r\n\r\n文件没有写入");
+                                  util::ReasonText(error) + u"\r\n\r\n文件没有写入");
             return false;
         }
         RememberOpenedFile({choice->path, choice->encoding, choice->lineBreaks});
+        if (!keptAs.empty())
+            Dialogs().ShowMessage(u"文件 " + Quoted(choice->path) + u" 原来的字节已另存为 " +
+                                  Quoted(util::FromUtf8OrBytes(keptAs)) + u"。");
         return true;
     } catch (const std::bad_alloc&) {
         Dialogs().ShowMessage(std::u16string(kOutOfMemoryMessage));

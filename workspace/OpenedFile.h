@@ -15,6 +15,9 @@ struct OpenedFile {
     std::u16string path;
     util::Encoding encoding = util::Encoding::CodePage936;
     LineBreakForm lineBreaks = LineBreakForm::CrLf;
+    // False when the text is not the file's exactly (stray bytes shown as U+FFFD): before
+    // anything writes over the file, its bytes are kept beside it (KeepOriginalBeside).
+    bool exact = true;
 };
 
 // How many files the window menu lists under 最近的文件, stored in the configuration under

@@ -53,8 +53,9 @@ private:
 std::u16string FullPath(const std::u16string& path)
 {
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(util::ToUtf8(path)), error);
-    return error || path.empty() ? path : util::FromUtf8OrBytes(absolute.string());
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(std::filesystem::path(util::FileNameBytes(path)), error);
+    return error || path.empty() ? path : util::FileNameText(absolute.native());
 }
 
 }  // namespace

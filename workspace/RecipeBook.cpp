@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
 
 #include "util/AtomicFile.h"
 #include "util/Digits.h"
+#include "util/FileState.h"
+#include "util/ReasonText.h"
 #include "util/Utf.h"
 
 namespace workspace {
@@ -60,17 +65,29 @@ bool SaveRecipe(std::u16string_view name, const Recipe& recipe, std::string* err
 
 std::optional<Recipe> LoadRecipe(const std::filesystem::path& path, std::string* error)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!file.good() && !file.eof()) {
-        *error = path.string() + ": cannot read";
+    // A recipe is a regular file of bounded size, read without ever waiting: a FIFO would hold
+    // the window until a writer came, /dev/zero would fill its memory.
+    const std::string name = path.string();
+    const auto refused = [&](const std::u16string& why) {
+        *error = util::ToUtf8(util::ShownFileName(util::FileNameText(name)) + u"：" + why);
         return std::nullopt;
+    };
+    struct stat info {};
+    if (::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uintmax_t>(info.st_size) > kLargestRecipeBytes)
+        return refused(u"文件太大（" + util::DecimalText(static_cast<std::int64_t>(info.st_size)) +
+                       u" 字节），配方最多 " + util::DecimalText(static_cast<std::int64_t>(kLargestRecipeBytes)) +
+                       u" 字节");
+    const util::FileRead file = util::ReadRegularFile(name);
+    switch (file.status) {
+    case util::FileRead::Status::Missing: return refused(util::ReasonText(std::generic_category().message(ENOENT)));
+    case util::FileRead::Status::NotRegular: return refused(u"不是普通文件（" + util::ReasonText(file.reason) + u"）");
+    case util::FileRead::Status::Unreadable: return refused(u"无法读取（" + util::ReasonText(file.reason) + u"）");
+    case util::FileRead::Status::Read: break;
     }
-    if (!file.is_open()) {
-        *error = path.string() + ": cannot open";
-        return std::nullopt;
-    }
-    return ParseRecipe(text, path.string(), error);
+    if (file.bytes.size() > kLargestRecipeBytes)  // grown since it was looked at
+        return refused(u"文件太大");
+    return ParseRecipe(file.bytes, name, error);
 }
 
 Recipe RecipeRecorder::Stop()

@@ -2,6 +2,7 @@
 // The window's recipes: recording the page operations as they run, the saved recipes in the
 // user's data folder, and running a recipe on the workspace as one page operation.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,8 +28,10 @@ std::filesystem::path SavedRecipePath(std::u16string_view name);
 std::vector<std::u16string> SavedRecipeNames();
 // Writes the recipe under name (atomically, making the folder). False with the reason in *error.
 bool SaveRecipe(std::u16string_view name, const Recipe& recipe, std::string* error);
-// Reads and parses a recipe file. nullopt with the reason in *error (the parser's message names
-// the file and the line).
+// Reads and parses a recipe file: a regular file of at most kLargestRecipeBytes, read without
+// waiting (a FIFO, a device or a folder is refused at once, never opened). nullopt with the reason
+// in *error (the parser's message names the file and the line).
+inline constexpr std::uintmax_t kLargestRecipeBytes = std::uintmax_t{16} << 20;
 std::optional<Recipe> LoadRecipe(const std::filesystem::path& path, std::string* error);
 
 // Records the page operations that ran to their result, with their arguments, while recording.

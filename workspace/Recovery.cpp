@@ -9,14 +9,17 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
+#include <optional>
 #include <random>
 #include <system_error>
 
 #include "util/AtomicFile.h"
 #include "util/FileState.h"
 #include "util/Md5.h"
+#include "util/ReasonText.h"
+#include "util/Utf.h"
 
 namespace workspace {
 
@@ -135,13 +138,31 @@ std::string ReadableName(const std::filesystem::path& folder)
 }
 
 // Opens and locks the lock file at path, creating it when missing. -1 when another process
-// (or another open file in this one) holds it, or it cannot be made.
-int TakeLock(const std::string& path)
+// (or another open file in this one) holds it; -1 with *problem set when it cannot be opened or
+// locked for another reason (a folder, a link or a FIFO at its name, a file not this user's), so
+// that no running window holds it and the copy would otherwise never be offered, without a word.
+int TakeLock(const std::string& path, std::string* problem)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    const auto said = [](std::u16string_view text) { return util::ToUtf8(text); };
+    if (fd < 0) {
+        const int error = errno;
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
+            *problem = said(u"是" + util::ReasonText(util::DescribeKind(named.st_mode)));
+        else
+            *problem = said(u"无法打开（" + util::ReasonText(ErrorText(error)) + u"）");
         return -1;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        *problem = said(u"是" + util::ReasonText(util::DescribeKind(opened.st_mode)));
+        ::close(fd);
+        return -1;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            *problem = said(u"无法加锁（" + util::ReasonText(ErrorText(errno)) + u"）");
         ::close(fd);
         return -1;
     }
@@ -329,23 +350,18 @@ bool LeftCopy::SetAside(std::string& newPath, std::string* error)
     return false;
 }
 
-void ReadRecoveryCopy(LeftCopy& copy)
+namespace {
+
+// The header of a copy's bytes (all of them, or a first part) into copy.info; the offset of its
+// text and its length in units. False, with copy.problem said, when they are no copy's.
+bool ParseHeader(std::string_view bytes, LeftCopy& copy, std::size_t& textStart, std::optional<std::size_t>& units)
 {
-    copy.status = LeftCopy::Status::Unreadable;
-    const util::FileRead file = util::ReadRegularFile(copy.Path());
-    if (file.status != util::FileRead::Status::Read) {
-        copy.problem = file.status == util::FileRead::Status::Missing ? "the file is gone" : file.reason;
-        return;
-    }
-    const std::string_view bytes = file.bytes;
     const std::size_t headerEnd = bytes.find("\n\n");
     if (!bytes.starts_with(kMagic) || headerEnd == std::string_view::npos) {
-        copy.problem = "not a recovery copy of this program";
-        return;
+        copy.problem = "不是本程序的恢复副本";
+        return false;
     }
     std::string_view header = bytes.substr(0, headerEnd + 1);
-    std::size_t units = 0;
-    bool haveUnits = false;
     for (std::size_t lineEnd; (lineEnd = header.find('\n')) != std::string_view::npos;
          header.remove_prefix(lineEnd + 1)) {
         const std::string_view line = header.substr(0, lineEnd);
@@ -354,6 +370,7 @@ void ReadRecoveryCopy(LeftCopy& copy)
             continue;
         const std::string_view key = line.substr(0, equals);
         const std::string_view value = line.substr(equals + 1);
+        std::size_t count = 0;
         if (key == "folder")
             copy.info.workingFolder = Unescaped(value);
         else if (key == "saved-text")
@@ -362,24 +379,68 @@ void ReadRecoveryCopy(LeftCopy& copy)
             ParseNumber(value, copy.info.pid);
         else if (key == "written-ms")
             ParseNumber(value, copy.info.writtenAtMs);
-        else if (key == "units")
-            haveUnits = ParseNumber(value, units);
+        else if (key == "units" && ParseNumber(value, count))
+            units = count;
         else if (key == "encoding")
             for (const EncodingName& entry : kEncodingNames)
                 if (entry.name == value)
                     copy.info.encoding = entry.encoding;
     }
-    const std::string_view body = bytes.substr(headerEnd + 2);
-    if (!haveUnits || body.size() != units * 2) {
-        copy.problem = "incomplete: " + std::to_string(body.size()) + " bytes of text where the header says " +
-                       (haveUnits ? std::to_string(units * 2) : std::string("nothing"));
+    textStart = headerEnd + 2;
+    return true;
+}
+
+// The header's room: a folder's path, a name and a few numbers.
+constexpr std::size_t kHeaderBytes = std::size_t{64} << 10;
+
+}  // namespace
+
+void ReadRecoveryHeader(LeftCopy& copy)
+{
+    copy.status = LeftCopy::Status::Unreadable;
+    const util::FileDescriptor file(::open(copy.Path().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        copy.problem = file.Get() < 0 ? ErrorText(errno) : "不是普通文件";
+        return;
+    }
+    std::string bytes(kHeaderBytes, '\0');
+    const ssize_t got = ::pread(file.Get(), bytes.data(), bytes.size(), 0);
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    std::size_t textStart = 0;
+    std::optional<std::size_t> units;
+    if (ParseHeader(bytes, copy, textStart, units))
+        copy.status = LeftCopy::Status::Read;
+}
+
+void ReadRecoveryCopy(LeftCopy& copy)
+{
+    copy.status = LeftCopy::Status::Unreadable;
+    const util::FileRead file = util::ReadRegularFile(copy.Path());
+    if (file.status != util::FileRead::Status::Read) {
+        copy.problem = file.status == util::FileRead::Status::Missing ? "文件已不在" : file.reason;
+        return;
+    }
+    const std::string_view bytes = file.bytes;
+    std::size_t textStart = 0;
+    std::optional<std::size_t> units;
+    if (!ParseHeader(bytes, copy, textStart, units))
+        return;
+    const std::string_view body = bytes.substr(textStart);
+    if (!units || body.size() != *units * 2) {
+        copy.problem = "不完整：文本有 " + std::to_string(body.size()) + " 个字节，而文件头" +
+                       (units ? "说有 " + std::to_string(*units * 2) + " 个" : std::string("没有说明长度"));
         return;
     }
     copy.text = FromLittleEndian(body);
     copy.status = LeftCopy::Status::Read;
 }
 
-std::vector<LeftCopy> ClaimLeftCopies(const std::filesystem::path& folder)
+namespace {
+
+// The copies in folder whose window is gone. wanted, given a copy with its header read (or
+// Unclaimable), decides whether it is read whole and kept; one not kept lets go of its lock.
+template <class Wanted> std::vector<LeftCopy> ClaimCopiesIn(const std::filesystem::path& folder, Wanted&& wanted)
 {
     std::vector<LeftCopy> copies;
     std::error_code error;
@@ -395,22 +456,73 @@ std::vector<LeftCopy> ClaimLeftCopies(const std::filesystem::path& folder)
     for (const std::string& stem : stems) {
         const std::string copyPath = stem + std::string(kCopySuffix);
         const std::string lockPath = stem + std::string(kLockSuffix);
-        const int lock = TakeLock(lockPath);
-        if (lock < 0)
-            continue;  // its window runs, or another start holds it now
-        util::RemoveLeftoverTemporaries(copyPath);
         struct stat info {};
-        if (::lstat(copyPath.c_str(), &info) != 0 && errno == ENOENT) {
+        const bool copyThere = ::lstat(copyPath.c_str(), &info) == 0 || errno != ENOENT;
+        std::string problem;
+        const int lock = TakeLock(lockPath, &problem);
+        if (lock < 0) {
+            // Held by its running window: not ours to offer. Not to be taken at all: said.
+            if (!problem.empty() && copyThere) {
+                LeftCopy copy(copyPath, lockPath, -1);
+                copy.status = LeftCopy::Status::Unclaimable;
+                copy.problem = "它的锁文件 \"" + lockPath + "\" " + problem;
+                if (wanted(copy))
+                    copies.push_back(std::move(copy));
+            }
+            continue;
+        }
+        util::RemoveLeftoverTemporaries(copyPath);
+        if (!copyThere) {
             ::unlink(lockPath.c_str());  // a window that was gone before its first copy
             ::close(lock);
             continue;
         }
         LeftCopy copy(copyPath, lockPath, lock);
+        ReadRecoveryHeader(copy);
+        if (!wanted(copy))
+            continue;  // its lock goes with it
         ReadRecoveryCopy(copy);
         copies.push_back(std::move(copy));
     }
+    return copies;
+}
+
+void NewestFirst(std::vector<LeftCopy>& copies)
+{
     std::stable_sort(copies.begin(), copies.end(),
                      [](const LeftCopy& a, const LeftCopy& b) { return a.info.writtenAtMs > b.info.writtenAtMs; });
+}
+
+}  // namespace
+
+std::vector<LeftCopy> ClaimLeftCopies(const std::filesystem::path& folder)
+{
+    std::vector<LeftCopy> copies = ClaimCopiesIn(folder, [](const LeftCopy&) { return true; });
+    NewestFirst(copies);
+    return copies;
+}
+
+std::vector<LeftCopy> ClaimOrphanedCopies(const std::filesystem::path& folder)
+{
+    std::vector<LeftCopy> copies;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.parent_path(), error)) {
+        std::error_code kind;
+        if (entry.is_symlink(kind) || !entry.is_directory(kind) || entry.path() == folder)
+            continue;
+        // Only a copy that names a working folder which is gone; the others are for their own
+        // folder's next start.
+        std::vector<LeftCopy> found = ClaimCopiesIn(entry.path(), [](const LeftCopy& copy) {
+            struct stat info {};
+            return copy.status == LeftCopy::Status::Read && !copy.info.workingFolder.empty() &&
+                   ::lstat(copy.info.workingFolder.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+        });
+        for (LeftCopy& copy : found) {
+            copy.otherFolder = true;
+            copies.push_back(std::move(copy));
+        }
+    }
+    NewestFirst(copies);
     return copies;
 }
 
@@ -424,6 +536,8 @@ std::int64_t NextCopyDue(std::int64_t firstChange, std::int64_t lastChange, std:
 
 RecoveryDecision DecideRecovery(const LeftCopy& copy, std::u16string_view loadedText)
 {
+    if (copy.status == LeftCopy::Status::Unclaimable)
+        return RecoveryDecision::CannotOffer;
     if (copy.status != LeftCopy::Status::Read)
         return RecoveryDecision::Unreadable;
     return copy.text == loadedText ? RecoveryDecision::SameAsLoaded : RecoveryDecision::Offer;

@@ -74,15 +74,20 @@ private:
 // dealt with or this object ends.
 class LeftCopy {
 public:
-    enum class Status { Read, Unreadable };
+    // Unclaimable: its lock cannot be taken, though no window holds it (the lock's name is a
+    // folder, a link, a file this user may not open): it is said, and left as it is.
+    enum class Status { Read, Unreadable, Unclaimable };
 
     // lock: the open lock file, held; -1 for none.
     LeftCopy(std::string copyPath, std::string lockPath, int lock);
 
     Status status = Status::Unreadable;
-    std::string problem;  // Unreadable: why
+    std::string problem;  // Unreadable, Unclaimable: why
     RecoveryInfo info;
     std::u16string text;
+    // Left by a window of another working folder, which no longer exists (renamed or removed
+    // after the crash): the question names that folder.
+    bool otherFolder = false;
 
     const std::string& Path() const { return m_copyPath; }
     // The copy's answer is acted on: it is deleted (with its lock file), never offered again.
@@ -102,16 +107,26 @@ private:
 // Reads a copy's file (its header and text); status Unreadable with the reason when it is not a
 // complete copy.
 void ReadRecoveryCopy(LeftCopy& copy);
+// Reads only a copy's header (status Read when it has one): what it says without its text.
+void ReadRecoveryHeader(LeftCopy& copy);
 
 // The copies in folder whose window is gone, read, each held until it ends; the newest first.
-// Leftover temporary files of killed writes are removed, and lock files without a copy.
+// Leftover temporary files of killed writes are removed, and lock files without a copy. A copy
+// whose lock cannot be taken for another reason than a running window is Unclaimable.
 std::vector<LeftCopy> ClaimLeftCopies(const std::filesystem::path& folder);
+
+// The copies that windows of other working folders left in the folders beside folder (under the
+// same stateFolder/recovery) when that working folder no longer exists: renamed or removed after
+// the crash, its copies are under a name no start computes again, so every start offers them
+// (otherFolder set). Copies of folders that exist are left to their own folder's start.
+std::vector<LeftCopy> ClaimOrphanedCopies(const std::filesystem::path& folder);
 
 // What start-up does with a copy it found, given the text the window loaded.
 enum class RecoveryDecision {
     Offer,         // ask the user
     SameAsLoaded,  // the copy holds the text the window has anyway: removed without a word
     Unreadable,    // said, and set aside, never deleted
+    CannotOffer,   // said, and left as it is (Unclaimable)
 };
 RecoveryDecision DecideRecovery(const LeftCopy& copy, std::u16string_view loadedText);
 

@@ -8,6 +8,7 @@
 #include "util/FileState.h"
 #include "util/Progress.h"
 #include "util/Utf.h"
+#include "util/ReasonText.h"
 #include "workspace/MainWindowCore.h"
 #include "workspace/SavedText.h"
 
@@ -47,6 +48,9 @@ bool SavedAfter(const std::string& savedText, std::int64_t copyMs)
 void MainWindowCore::FindLeftCopies(const std::filesystem::path& folder)
 {
     m_leftCopies = ClaimLeftCopies(folder);
+    // Then the copies of working folders that are gone (renamed or removed after the crash).
+    for (LeftCopy& copy : ClaimOrphanedCopies(folder))
+        m_leftCopies.push_back(std::move(copy));
 }
 
 RecoveryInfo MainWindowCore::OwnRecoveryInfo() const
@@ -88,29 +92,36 @@ bool MainWindowCore::AnswerLeftCopy(LeftCopy& copy)
     case RecoveryDecision::Unreadable: {
         std::string aside;
         std::u16string notice = u"找到一份恢复副本 " + Quoted(copy.Path()) + u"，但无法读取（" +
-                                util::FromUtf8OrBytes(copy.problem) + u"）。\r\n";
+                                util::ReasonText(copy.problem) + u"）。\r\n";
         if (copy.SetAside(aside, &error))
             notice += u"它没有被删除，已改名为 " + Quoted(aside) + u"。";
         else
-            notice += u"它没有被删除，也无法改名（" + util::FromUtf8OrBytes(error) + u"），下次启动时会再次提到它。";
+            notice += u"它没有被删除，也无法改名（" + util::ReasonText(error) + u"），下次启动时会再次提到它。";
         Dialogs().ShowMessage(notice);
         return true;
     }
+    case RecoveryDecision::CannotOffer:
+        Dialogs().ShowMessage(u"找到一份恢复副本 " + Quoted(copy.Path()) + u"，但无法提供恢复：" +
+                              util::FromUtf8OrBytes(copy.problem) +
+                              u"。\r\n副本保持原样；移走或修正它的锁文件后，下次启动时会提供它。");
+        return true;
     case RecoveryDecision::Offer: break;
     }
 
     const std::string savedText = util::ToUtf8(kTextFileName);
     std::string beside = util::FreeNameBeside(savedText, "recovered");
-    std::u16string question = u"在这个文件夹中运行的一个窗口（进程 " +
-                              util::FromUtf8OrBytes(std::to_string(copy.info.pid)) +
+    const std::u16string where =
+        copy.otherFolder ? u"在文件夹 " + Quoted(copy.info.workingFolder) + u"（现在已不存在，可能已改名或删除）中"
+                         : std::u16string(u"在这个文件夹中");
+    std::u16string question = where + u"运行的一个窗口（进程 " + util::FromUtf8OrBytes(std::to_string(copy.info.pid)) +
                               u"）没有正常关闭，留下了一份恢复副本：保存于 " + TimeText(copy.info.writtenAtMs) +
                               u"，共 " + util::FromUtf8OrBytes(std::to_string(copy.text.size())) + u" 个字符。\r\n";
-    if (SavedAfter(savedText, copy.info.writtenAtMs))
+    if (!copy.otherFolder && SavedAfter(savedText, copy.info.writtenAtMs))
         question += u"注意：文件 " + Quoted(savedText) + u" 在这份副本之后又保存过。\r\n";
     question += u"\r\n恢复：用副本的文本替换工作区（记为一步，撤销即回到现在的文本）。\r\n"
                 u"丢弃：删除副本。\r\n"
                 u"另存：副本的文本另存为 " +
-                Quoted(beside) + u"，工作区不变。";
+                (beside.empty() ? std::u16string(u"保存的文本旁边的新文件") : Quoted(beside)) + u"，工作区不变。";
     enum Answer { Recover, Discard, SaveBeside };
     // Saving beside loses nothing: it is the last choice, which Escape and closing the box take.
     const int answer = Dialogs().AskChoice(question, {u"恢复", u"丢弃", u"另存"});
@@ -132,8 +143,7 @@ bool MainWindowCore::AnswerLeftCopy(LeftCopy& copy)
     case Discard:
         if (copy.Remove(&error))
             return true;
-        Dialogs().ShowMessage(u"无法删除恢复副本 " + Quoted(copy.Path()) + u"（" + util::FromUtf8OrBytes(error) +
-                              u"）。");
+        Dialogs().ShowMessage(u"无法删除恢复副本 " + Quoted(copy.Path()) + u"（" + util::ReasonText(error) + u"）。");
         return false;
     case SaveBeside: {
         bool written = false;
@@ -143,9 +153,8 @@ bool MainWindowCore::AnswerLeftCopy(LeftCopy& copy)
                                                SavedTextBytes(copy.text, copy.info.encoding), &error);
         });
         if (!written) {
-            Dialogs().ShowMessage(u"无法将恢复副本的文本另存为 " + Quoted(beside) + u"（" +
-                                  util::FromUtf8OrBytes(error) + u"）。\r\n副本保留在 " + Quoted(copy.Path()) +
-                                  u"，下次启动时会再次询问。");
+            Dialogs().ShowMessage(u"无法将恢复副本的文本另存为 " + Quoted(beside) + u"（" + util::ReasonText(error) +
+                                  u"）。\r\n副本保留在 " + Quoted(copy.Path()) + u"，下次启动时会再次询问。");
             return false;
         }
         copy.Remove();

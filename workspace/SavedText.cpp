@@ -49,8 +49,15 @@ SavedTextFile ReadSavedText(const std::string& path)
         // names, when it is sure.
         const util::DetectedEncoding found = util::DetectEncoding(file.bytes);
         std::u16string text;
-        if (found.confidence >= util::kConfidentGuess && found.markBytes == 0 &&
-            util::AppendDecodedText(file.bytes, found.encoding, text)) {
+        if (found.strayBytes.count != 0) {
+            // UTF-8 but for a few stray bytes: UTF-8 with U+FFFD for them, never a legacy encoding
+            // that would garble every other line. Not faithful, so the file is set aside before
+            // anything writes over it; saved back as UTF-8.
+            decoded = util::DecodeUtf8Text(file.bytes);
+            if (!util::UserCodesetIsUtf8())
+                result.detected = util::Encoding::Utf8;
+        } else if (found.confidence >= util::kConfidentGuess && found.markBytes == 0 &&
+                   util::AppendDecodedText(file.bytes, found.encoding, text)) {
             decoded = util::DecodedFile{std::move(text), util::FileEncoding::UserCodeset, true, {}};
             result.detected = found.encoding;
         }

@@ -27,7 +27,8 @@ struct SavedTextFile {
 };
 
 // Reads the file as workspace text: decoded by its byte-order mark or strictly in the user's
-// default locale's encoding, or else in the encoding detection is confident of; lines split at
+// default locale's encoding, or else in the encoding detection is confident of (UTF-8 with a few
+// stray bytes, util::IsMostlyUtf8, as UTF-8 with U+FFFD for them, not faithful); lines split at
 // LF, the CRs at the end of each line dropped, joined with CR LF; a final line end is kept as a
 // final CR LF. A FIFO or device is never opened, a symbolic link never followed (both
 // NotRegular). Each

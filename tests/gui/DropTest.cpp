@@ -302,6 +302,38 @@ private Q_SLOTS:
         QCOMPARE(Counters(window), QStringLiteral("2,1"));
     }
 
+    // A UTF-8 file with a stray byte, or with a line in GBK, dropped on the workspace: UTF-8 with
+    // U+FFFD, as orvitools-cli detect-encoding names it; the title says UTF-8, and a message the
+    // first fault's line and column.
+    void mostlyUtf8FileOnEditIsUtf8_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("firstLine");
+        QTest::addColumn<QString>("said");
+        QTest::addRow("a stray byte") << QStringLiteral("stray-byte-utf8.txt") << Q(u"第一行：中文的文字")
+                                      << Q(u"有 1 处字节不是有效的 UTF-8，第一处在第 2 行第 7 列");
+        QTest::addRow("a line in GBK") << QStringLiteral("mixed-gbk-utf8.txt") << Q(u"这是用 UTF-8 写的第一行文字。")
+                                       << Q(u"有 10 处字节不是有效的 UTF-8，第一处在第 3 行第 1 列");
+    }
+
+    void mostlyUtf8FileOnEditIsUtf8()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, firstLine);
+        QFETCH(QString, said);
+        guitest::StartedWindow started;
+        QVERIFY(started.m_active);
+        COrviToolsDlg& window = started.m_window;
+        const std::unique_ptr<QMimeData> mime(Files({kDropped + file}));
+        QVERIFY(DragAndDrop(window.Edit()->viewport(), *mime, QPoint(5, 5)));
+        QVERIFY(Shown(window.Edit()).startsWith(firstLine + QStringLiteral("\r\n")));
+        QVERIFY(Shown(window.Edit()).contains(QChar(0xFFFD)));
+        QVERIFY2(window.windowTitle().contains(file + QStringLiteral(" (UTF-8, LF)")),
+                 qPrintable(window.windowTitle()));
+        QCOMPARE(started.m_dialogs.m_messages.size(), std::size_t{1});
+        QVERIFY2(Q(started.m_dialogs.m_messages[0]).contains(said), qPrintable(Q(started.m_dialogs.m_messages[0])));
+    }
+
     void refusedFileOnEdit_data()
     {
         QTest::addColumn<QString>("file");
@@ -309,7 +341,7 @@ private Q_SLOTS:
         QTest::addRow("bytes that do not decode")
             << kDropped + QStringLiteral("no-plausible-encoding.txt") << Q(u"内容无法按原样解码（看不出是哪一种编码）");
         QTest::addRow("NUL bytes") << kDropped + QStringLiteral("nul-bytes.bin") << Q(u"不是文本文件（含有 NUL 字节）");
-        QTest::addRow("a folder") << kDropped << Q(u"不是普通文件（a folder）");
+        QTest::addRow("a folder") << kDropped << Q(u"不是普通文件（文件夹）");
     }
 
     // The message names the file and the reason; text, typing and counters stay as they were.

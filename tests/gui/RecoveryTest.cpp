@@ -16,6 +16,7 @@
 
 #include "app/OrviToolsApp.h"
 #include "app/RecoverySaver.h"
+#include "app/StatusLine.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "workspace/Recovery.h"
 
@@ -132,6 +133,89 @@ private Q_SLOTS:
             QVERIFY(dialogs.m_messages.empty());
         }
         QVERIFY(!std::filesystem::exists(folder) || std::filesystem::is_empty(folder));
+    }
+
+    // Copies that cannot be written (the state folder replaced by a file: no room for a copy, as
+    // on a full disk) are said in the window once, in the status line and a box, however often
+    // the copy is tried again; when a copy is written again, that is said too.
+    void failingCopiesAreSaidOnceAndWhenTheyWorkAgain()
+    {
+        guitest::ScopedWorkDir work;
+        QVERIFY(work.IsValid());
+        QTemporaryDir state;
+        QVERIFY(state.isValid());
+        const std::filesystem::path folder = std::filesystem::path(state.path().toStdString()) / "recovery" / "here";
+        workspace::ScriptedDialogs dialogs;
+        COrviToolsDlg window(dialogs);
+        window.SetRecoveryFolder(folder);
+        window.Start();
+        QVERIFY(WaitForStartUp(window));
+        QVERIFY(window.Recovery() && window.Recovery()->Error().empty());
+        dialogs.m_messages.clear();
+
+        const std::filesystem::path away = folder.string() + ".away";
+        std::filesystem::rename(folder, away);
+        QVERIFY(guitest::WriteFile(QString::fromStdString(folder.string()), "a file where the folder was"));
+        const auto typeAndWaitForTry = [&](const QString& text) {
+            const int tried = window.Recovery()->Stats().failed + window.Recovery()->Stats().written;
+            guitest::TypeOver(window.Edit(), text);
+            return QTest::qWaitFor(
+                [&] { return window.Recovery()->Stats().failed + window.Recovery()->Stats().written > tried; }, 20000);
+        };
+        QVERIFY(typeAndWaitForTry(QStringLiteral("first")));
+        QTRY_COMPARE(dialogs.m_messages.size(), std::size_t{1});
+        QVERIFY2(guitest::Q(dialogs.m_messages[0]).contains(guitest::Q(u"无法保存恢复副本")),
+                 qPrintable(guitest::Q(dialogs.m_messages[0])));
+        QVERIFY2(guitest::Q(dialogs.m_messages[0]).contains(guitest::Q(u"不是目录")),
+                 qPrintable(guitest::Q(dialogs.m_messages[0])));
+        QVERIFY(window.Status()->OutcomeText().startsWith(guitest::Q(u"恢复副本无法保存")));
+        QVERIFY(typeAndWaitForTry(QStringLiteral("second")));
+        QCOMPARE(window.Recovery()->Stats().failed, 2);
+        QTest::qWait(50);
+        QCOMPARE(dialogs.m_messages.size(), std::size_t{1});  // said once
+
+        std::filesystem::remove(folder);
+        std::filesystem::rename(away, folder);
+        QVERIFY(typeAndWaitForTry(QStringLiteral("third")));
+        QVERIFY(window.Recovery()->UpToDate());
+        QTRY_COMPARE(dialogs.m_messages.size(), std::size_t{2});
+        QCOMPARE(guitest::Q(dialogs.m_messages[1]),
+                 guitest::Q(u"恢复副本又能保存了：如果程序意外退出，文本可以恢复。"));
+        QCOMPARE(window.Status()->OutcomeText(), guitest::Q(u"恢复副本又能保存了"));
+        window.OnCancel();
+    }
+
+    // A closing save that fails (here the working folder was removed) and that the user closes
+    // anyway: the recovery copy is brought up to date and kept, so the next start offers the
+    // text. Before, closing deleted it with the window.
+    void closingWithoutTheTextKeepsTheCopy()
+    {
+        QTemporaryDir state;
+        QVERIFY(state.isValid());
+        const std::filesystem::path folder = std::filesystem::path(state.path().toStdString()) / "recovery" / "here";
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        workspace::ScriptedDialogs dialogs;
+        {
+            COrviToolsDlg window(dialogs);
+            window.SetRecoveryFolder(folder);
+            window.Start();
+            QVERIFY(WaitForStartUp(window));
+            guitest::TypeOver(window.Edit(), guitest::Q(kTyped));
+            QVERIFY(QDir(work.path()).removeRecursively());
+            dialogs.m_yesNoAnswers = {true};  // close without the text
+            window.close();
+            QTRY_VERIFY(!window.isVisible());
+        }
+        QDir::setCurrent(previous);
+        QCOMPARE(dialogs.m_questions.size(), std::size_t{1});
+        QVERIFY2(guitest::Q(dialogs.m_questions[0]).contains(guitest::Q(u"无法将文本保存到文件")),
+                 qPrintable(guitest::Q(dialogs.m_questions[0])));
+        std::vector<workspace::LeftCopy> copies = workspace::ClaimLeftCopies(folder);
+        QCOMPARE(copies.size(), std::size_t{1});
+        QCOMPARE(guitest::Q(copies[0].text), guitest::Q(kTyped));
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProcess>
@@ -13,16 +14,19 @@
 #include <QTimer>
 
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "app/OrviToolsApp.h"
 #include "app/WorkspaceEdit.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "workspace/Recovery.h"
 
 namespace {
 
@@ -34,6 +38,7 @@ constexpr uid_t kNobody = 65534;
 // shows is written to standard output ("notice: ...") and left open.
 int RunChild(int argc, char** argv, bool asNobody)
 {
+    const bool untyped = argc > 2 && std::strcmp(argv[2], "--untyped") == 0;
     // Root writes into any folder: the run that must find its folder read-only runs as nobody.
     if (asNobody && ::geteuid() == 0 &&
         (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
@@ -53,13 +58,15 @@ int RunChild(int argc, char** argv, bool asNobody)
     // Typed once the window has loaded the saved text.
     QTimer typing;
     typing.setInterval(10);
-    QObject::connect(&typing, &QTimer::timeout, &app, [&app, &typing] {
+    QObject::connect(&typing, &QTimer::timeout, &app, [&app, &typing, untyped] {
         if (!app.MainWindow().TextLoaded() || app.MainWindow().IsBusy())
             return;
         typing.stop();
-        app::WorkspaceEdit* edit = app.MainWindow().Edit();
-        edit->SelectAll();
-        edit->InsertText(kTyped);
+        if (!untyped) {
+            app::WorkspaceEdit* edit = app.MainWindow().Edit();
+            edit->SelectAll();
+            edit->InsertText(kTyped);
+        }
         std::fputs("ready\n", stdout);
         std::fflush(stdout);
     });
@@ -71,6 +78,47 @@ QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A 64 KB tmpfs mounted over a folder for as long as the object lives: a disk that fills up.
+class ScopedTmpfs {
+public:
+    explicit ScopedTmpfs(const QByteArray& folder) : m_folder(folder)
+    {
+        m_mounted = ::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~ScopedTmpfs()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    ScopedTmpfs(const ScopedTmpfs&) = delete;
+    ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
+    bool Mounted() const { return m_mounted; }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+};
+
+// Writes a file until the disk is full.
+void FillUp(const QString& path)
+{
+    QFile filler(path);
+    if (!filler.open(QIODevice::WriteOnly))
+        return;
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {}
+}
+
+// The recovery copies under the state folder.
+QStringList RecoveryCopies(const QString& stateFolder)
+{
+    QStringList copies;
+    QDirIterator it(stateFolder, {QStringLiteral("*.recovery")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        copies << it.next();
+    return copies;
 }
 
 }  // namespace
@@ -92,32 +140,52 @@ private Q_SLOTS:
         QTest::addRow("SIGTERM with a FIFO at the file's name: ours goes beside") << SIGTERM << QByteArray() << true;
     }
 
-    // A folder the window may not write: start-up says so once, and a signal's save that can
-    // write neither the file nor beside it says so on standard error and exits with 1; the
-    // folder is as it was.
-    void unwritableFolderIsSaidAndTheLossReported_data()
+    // Text typed in a folder where the saved text cannot be written (read-only, full, removed),
+    // then a signal: the save fails, so the recovery copy is written at once (before its usual
+    // two seconds) and kept, and standard error says where it is; the run ends with status 1 and
+    // the folder is as it was. With nothing typed, nothing is lost and nothing is said (status 0).
+    void unwritableTextGoesToTheRecoveryCopy_data()
     {
         QTest::addColumn<int>("signalNumber");
-        QTest::addRow("SIGTERM") << SIGTERM;
-        QTest::addRow("SIGHUP") << SIGHUP;
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<bool>("typed");
+        for (const char* cause : {"read-only folder", "full folder", "removed folder"}) {
+            QTest::addRow("SIGTERM, %s", cause) << SIGTERM << QString::fromLatin1(cause) << true;
+            QTest::addRow("SIGHUP, %s", cause) << SIGHUP << QString::fromLatin1(cause) << true;
+        }
+        QTest::addRow("SIGTERM, read-only folder, nothing typed")
+            << SIGTERM << QStringLiteral("read-only folder") << false;
     }
 
-    void unwritableFolderIsSaidAndTheLossReported()
+    void unwritableTextGoesToTheRecoveryCopy()
     {
         QFETCH(int, signalNumber);
+        QFETCH(QString, cause);
+        QFETCH(bool, typed);
+        const bool readOnly = cause == QStringLiteral("read-only folder");
+        const bool full = cause == QStringLiteral("full folder");
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString textFile = dir.filePath(QStringLiteral("OrviTools_Text.txt"));
-        {
-            QFile saved(textFile);
-            QVERIFY(saved.open(QIODevice::WriteOnly));
-            saved.write("saved before");
-        }
-        // Readable and enterable by everyone, writable by no one but root (who runs the child
-        // as nobody).
         const QByteArray folder = QFile::encodeName(dir.path());
-        QCOMPARE(::chmod(folder.constData(), 0555), 0);
-        QCOMPARE(::chmod(QFile::encodeName(textFile).constData(), 0644), 0);
+        std::optional<ScopedTmpfs> tmpfs;
+        if (full) {
+            tmpfs.emplace(folder);
+            if (!tmpfs->Mounted())
+                QSKIP("a full folder is a 64 KB tmpfs, and mounting one needs root (CAP_SYS_ADMIN)");
+        }
+        const QString textFile = dir.filePath(QStringLiteral("OrviTools_Text.txt"));
+        QVERIFY(guitest::WriteFile(textFile, "saved before"));
+        if (full)
+            FillUp(dir.filePath(QStringLiteral("filler")));
+        if (readOnly) {
+            // Readable and enterable by everyone, writable by no one but root (who runs the child
+            // as nobody).
+            QCOMPARE(::chmod(folder.constData(), 0555), 0);
+            QCOMPARE(::chmod(QFile::encodeName(textFile).constData(), 0644), 0);
+            // The user's own file in a folder the user may not write.
+            if (::geteuid() == 0)
+                QCOMPARE(::chown(QFile::encodeName(textFile).constData(), kNobody, kNobody), 0);
+        }
 
         // Recovery copies go to a state folder of the test's own, which nobody may write.
         QTemporaryDir state;
@@ -126,37 +194,66 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
         // A runtime folder owned by the child's user: Qt warns of one owned by another.
         QTemporaryDir runtime;
-        if (::geteuid() == 0)
+        if (readOnly && ::geteuid() == 0)
             QCOMPARE(::chown(QFile::encodeName(runtime.path()).constData(), kNobody, kNobody), 0);
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
 
         QProcess child;
         child.setProcessEnvironment(environment);
         child.setWorkingDirectory(dir.path());
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child-as-nobody")});
+        QStringList arguments{readOnly ? QStringLiteral("--child-as-nobody") : QStringLiteral("--child")};
+        if (!typed)
+            arguments << QStringLiteral("--untyped");
+        child.start(QCoreApplication::applicationFilePath(), arguments);
         QVERIFY(child.waitForStarted());
         QByteArray output;
         QElapsedTimer waited;
         waited.start();
-        while (!(output.contains("ready") && output.contains("notice")) && child.state() == QProcess::Running &&
-               waited.elapsed() < 20000) {
+        while (!(output.contains("ready") && (!readOnly || output.contains("notice"))) &&
+               child.state() == QProcess::Running && waited.elapsed() < 20000) {
             child.waitForReadyRead(100);
             output += child.readAllStandardOutput();
         }
         QVERIFY2(output.contains("ready"), child.readAllStandardError().constData());
-        QCOMPARE(output.count("notice: "), 1);
-        QVERIFY2(output.contains(QString::fromUtf16(u"无法在当前文件夹中创建文件").toUtf8()), output.constData());
+        if (readOnly) {
+            QCOMPARE(output.count("notice: "), 1);
+            QVERIFY2(output.contains(QString::fromUtf16(u"无法在当前文件夹中创建文件").toUtf8()), output.constData());
+        }
+        if (cause == QStringLiteral("removed folder"))
+            QVERIFY(QDir(dir.path()).removeRecursively());
         QCOMPARE(::kill(static_cast<pid_t>(child.processId()), signalNumber), 0);
         QVERIFY(child.waitForFinished(20000));
         const QByteArray errors = child.readAllStandardError();
         ::chmod(folder.constData(), 0700);
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        const QStringList copies = RecoveryCopies(state.path());
+        if (!typed) {
+            QCOMPARE(child.exitCode(), 0);
+            QVERIFY2(errors.isEmpty(), errors.constData());
+            QCOMPARE(ReadAll(textFile), QByteArray("saved before"));
+            QVERIFY(copies.isEmpty());
+            return;
+        }
         QCOMPARE(child.exitCode(), 1);
         QVERIFY2(errors.contains(QString::fromUtf16(u"orvitools: 无法保存工作区的文本").toUtf8()), errors.constData());
-        QVERIFY2(errors.contains("Permission denied"), errors.constData());
-        QCOMPARE(ReadAll(textFile), QByteArray("saved before"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
-                 QStringList{QStringLiteral("OrviTools_Text.txt")});
+        const char16_t* reason = readOnly ? u"权限不够" : full ? u"设备上没有空间" : u"没有那个文件或目录";
+        QVERIFY2(errors.contains(QString::fromUtf16(reason).toUtf8()), errors.constData());
+        QCOMPARE(copies.size(), 1);
+        QVERIFY2(errors.contains(QString::fromUtf16(u"文本保留在恢复副本 ").toUtf8() + QFile::encodeName(copies[0])),
+                 errors.constData());
+        workspace::LeftCopy copy(copies[0].toStdString(), std::string(), -1);
+        workspace::ReadRecoveryCopy(copy);
+        QCOMPARE(copy.status, workspace::LeftCopy::Status::Read);
+        QCOMPARE(guitest::Q(copy.text), guitest::Q(kTyped));
+        if (cause != QStringLiteral("removed folder")) {
+            QCOMPARE(ReadAll(textFile), QByteArray("saved before"));
+            QStringList expected{QStringLiteral("OrviTools_Text.txt")};
+            if (full)
+                expected << QStringLiteral("filler");
+            QCOMPARE(QDir(dir.path())
+                         .entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name),
+                     expected);
+        }
     }
 
     void savesAndExits()

@@ -165,13 +165,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("said");
         QTest::addRow("GBK text in a UTF-8 locale")
             << QStringLiteral("OrviTools_Text.txt") << QByteArray("\xD6\xD0\xCE\xC4\n")
-            << QStringLiteral("not valid UTF-8");
+            << guitest::Q(u"有 4 处字节不是有效的 UTF-8");
         QTest::addRow("one invalid byte") << QStringLiteral("OrviTools_Text.txt") << QByteArray("ok \xFF ok")
-                                          << QStringLiteral("byte 4 is not valid UTF-8");
+                                          << guitest::Q(u"第一处在第 1 行第 4 列，即文件的第 4 个字节");
         QTest::addRow("a FIFO as the saved text")
-            << QStringLiteral("OrviTools_Text.txt") << QByteArray() << QStringLiteral("a FIFO");
+            << QStringLiteral("OrviTools_Text.txt") << QByteArray() << guitest::Q(u"是FIFO（命名管道）");
         QTest::addRow("a FIFO as the configuration")
-            << QStringLiteral("__OrviTools_config__.cfg") << QByteArray() << QStringLiteral("a FIFO");
+            << QStringLiteral("__OrviTools_config__.cfg") << QByteArray() << guitest::Q(u"是FIFO（命名管道）");
     }
 
     // A file that does not load exactly is said once the window is up, by name and reason; bytes

@@ -519,6 +519,40 @@ private Q_SLOTS:
         QVERIFY(edit->Text() == text);  // typing at one place is one step of the control's undo
     }
 
+    // Keys typed while the first key on a big shared text copies it (long work, the control
+    // locked as the window locks it) are kept and applied in order once the copy ends: typing on
+    // never loses a key. Before, each was refused with a beep.
+    void keysTypedWhileAChangeRunsAreKept()
+    {
+        std::u16string text;
+        while (text.size() < app::WorkspaceEdit::kLongChangeUnits)
+            text += u"0123456789abcdef\r\n";
+        const util::SharedText held(text);  // the workspace's hold on the text
+        auto edit = MakeEdit(false);
+        edit->show();
+        edit->Push(held);
+        int ran = 0;
+        edit->SetLongWorkRunner([&](const std::function<void()>& work) {
+            ++ran;
+            edit->SetLocked(true);
+            // The user types on, moves back one character and deletes one, while the copy runs.
+            QTest::keyClicks(edit.get(), QStringLiteral("bcdefg"));
+            QTest::keyClick(edit.get(), Qt::Key_Left);
+            QTest::keyClick(edit.get(), Qt::Key_Backspace);
+            QInputMethodEvent committed;
+            committed.setCommitString(QStringLiteral("中"));
+            QApplication::sendEvent(edit.get(), &committed);
+            std::thread worker(work);
+            worker.join();
+            edit->SetLocked(false);
+        });
+        QTest::keyClick(edit.get(), Qt::Key_A);
+        QCOMPARE(ran, 1);
+        QVERIFY(edit->Text() == u"abcde中g" + text);
+        QCOMPARE(edit->Caret(), std::size_t{6});
+        QVERIFY(held == text);
+    }
+
     // A click puts the caret where it points; Shift+click and a drag select; a double click
     // selects a word.
     void mouse()
