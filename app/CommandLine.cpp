@@ -52,7 +52,7 @@ constexpr std::string_view kJoinedValueOptions[] = {"style", "stylesheet", "qmlj
 
 const char* const kHelp = "用法：orvitools [选项]\n"
                           "\n"
-                          "打开 OrviTools 工具箱的窗口：一段大文本在上，四页按钮在下；每个按钮变换整段文本，\n"
+                          "打开 OrviTools 工具箱的窗口：一段大文本在上，几页按钮在下；每个按钮变换整段文本，\n"
                           "每次修改都可以撤销。文本与所选页面保存在当前文件夹的 OrviTools_Text.txt 与\n"
                           "__OrviTools_config__.cfg 中。\n"
                           "\n"

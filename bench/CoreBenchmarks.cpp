@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "bench/Inputs.h"
@@ -24,6 +25,9 @@
 #include "ops/CodeGen.h"
 #include "ops/FileOps.h"
 #include "ops/HexOps.h"
+#include "ops/IdentifierCase.h"
+#include "ops/Json.h"
+#include "ops/LineOps.h"
 #include "ops/Regex.h"
 #include "ops/TextOps.h"
 #include "util/CodePage.h"
@@ -59,6 +63,24 @@ std::size_t Regexed(std::u16string_view text, std::u16string_view pattern, std::
     if (!ops::RegexReplace(text, pattern, format, result))
         std::abort();  // a failing benchmark must not pass for a fast one
     return result.size();
+}
+
+template <ops::LineOrder Order> std::size_t Reordered(std::u16string_view text)
+{
+    return ops::ReorderLines(text, Order).size();
+}
+
+template <ops::IdentifierCase Style> std::size_t Renamed(std::u16string_view text)
+{
+    return ops::ToIdentifierCase(text, Style).size();
+}
+
+template <ops::JsonLayout Layout> std::size_t LaidOut(std::u16string_view text)
+{
+    const std::variant<std::u16string, ops::JsonError> result = ops::LayOutJson(text, Layout);
+    if (!std::holds_alternative<std::u16string>(result))
+        std::abort();  // a failing benchmark must not pass for a fast one
+    return std::get<std::u16string>(result).size();
 }
 
 template <ops::LiteralKind Kind> std::size_t Literal(std::u16string_view text)
@@ -124,6 +146,14 @@ const TextOperation kTextOperations[] = {
     {"StatusSelectionBytes", InputKind::MixedText,
      [](std::u16string_view t) { return workspace::CountPiece(t, util::Encoding::CodePage936).bytes; }},
     // Text to bytes: code page 936 and UTF-8 (the command line's output).
+    {"SortLines", InputKind::MixedText, Reordered<ops::LineOrder::CodePoint>},
+    {"SortLinesNatural", InputKind::MixedText, Reordered<ops::LineOrder::Natural>},
+    {"SortLinesNumeric", InputKind::MixedText, Reordered<ops::LineOrder::Numeric>},
+    {"ReverseLineOrder", InputKind::MixedText, Reordered<ops::LineOrder::Reversed>},
+    {"UniqueLines", InputKind::MixedText, Reordered<ops::LineOrder::Unique>},
+    {"SnakeCase", InputKind::MixedText, Renamed<ops::IdentifierCase::Snake>},
+    {"JsonFormat", InputKind::JsonLines, LaidOut<ops::JsonLayout::Indented>},
+    {"JsonMinify", InputKind::JsonLines, LaidOut<ops::JsonLayout::Minified>},
     {"WideToMultiByte", InputKind::MixedText, SizeOf<util::WideToMultiByte>},
     {"ToUtf8", InputKind::MixedText, [](std::u16string_view t) { return util::ToUtf8(t).size(); }},
 };

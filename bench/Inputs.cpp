@@ -91,6 +91,45 @@ void AppendBinLine(std::u16string& text, Random& random)
     }
 }
 
+void AppendJsonString(std::u16string& text, Random& random)
+{
+    text += u'"';
+    for (std::uint32_t n = 1 + random.Below(12); n > 0; --n) {
+        const std::uint32_t kind = random.Below(10);
+        if (kind < 6)
+            text += static_cast<char16_t>(u'a' + random.Below(26));
+        else if (kind < 8)
+            text += static_cast<char16_t>(0x4E00 + random.Below(0x9FA6 - 0x4E00));
+        else
+            text += kind == 8 ? u"\\n" : u"\\u00e9";
+    }
+    text += u'"';
+}
+
+void AppendJsonLine(std::u16string& text, Random& random)
+{
+    text += u"{\"id\": ";
+    AppendAscii(text, std::to_string(random.Below(10000000)));
+    text += u", \"name\": ";
+    AppendJsonString(text, random);
+    text += u", \"score\": ";
+    AppendAscii(text, std::to_string(random.Below(1000)) + "." + std::to_string(random.Below(100)) + "e-1");
+    text += random.Below(2) ? u", \"active\": true" : u", \"active\": false";
+    text += u", \"tags\": [";
+    for (std::uint32_t n = random.Below(4); n > 0; --n) {
+        AppendJsonString(text, random);
+        if (n > 1)
+            text += u", ";
+    }
+    text += u"], \"address\": {\"city\": ";
+    AppendJsonString(text, random);
+    text += u", \"geo\": [-";
+    AppendAscii(text, std::to_string(random.Below(90)) + "." + std::to_string(random.Below(1000000)));
+    text += u", ";
+    AppendAscii(text, std::to_string(random.Below(180)) + "." + std::to_string(random.Below(1000000)));
+    text += u"]}, \"parent\": null, \"extra\": {}}";
+}
+
 }  // namespace
 
 std::u16string MakeInput(InputKind kind, std::size_t bytes)
@@ -104,6 +143,7 @@ std::u16string MakeInput(InputKind kind, std::size_t bytes)
         case InputKind::MixedText: AppendMixedLine(text, random); break;
         case InputKind::HexLines: AppendHexLine(text, random); break;
         case InputKind::BinLines: AppendBinLine(text, random); break;
+        case InputKind::JsonLines: AppendJsonLine(text, random); break;
         }
         text += u"\r\n";
     }

@@ -11,6 +11,8 @@ enum class InputKind {
     MixedText,  // lines of ASCII words, integers, decimals and Chinese words, spaces and tabs
     HexLines,   // lines of random lengths of upper-case hex pairs that decode to code page 936 text
     BinLines,   // lines of 8-digit groups of 0 and 1 separated by spaces
+    JsonLines,  // one JSON record a line (JSON Lines): numbers, strings with escapes and Chinese,
+                // literals, nested and empty objects and arrays
 };
 
 // A text of that kind of about bytes / 2 UTF-16 units, cut at a line end.

@@ -10,6 +10,7 @@
 #   BENCH_TEXT_BYTES  size of the mixed ASCII/Chinese text     (default 50 MiB x scale)
 #   BENCH_HEX_BYTES   size of the hex lines                    (default 50 MiB x scale)
 #   BENCH_FILE_BYTES  size of the random file for c-header     (default 100 MiB x scale)
+#   BENCH_JSON_BYTES  size of the JSON array of records        (default 50 MiB x scale)
 #   BENCH_RUNS        timed runs of each command (default 3); BENCH_WARMUP (default 1)
 #   BENCH_SLOW        seconds: a pair whose command of ours takes longer than this once is
 #                     timed with one run and no warm-up (default 60)
@@ -28,7 +29,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # rev must read the Chinese text as characters; the other tools are byte-wise either way.
 export LC_ALL=C.UTF-8
 
-"$root/scripts/install-deps.sh" hyperfine time xxd perl
+"$root/scripts/install-deps.sh" hyperfine time xxd perl jq
 
 # --- build --------------------------------------------------------------------------------------
 if [[ -n "${BENCH_CLI:-}" ]]; then
@@ -48,6 +49,7 @@ big_bytes=${BENCH_BIG_BYTES:-$(scaled $((1 << 30)))}
 text_bytes=${BENCH_TEXT_BYTES:-$(scaled $((50 << 20)))}
 hex_bytes=${BENCH_HEX_BYTES:-$(scaled $((50 << 20)))}
 file_bytes=${BENCH_FILE_BYTES:-$(scaled $((100 << 20)))}
+json_bytes=${BENCH_JSON_BYTES:-$(scaled $((50 << 20)))}
 runs=${BENCH_RUNS:-3}
 warmup=${BENCH_WARMUP:-1}
 slow=${BENCH_SLOW:-60}
@@ -67,6 +69,7 @@ text=$scratch/text-$text_bytes.txt
 hex=$scratch/hex-$hex_bytes.txt
 hexutf8=$scratch/hexutf8-$hex_bytes.txt
 file=$scratch/file-$file_bytes.bin
+json=$scratch/json-$json_bytes.json
 
 make_input() {  # PATH COMMAND...
   local path=$1
@@ -81,6 +84,7 @@ make_input "$file" head -c "$file_bytes" /dev/urandom
 make_input "$text" perl "$root/bench/gen-input.pl" text "$text_bytes" 1
 make_input "$hex" perl "$root/bench/gen-input.pl" hex "$hex_bytes" 2
 make_input "$hexutf8" perl "$root/bench/gen-input.pl" hexutf8 "$hex_bytes" 2
+make_input "$json" perl "$root/bench/gen-input.pl" json "$json_bytes" 3
 
 # --- pairs --------------------------------------------------------------------------------------
 q() { printf '%q' "$1"; }
@@ -183,6 +187,22 @@ run_pair chain3-vs-pipeline 1.2 "$c $chain <$(q "$text")" \
   "orvitools-cli $chain < TEXT" "orvitools-cli upper < TEXT | ... remove-blanks | ... swap-case" "$text" "" 1
 run_pair chain3-vs-slowest-stage 1.2 "$c $chain <$(q "$text")" "$c swap-case <$(q "$text")" \
   "orvitools-cli $chain < TEXT" "orvitools-cli swap-case < TEXT" "$text" "" 0
+# The orders of lines against the standard tools that give the same bytes (sort -V orders
+# otherwise: natural order collates), and JSON against jq (which writes numbers and strings anew).
+run_pair sort-lines 1.0 "$c sort-lines <$(q "$text")" "LC_ALL=C sort -s $(q "$text")" \
+  "orvitools-cli sort-lines < TEXT" "LC_ALL=C sort -s TEXT" "$text" "" 1
+run_pair sort-lines-natural 1.0 "$c sort-lines-natural <$(q "$text")" "sort -V $(q "$text")" \
+  "orvitools-cli sort-lines-natural < TEXT" "sort -V TEXT" "$text" "" 0
+run_pair sort-lines-numeric 1.0 "$c sort-lines-numeric <$(q "$text")" "LC_ALL=C sort -s -n $(q "$text")" \
+  "orvitools-cli sort-lines-numeric < TEXT" "LC_ALL=C sort -s -n TEXT" "$text" "" 1
+run_pair unique-lines 0.5 "$c unique-lines <$(q "$text")" "awk '!seen[\$0]++' $(q "$text")" \
+  "orvitools-cli unique-lines < TEXT" "awk '!seen[\$0]++' TEXT" "$text" "" 1
+run_pair reverse-line-order 1.0 "$c reverse-line-order <$(q "$text")" "tac $(q "$text")" \
+  "orvitools-cli reverse-line-order < TEXT" "tac TEXT" "$text" "" 1
+run_pair json-format 0.2 "$c json-format <$(q "$json")" "jq . $(q "$json")" \
+  "orvitools-cli json-format < JSON" "jq . JSON" "$json" "" 0
+run_pair json-minify 0.2 "$c json-minify <$(q "$json")" "jq -c . $(q "$json")" \
+  "orvitools-cli json-minify < JSON" "jq -c . JSON" "$json" "" 0
 run_pair c-header 1.0 "$c c-header $(q "$file")" "xxd -i $(q "$file")" \
   "orvitools-cli c-header FILE" "xxd -i FILE > FILE.xxd.h" "$file" "$file.h" 0 "$file.xxd.h"
 rm -f "$file.h" "$file.xxd.h"
@@ -191,7 +211,8 @@ rm -f "$file.h" "$file.xxd.h"
 echo
 echo "Inputs: BIG $(mib "$(size_of "$big")") MiB random, TEXT $(mib "$(size_of "$text")") MiB mixed ASCII/Chinese lines,"
 echo "        HEX $(mib "$(size_of "$hex")") MiB hex lines (code page 936 bytes), HEXUTF8 $(mib "$(size_of "$hexutf8")") MiB hex lines (UTF-8 bytes),"
-echo "        FILE $(mib "$(size_of "$file")") MiB random; $runs runs after $warmup warm-up"
+echo "        FILE $(mib "$(size_of "$file")") MiB random, JSON $(mib "$(size_of "$json")") MiB array of records;"
+echo "        $runs runs after $warmup warm-up"
 echo
 echo "Wall: median wall times and their ratio, which the goal is about. CPU: the ratio of user + system times."
 printf '%-24s %-52s %-56s %9s %9s %7s %6s  %-6s %s\n' pair ours theirs "ours (s)" "theirs (s)" ratio goal result "CPU ratio"

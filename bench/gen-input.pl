@@ -8,6 +8,9 @@
 #         text rather than the empty line that invalid bytes give.
 #   hexutf8: the same with the bytes of UTF-8 text: printable ASCII and Chinese characters
 #         U+4E00 to U+9FA5 (three bytes each), for hex-to-char --encoding UTF-8.
+#   json: a JSON array of records as an API answers them, one record per line: numbers (integers,
+#         decimals, exponents), strings of ASCII and Chinese with escapes, literals, nested objects
+#         and arrays, empty ones among them.
 # SIZE is the byte count to reach (the output stops at the first line end at or past it).
 # A pool of random lines is built once and then drawn from at random, which keeps Perl fast
 # enough for tens of megabytes while the text still varies line by line.
@@ -15,7 +18,7 @@ use strict;
 use warnings;
 
 my ($kind, $size, $seed) = @ARGV;
-die "usage: $0 text|hex|hexutf8 SIZE [SEED]\n" unless defined $size && $kind =~ /^(text|hex|hexutf8)$/ && $size =~ /^\d+$/;
+die "usage: $0 text|hex|hexutf8|json SIZE [SEED]\n" unless defined $size && $kind =~ /^(text|hex|hexutf8|json)$/ && $size =~ /^\d+$/;
 srand(defined $seed ? $seed : 6);
 binmode STDOUT;
 
@@ -80,11 +83,26 @@ sub hex_line {
     return $hex;
 }
 
-my @pool = map { ($kind eq 'text' ? text_line() : hex_line()) . "\n" } 1 .. 20000;
+sub json_string {
+    my $r = rand();
+    my $text = $r < 0.5 ? ascii_word() . ' ' . ascii_word() : $r < 0.8 ? chinese_word() : ascii_word() . '\\n\\"' . chinese_word() . '\\u00e9';
+    return '"' . $text . '"';
+}
+
+sub json_record {
+    my @tags = map { json_string() } 1 .. int(rand(4));
+    return '{"id": ' . int(rand(10000000)) . ', "name": ' . json_string() . ', "score": ' . sprintf('%.*f', 1 + int(rand(4)), rand(1000))
+        . ', "ratio": ' . sprintf('%.3e', rand()) . ', "active": ' . pick('true', 'false') . ', "tags": [' . join(', ', @tags) . ']'
+        . ', "address": {"city": ' . json_string() . ', "zip": "' . int(rand(100000)) . '", "geo": [' . sprintf('%.6f, %.6f', rand(180) - 90, rand(360) - 180) . ']}'
+        . ', "parent": ' . pick('null', int(rand(1000))) . ', "extra": {}}';
+}
+
+my @pool = map { ($kind eq 'text' ? text_line() : $kind eq 'json' ? json_record() : hex_line()) . "\n" } 1 .. 20000;
 my $written = 0;
-my $chunk = '';
+my $chunk = $kind eq 'json' ? "[\n" : '';
 while ($written < $size) {
     my $line = $pool[int(rand(@pool))];
+    $line =~ s/\n$/,\n/ if $kind eq 'json';
     $chunk .= $line;
     $written += length $line;
     if (length $chunk >= 1 << 20) {
@@ -92,4 +110,5 @@ while ($written < $size) {
         $chunk = '';
     }
 }
+$chunk .= "{}\n]\n" if $kind eq 'json';
 print $chunk;

@@ -380,6 +380,12 @@ int RunMain(int argc, char** argv)
             if (replaced.count != 0)
                 std::fprintf(stderr, "orvitools-cli: standard input: %s\n", cli::DescribeReplaced(replaced).c_str());
         }
+        // The orders of lines run on the input's bytes as they came, writing as they go.
+        if (operation->onUtf8 != nullptr && !wholeText && util::IsUtf8(*input))
+            return operation->onUtf8(*input, raw,
+                                     [](std::string_view bytes) { return util::WriteAll(STDOUT_FILENO, bytes); })
+                       ? 0
+                       : WriteFailure(errno);
         if (operation->streamsHex && encoding == util::Encoding::Utf8 && !wholeText && util::IsUtf8(*input))
             return cli::WriteUtf8InputAsHex(STDOUT_FILENO, *input, raw) ? 0 : WriteFailure(errno);
         std::size_t badOffset = 0;

@@ -141,6 +141,16 @@ void CheckOutput(std::string_view name, const Input& in, const RunResult& result
             FUZZ_CHECK(result.error.starts_with(name == "excel-split" ? u"内存不足" : commands::kBadPatternMessage));
         return;
     }
+    if (name == "json-format" || name == "json-minify") {
+        // Invalid JSON says where, as the command line words it; valid JSON in either layout
+        // minifies to the same text.
+        if (result.status == RunResult::Status::Failed) {
+            FUZZ_CHECK(result.error.starts_with(u"line "));
+            return;
+        }
+        FUZZ_CHECK(RunNamed("json-minify", out).output == RunNamed("json-minify", text).output);
+        return;
+    }
     FUZZ_CHECK(result.status == RunResult::Status::Ok);
     if ((name == "hex-xor" || name == "hex-columns" || name == "hex-to-char") &&
         std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' '; })) {
@@ -210,6 +220,12 @@ void CheckOutput(std::string_view name, const Input& in, const RunResult& result
         for (std::size_t i = 0; i < out.size(); ++i)
             FUZZ_CHECK((i == 0 || i == 9 || i == 14 || i == 19 || i == 24 || i == 37) ? out[i] == u'_'
                                                                                       : IsUpperHex(out[i]));
+    } else if (name == "sort-lines" || name == "sort-lines-natural" || name == "sort-lines-numeric" ||
+               name == "reverse-line-order" || name.ends_with("-case")) {
+        // The same lines and breaks, in another order or renamed.
+        FUZZ_CHECK(std::count(out.begin(), out.end(), u'\n') == std::count(text.begin(), text.end(), u'\n'));
+    } else if (name == "unique-lines") {
+        FUZZ_CHECK(out.size() <= text.size());  // fuzz_lines checks the rest
     } else if (name == "char-array") {
         FUZZ_CHECK(out.starts_with(u"char __str_Array_Varnolite[] = \""));
     } else if (name == "tchar-array") {

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the tests of the parts that use threads with ThreadSanitizer in a build folder of its
 # own and runs them: the core's work in two halves (line index, measure of lines, copies,
-# removals), progress and cancel, shared texts, and the window's long work with its hand-over
-# between the worker and the GUI thread. Only these test programs are built, to keep the leg
-# short. Any report fails the program that made it, so this script fails.
+# removals, the sorts of lines), progress and cancel, shared texts, and the window's long work
+# with its hand-over between the worker and the GUI thread. Only these test programs are built,
+# to keep the leg short. Any report fails the program that made it, so this script fails.
 # Usage: scripts/tsan.sh   (BUILD_DIR overrides build-tsan)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +16,7 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 programs=(
   "tests/orvitools_editor_tests:*"
   "tests/orvitools_progress_tests:*"
-  "tests/orvitools_ops_tests:Removals.*"
+  "tests/orvitools_ops_tests:Removals.*:StandardTools/*:NaturalOrder.*"
   "tests/gui/orvitools_gui_long_work_test:"
   "tests/gui/orvitools_gui_workspace_edit_test:"
 )

@@ -69,6 +69,26 @@ const CommandCase kCommandCases[] = {
     {"HexColumnsToEmptyRecordsStartOnly", commands::HexLinesToColumns, u"ABC", u"", {u"ABC"}},
     {"ExcelSplitRecordsEvenWhenUnchanged", commands::ExcelSplit, u"abc", u"abc", {u"abc"}},
     {"ExcelSplit", commands::ExcelSplit, u"3 m", u"3| m", {u"3 m", u"3| m"}},
+    {"SortLines", commands::SortLines, u"b\r\na\r\n", u"a\r\nb\r\n", {u"b\r\na\r\n", u"a\r\nb\r\n"}},
+    {"SortLinesOnEmptyRecordsNothing", commands::SortLines, u"", u"", {}},
+    // The tests run in the C locale: the root collation.
+    {"SortLinesNatural",
+     commands::SortLinesNatural,
+     u"x10\r\nX2\r\nx2",
+     u"x2\r\nX2\r\nx10",
+     {u"x10\r\nX2\r\nx2", u"x2\r\nX2\r\nx10"}},
+    {"SortLinesNumeric", commands::SortLinesNumeric, u"10\r\n9", u"9\r\n10", {u"10\r\n9", u"9\r\n10"}},
+    {"ReverseLineOrder", commands::ReverseLineOrder, u"a\r\nb", u"b\r\na", {u"a\r\nb", u"b\r\na"}},
+    {"UniqueLinesUnchangedAddsOneEntry", commands::UniqueLines, u"a\r\nb", u"a\r\nb", {u"a\r\nb"}},
+    {"CamelCase", commands::CamelCase, u"user_name", u"userName", {u"user_name", u"userName"}},
+    {"PascalCase", commands::PascalCase, u"user_name", u"UserName", {u"user_name", u"UserName"}},
+    {"SnakeCase", commands::SnakeCase, u"userName", u"user_name", {u"userName", u"user_name"}},
+    {"ConstantCase", commands::ConstantCase, u"userName", u"USER_NAME", {u"userName", u"USER_NAME"}},
+    {"KebabCase", commands::KebabCase, u"userName", u"user-name", {u"userName", u"user-name"}},
+    {"JsonFormat", commands::JsonFormat, u"[1]", u"[\r\n    1\r\n]", {u"[1]", u"[\r\n    1\r\n]"}},
+    {"JsonMinify", commands::JsonMinify, u"[ 1 ]", u"[1]", {u"[ 1 ]", u"[1]"}},
+    // Invalid JSON changes nothing and records nothing, not even the typed text.
+    {"JsonMinifyOfInvalidRecordsNothing", commands::JsonMinify, u"[1,]", u"[1,]", {}},
     {"CharArrayOnEmpty",
      commands::ToCharArray,
      u"",
@@ -126,6 +146,10 @@ const OutcomeCase kOutcomeCases[] = {
      std::u16string(100000, u'x') + u"!y", Outcome::Failed, u"abandoned", std::u16string(100000, u'x') + u"!y"},
     {"FindDone", [](HeadlessWindow& w) { return commands::RegexFind(w, u"b"); }, u"abc", Outcome::Done, u"", u"abc"},
     {"LengthDone", commands::ShowLengthStatistics, u"abc", Outcome::Done, u"", u"abc"},
+    {"JsonFormatOfInvalidFails", commands::JsonFormat, u"{\r\n\"a\" 1}", Outcome::Failed,
+     u"line 2, column 5: a colon (:) was expected after the key", u"{\r\n\"a\" 1}"},
+    {"JsonMinifyOfInvalidFails", commands::JsonMinify, u"[1 2]", Outcome::Failed,
+     u"line 1, column 4: a comma (,) or ] was expected here", u"[1 2]"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, CommandOutcome, testing::ValuesIn(kOutcomeCases),
@@ -240,6 +264,17 @@ TEST(Commands, BadPatternShowsMessageAndRecordsNothing)
     EXPECT_EQ(window.m_controls.edit, u"typed");
     EXPECT_TRUE(window.m_workspace.m_undoList.empty());
     EXPECT_EQ(window.m_controls.undoCounter, u"0");
+}
+
+// The window says where invalid JSON goes wrong, as its status line counts lines and columns.
+TEST(Commands, InvalidJsonSaysWhere)
+{
+    HeadlessWindow window;
+    window.m_controls.edit = u"{\r\n  \"a\": [1, 2,]\r\n}";
+    const commands::CommandResult result = commands::JsonFormat(window);
+    EXPECT_EQ(window.m_dialogs.m_messages, History{u"第 2 行第 13 列：最后一项的后面不能有逗号"});
+    EXPECT_EQ(result.summary, u"JSON 有误（第 2 行第 13 列）");
+    EXPECT_TRUE(window.m_workspace.m_undoList.empty());
 }
 
 TEST(Commands, ReplaceWithNoMatchStillRecords)

@@ -129,3 +129,27 @@ TEST(LocaleTextTest, TextFilesNeverLoseCharacters)
 }
 
 }  // namespace
+
+// The locale that orders lines for the user: ICU's name of the POSIX one, root for C and POSIX.
+TEST(LocaleTextTest, CollationLocaleOfPosixNames)
+{
+    const struct {
+        const char* posix;
+        const char* icu;
+    } cases[] = {
+        {"", ""},
+        {"C", ""},
+        {"POSIX", ""},
+        {"C.UTF-8", ""},
+        {"zh_CN.UTF-8", "zh_CN"},
+        {"de_DE@euro", "de_DE"},
+        {"sv_SE.ISO-8859-1@x", "sv_SE"},
+        {"ja", "ja"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.posix);
+        EXPECT_EQ(util::IcuLocaleOf(c.posix), c.icu);
+    }
+    // The tests run with LC_ALL=C.
+    EXPECT_EQ(util::UserCollationLocale(), "");
+}

@@ -22,6 +22,7 @@
 #include "util/Utf.h"
 #include "tests/support/DetectionSamples.h"
 #include "tests/support/HeadlessWindow.h"
+#include "workspace/OperationTable.h"
 
 namespace {
 
@@ -74,10 +75,12 @@ TEST(MainWindowCore, StartWithSavedFilesAndChangeTabs)
 
 TEST(MainWindowCore, StoredIndexThatNamesNoPageSelectsTheFirst)
 {
-    for (const char* stored : {"7", "-1", "x", "4"}) {
+    // The first index past the last page, too.
+    const std::string pastTheLast = std::to_string(workspace::PageTable().size());
+    for (const std::string& stored : {std::string("17"), std::string("-1"), std::string("x"), pastTheLast}) {
         SCOPED_TRACE(stored);
         TempDir dir(true);
-        TempDir::Write(dir / "__OrviTools_config__.cfg", std::string("current_tab_index=") + stored + "\r\n");
+        TempDir::Write(dir / "__OrviTools_config__.cfg", "current_tab_index=" + stored + "\r\n");
         HeadlessWindow window;
         StartUp(window);
         EXPECT_EQ(window.m_controls.shownPage, 0);

@@ -10,12 +10,16 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <variant>
 
 #include "TempDir.h"
 #include "WithoutHanging.h"
 #include "ops/CodeGen.h"
 #include "ops/FileOps.h"
 #include "ops/HexOps.h"
+#include "ops/IdentifierCase.h"
+#include "ops/Json.h"
+#include "ops/LineOps.h"
 #include "ops/Regex.h"
 #include "ops/TextOps.h"
 #include "util/Encoding.h"
@@ -81,6 +85,22 @@ const std::string& Utf8Bytes()
 std::u16string Widened(std::string_view bytes)
 {
     return std::u16string(bytes.begin(), bytes.end());
+}
+
+// JSON records in the layout of an API's answer, and one long string.
+const std::u16string& JsonRecords()
+{
+    static const std::u16string text =
+        u"[" + Repeated(u"{\"id\": 12, \"name\": \"中文 \\u00e9\", \"tags\": [true, null, 1.5e3], \"o\": {}},\r\n") +
+        u"{}]";
+    return text;
+}
+
+std::u16string Laid(std::u16string_view text, ops::JsonLayout layout)
+{
+    auto result = ops::LayOutJson(text, layout);
+    EXPECT_TRUE(std::holds_alternative<std::u16string>(result));
+    return std::holds_alternative<std::u16string>(result) ? std::get<std::u16string>(result) : std::u16string();
 }
 
 std::u16string Path(const fs::path& path)
@@ -173,6 +193,22 @@ const OperationCase kOperations[] = {
     {"RegexFindWithoutMatch",
      [](const TempDir&) { return ops::RegexFind(MixedText(), 0, u"[a-z]Q") ? u"found" : u"none"; }},
     {"ExcelSplit", [](const TempDir&) { return ops::ExcelSplit(MixedText()); }},
+    {"SortLines", [](const TempDir&) { return ops::ReorderLines(MixedText(), ops::LineOrder::CodePoint); }},
+    {"SortLinesNatural", [](const TempDir&) { return ops::ReorderLines(MixedText(), ops::LineOrder::Natural, "zh"); }},
+    {"SortLinesNumeric", [](const TempDir&) { return ops::ReorderLines(MixedText(), ops::LineOrder::Numeric); }},
+    {"ReverseLineOrder", [](const TempDir&) { return ops::ReorderLines(MixedText(), ops::LineOrder::Reversed); }},
+    {"UniqueLines", [](const TempDir&) { return ops::ReorderLines(MixedText(), ops::LineOrder::Unique); }},
+    {"SortLinesOfUtf8",
+     [](const TempDir&) {
+         return Widened(ops::ReorderLines(Utf8Bytes(), ops::LineOrder::CodePoint, ops::WrittenBreaks::Lf));
+     }},
+    {"SnakeCase", [](const TempDir&) { return ops::ToIdentifierCase(MixedText(), ops::IdentifierCase::Snake); }},
+    {"CamelCaseOfOneLongLine",
+     [](const TempDir&) { return ops::ToIdentifierCase(Repeated(u"some_name "), ops::IdentifierCase::Camel); }},
+    {"JsonFormat", [](const TempDir&) { return Laid(JsonRecords(), ops::JsonLayout::Indented); }},
+    {"JsonMinify", [](const TempDir&) { return Laid(JsonRecords(), ops::JsonLayout::Minified); }},
+    {"JsonMinifyOfOneLongString",
+     [](const TempDir&) { return Laid(u"\"" + Repeated(u"ab\\n") + u"\"", ops::JsonLayout::Minified); }},
     {"ExcelSplitOneLongNumber", [](const TempDir&) { return ops::ExcelSplit(u"3 m" + Repeated(u"1") + u"kg"); }},
     {"FileMD5Text", [](const TempDir& dir) { return ops::FileMD5Text(BinaryFile(dir)); }},
     {"WriteCHeader",

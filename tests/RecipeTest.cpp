@@ -178,6 +178,18 @@ const std::map<std::u16string, Click>& Clicks()
         {u"java-string", button(commands::ToJavaString)},
         {u"java-stringbuffer", button(commands::ToJavaStringBuffer)},
         {u"java-singleline", button(commands::ToJavaSingleLine)},
+        {u"sort-lines", button(commands::SortLines)},
+        {u"sort-lines-natural", button(commands::SortLinesNatural)},
+        {u"sort-lines-numeric", button(commands::SortLinesNumeric)},
+        {u"reverse-line-order", button(commands::ReverseLineOrder)},
+        {u"unique-lines", button(commands::UniqueLines)},
+        {u"camel-case", button(commands::CamelCase)},
+        {u"pascal-case", button(commands::PascalCase)},
+        {u"snake-case", button(commands::SnakeCase)},
+        {u"constant-case", button(commands::ConstantCase)},
+        {u"kebab-case", button(commands::KebabCase)},
+        {u"json-format", button(commands::JsonFormat)},
+        {u"json-minify", button(commands::JsonMinify)},
         {u"regex-find",
          [](HeadlessWindow& w, const Words& a) {
              std::size_t from = 0;
@@ -230,6 +242,11 @@ const ChainCase kChainCases[] = {
     // A step that ends early leaves the text as the window shows it for the next one.
     {"EarlyEndsInTheMiddle", "hex-xor\nhex-to-char\nupper\nremove-blanks", u"   "},
     {"EmptyText", "reverse\nascii-hex\nfloat-bytes", u""},
+    {"OrdersOfLines", "unique-lines\nsort-lines\nreverse-line-order\nsort-lines-numeric\nsort-lines-natural",
+     u"b 2\r\nfile10\r\na 1\r\nb 2\r\nfile2\r\n"},
+    {"IdentifierCases", "snake-case\ncamel-case\nconstant-case\npascal-case\nkebab-case\nsort-lines",
+     u"XMLHttpRequest\r\nuser-name id"},
+    {"JsonLaidOutAndBack", "json-format\njson-minify\njson-format", u"{\"a\":[1,{}],\"b\":\"\\u00e9\"}"},
 };
 
 class RecipeChain : public testing::TestWithParam<ChainCase> {};

@@ -100,10 +100,33 @@ const SelectionCase kSelectionCases[] = {
     {"ExcelSplit", commands::ExcelSplit, u"12ab 3m", 0, 4, u"12|ab 3m"},
     {"RegexReplace", [](HeadlessWindow& w) { return commands::RegexReplaceAll(w, u"a", u"[$&]"); }, u"a a a a", 2, 5,
      u"a [a] [a] a"},
+    // The selected lines alone; a selection that ends inside a line takes that part as a line.
+    {"SortLines", commands::SortLines, Around(u"c\r\nb\r\na"), 6, 13, Around(u"a\r\nb\r\nc")},
+    {"SortLinesNatural", commands::SortLinesNatural, Around(u"f10\r\nf9"), 6, 13, Around(u"f9\r\nf10")},
+    {"SortLinesNumeric", commands::SortLinesNumeric, Around(u"10\r\n9"), 6, 11, Around(u"9\r\n10")},
+    {"ReverseLineOrder", commands::ReverseLineOrder, Around(u"1\r\n2\r\n"), 6, 12, Around(u"2\r\n1\r\n")},
+    {"UniqueLines", commands::UniqueLines, u"x\r\nx\r\ny\r\ny\r\nx", 3, 12, u"x\r\nx\r\ny\r\nx"},
+    // A name inside code.
+    {"CamelCase", commands::CamelCase, u"int user_name = 0;", 4, 13, u"int userName = 0;"},
+    {"PascalCase", commands::PascalCase, u"class http_client {", 6, 17, u"class HttpClient {"},
+    {"SnakeCase", commands::SnakeCase, u"def getUserName():", 4, 15, u"def get_user_name():"},
+    {"ConstantCase", commands::ConstantCase, u"#define maxSize 8", 8, 15, u"#define MAX_SIZE 8"},
+    {"KebabCase", commands::KebabCase, u".mainPanel {", 1, 10, u".main-panel {"},
+    {"JsonFormat", commands::JsonFormat, u"var a = {\"k\":[]};", 8, 16, u"var a = {\r\n    \"k\": []\r\n};"},
+    {"JsonMinify", commands::JsonMinify, u"x = [ 1, 2 ]", 4, 12, u"x = [1,2]"},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryOperation, OnSelection, testing::ValuesIn(kSelectionCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Invalid JSON in a selection: the place is told in the whole text, as the status line shows it.
+TEST(OnSelection, InvalidJsonIsPlacedInTheWholeText)
+{
+    HeadlessWindow window = WindowWithSelection(u"line one\r\nvar a = {\"k\" 1};", 18, 26);
+    EXPECT_EQ(commands::JsonMinify(window).reason, u"line 2, column 14: a colon (:) was expected after the key");
+    EXPECT_EQ(window.m_dialogs.m_messages, std::vector<std::u16string>{u"第 2 行第 14 列：键的后面应为冒号 :"});
+    EXPECT_EQ(window.m_controls.edit, u"line one\r\nvar a = {\"k\" 1};");
+}
 
 TEST(OnSelection, GuidReplacesOnlyTheSelection)
 {

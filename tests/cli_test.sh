@@ -211,6 +211,63 @@ for ((i = 0; i < ${#stream_inputs[@]}; i += 2)); do
   done
 done
 
+# The orders of lines run on the input's bytes as they came: the same output and status as the
+# whole text's path, with and without --raw, on every input above (the ill-formed ones included).
+line_order_ops=(sort-lines sort-lines-natural sort-lines-numeric reverse-line-order unique-lines)
+for ((i = 0; i < ${#stream_inputs[@]}; i += 2)); do
+  # shellcheck disable=SC2059
+  printf "${stream_inputs[i + 1]}" >"$work/input"
+  for op in "${line_order_ops[@]}"; do
+    LC_ALL=C same_as_whole "${stream_inputs[i]}" "$work/input" "$op"
+    LC_ALL=C same_as_whole "${stream_inputs[i]}" "$work/input" "$op" --raw
+  done
+done
+
+# ... and against the standard tools on a megabyte of mixed lines, LF as it came or read as CR LF.
+perl "$(dirname "$0")/../bench/gen-input.pl" text $((1 << 20)) 4 >"$work/lines"
+for pair in 'sort-lines|sort -s' 'sort-lines-numeric|sort -s -n' 'reverse-line-order|tac' "unique-lines|awk '!seen[\$0]++'"; do
+  op=${pair%%|*}
+  for raw in "" --raw; do
+    for path in bytes whole; do
+      want=$(export LC_ALL=C; eval "${pair#*|}" <"$work/lines" | md5sum)
+      got=$(ORVITOOLS_CLI_WHOLE_TEXT=$([[ $path == whole ]] && echo 1 || echo 0) "$cli" "$op" $raw <"$work/lines" | md5sum)
+      if [[ $got != "$want" ]]; then
+        echo "FAIL $op $raw ($path path) differs from ${pair#*|}"
+        failures=$((failures + 1))
+      else
+        passes=$((passes + 1))
+      fi
+    done
+  done
+done
+
+# Where the breaks go, spelled out: each stays at its place, so a final one stays final.
+check sort-lines 0 'a'$'\n''b'$'\n''c'$'\n' 'c'$'\n''a'$'\n''b'$'\n' sort-lines
+check sort-lines-no-final-break 0 'a'$'\n''b'$'\n''c' 'c'$'\n''b'$'\n''a' sort-lines
+check sort-lines-raw-mixed-breaks 0 'a'$'\r\n''b'$'\n''c' 'c'$'\r\n''b'$'\n''a' sort-lines --raw
+check sort-lines-code-points 0 'Z'$'\n''a'$'\n''é'$'\n''中'$'\n''！'$'\n''😀'$'\n' '😀'$'\n''！'$'\n''中'$'\n''é'$'\n''a'$'\n''Z'$'\n' sort-lines
+LC_ALL=C check sort-lines-natural 0 'a'$'\n''A'$'\n''file2'$'\n''file10'$'\n' 'file10'$'\n''A'$'\n''file2'$'\n''a'$'\n' sort-lines-natural
+# In a Chinese locale (ICU's, whether or not the C library has it), Chinese in pinyin order.
+pinyin=$(printf '张\n王\n李\n' | env LC_ALL=zh_CN.UTF-8 "$cli" sort-lines-natural)
+[[ $pinyin == '李'$'\n''王'$'\n''张' ]] && passes=$((passes + 1)) || {
+  echo "FAIL sort-lines-natural in zh_CN: $pinyin"
+  failures=$((failures + 1))
+}
+check sort-lines-numeric 0 '-1'$'\n''2 b'$'\n''2 a'$'\n''10'$'\n' '10'$'\n''2 b'$'\n''-1'$'\n''2 a'$'\n' sort-lines-numeric
+check reverse-line-order 0 'c'$'\n'$'\n''b'$'\n''a'$'\n' 'a'$'\n''b'$'\n'$'\n''c'$'\n' reverse-line-order
+check unique-lines 0 'b'$'\n''a'$'\n''B'$'\n' 'b'$'\n''a'$'\n''b'$'\n''B'$'\n''a'$'\n' unique-lines
+names='XMLHttpRequest'$'\n''user-name id'
+check camel-case 0 'xmlHttpRequest'$'\n''userNameId' "$names" camel-case
+check pascal-case 0 'XmlHttpRequest'$'\n''UserNameId' "$names" pascal-case
+check snake-case 0 'xml_http_request'$'\n''user_name_id' "$names" snake-case
+check constant-case 0 'XML_HTTP_REQUEST'$'\n''USER_NAME_ID' "$names" constant-case
+check kebab-case 0 'xml-http-request'$'\n''user-name-id' "$names" kebab-case
+check json-format 0 '{'$'\n''    "a": ['$'\n''        1.50,'$'\n''        "\u00e9"'$'\n''    ],'$'\n''    "b": {}'$'\n''}'$'\n' \
+  '{"a":[1.50,"\u00e9"],"b":{ }}'$'\n' json-format
+check json-minify-lines 0 '{"a":1}'$'\n''[2]' '{ "a" : 1 }'$'\n''[ 2 ]' json-minify
+check_error json-format-says-where 1 'line 2, column 5: a colon (:) was expected after the key' '{'$'\n''"a" 1}' json-format
+check_error json-minify-trailing-comma 1 'line 1, column 3: a comma may not follow the last member or element' '[1,]' json-minify
+
 # The line breaks as the window has them, spelled out: LF is read as CR LF and CR LF written as
 # LF, so a CR that LF follows vanishes, while one that blanks parted from LF stays.
 check crlf-read-as-lf 0 'A'$'\n''B'$'\n''C'$'\r''D' 'a'$'\r\n''b'$'\n''c'$'\r''d' upper

@@ -69,7 +69,7 @@ expect() {
   got=$(complete_bash "$@")
   [[ ${got% } == "$want" ]] && passes=$((passes + 1)) || fail "bash completion $name: '${got% }', want '$want'"
 }
-expect operation-prefix 'split2 split8 swap-case' orvitools-cli s
+expect operation-prefix 'split2 split8' orvitools-cli sp
 expect every-operation "$(printf '%s\n' "${operations[@]}" detect-encoding | sort | tr '\n' ' ' | sed 's/ $//')" orvitools-cli ''
 expect long-option '--raw' orvitools-cli --ra
 expect long-options '--raw --recipe' orvitools-cli --r

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -203,6 +204,24 @@ bool UserCodesetIsUtf8()
 {
     static const bool utf8 = IsUtf8(UserCodeset());
     return utf8;
+}
+
+std::string IcuLocaleOf(std::string_view posixName)
+{
+    const std::string_view name = posixName.substr(0, posixName.find_first_of(".@"));
+    if (name.empty() || name == "C" || name == "POSIX")
+        return {};
+    return std::string(name);
+}
+
+std::string UserCollationLocale()
+{
+    for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            return IcuLocaleOf(value);
+    }
+    return {};
 }
 
 std::string EncodeForUser(std::u16string_view text, Stage stage)

@@ -17,6 +17,14 @@ std::string UserCodeset();
 // True when that codeset is UTF-8 (under any of its spellings).
 bool UserCodesetIsUtf8();
 
+// The ICU locale that orders text for the user: that of LC_ALL, else LC_COLLATE, else LANG, as the C
+// library chooses among them. Empty (ICU's root collation) for the C and POSIX locales and when
+// none is set.
+std::string UserCollationLocale();
+// The ICU locale of a POSIX locale name: without its codeset and modifier ("zh_CN.UTF-8@x" gives
+// "zh_CN"); empty for C, C.UTF-8, POSIX and an empty name.
+std::string IcuLocaleOf(std::string_view posixName);
+
 // Encodes text in the user's codeset; a character it cannot represent becomes "?". Stage as for
 // util::ToUtf8.
 std::string EncodeForUser(std::u16string_view text, Stage stage = Stage::Nested);

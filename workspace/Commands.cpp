@@ -1,13 +1,21 @@
 #include "workspace/Commands.h"
 
+#include <functional>
 #include <new>
+#include <optional>
+#include <string>
+#include <variant>
 
 #include "ops/CodeGen.h"
 #include "ops/FileOps.h"
 #include "ops/HexOps.h"
+#include "ops/IdentifierCase.h"
+#include "ops/Json.h"
+#include "ops/LineOps.h"
 #include "ops/Regex.h"
 #include "ops/TextOps.h"
 #include "util/Digits.h"
+#include "util/LocaleText.h"
 #include "util/Utf.h"
 
 namespace commands {
@@ -56,6 +64,61 @@ template <class Operation> CommandResult RunAlways(IMainWindow& window, Variant 
 {
     return Reported(RunCommand(window, variant, Always(operation)),
                     variant == Variant::DeleteSpacesFirst ? kNoHex : kEmptyText);
+}
+
+CommandResult RunLineOrder(IMainWindow& window, ops::LineOrder order)
+{
+    // Natural order reads the user's locale once per click, as the environment has it then.
+    const std::string locale = order == ops::LineOrder::Natural ? util::UserCollationLocale() : std::string();
+    return RunAlways(window, Variant::Full,
+                     [order, &locale](std::u16string_view text) { return ops::ReorderLines(text, order, locale); });
+}
+
+CommandResult RunIdentifierCase(IMainWindow& window, ops::IdentifierCase style)
+{
+    return RunAlways(window, Variant::Full,
+                     [style](std::u16string_view text) { return ops::ToIdentifierCase(text, style); });
+}
+
+std::u16string Decimal(std::size_t value)
+{
+    return util::DecimalText(static_cast<std::int64_t>(value));
+}
+
+// The offset in the active text of a part of it that a command computes from (the selection, or
+// the whole text), so that a place is told as the status line counts it.
+std::size_t OffsetInActiveText(IMainWindow& window, std::u16string_view part)
+{
+    const std::u16string_view whole = window.GetActiveText();
+    const std::less_equal<const char16_t*> notAfter;
+    if (notAfter(whole.data(), part.data()) && notAfter(part.data() + part.size(), whole.data() + whole.size()))
+        return static_cast<std::size_t>(part.data() - whole.data());
+    return 0;
+}
+
+CommandResult RunJson(IMainWindow& window, ops::JsonLayout layout)
+{
+    std::optional<ops::JsonError> error;
+    ops::TextPlace place{};
+    const Outcome outcome =
+        RunCommand(window, Variant::RecordAfterCompute, [&](std::u16string_view text) -> std::optional<std::u16string> {
+            std::variant<std::u16string, ops::JsonError> laidOut = ops::LayOutJson(text, layout);
+            if (std::u16string* result = std::get_if<std::u16string>(&laidOut))
+                return std::move(*result);
+            error = std::get<ops::JsonError>(laidOut);
+            const std::size_t partStart = OffsetInActiveText(window, text);
+            place = ops::PlaceOf(window.GetActiveText(), partStart + error->offset);
+            window.Dialogs().ShowMessage(u"第 " + Decimal(place.line) + u" 行第 " + Decimal(place.column) + u" 列：" +
+                                         std::u16string(ops::JsonProblemText(error->problem)));
+            return std::nullopt;
+        });
+    if (outcome != Outcome::Failed || !error)
+        return Reported(outcome);
+    const std::string_view problem = ops::JsonProblemTextEnglish(error->problem);
+    return {Outcome::Failed,
+            u"line " + Decimal(place.line) + u", column " + Decimal(place.column) + u": " +
+                std::u16string(problem.begin(), problem.end()),
+            u"JSON 有误（第 " + Decimal(place.line) + u" 行第 " + Decimal(place.column) + u" 列）"};
 }
 
 }  // namespace
@@ -235,6 +298,57 @@ CommandResult ExcelSplit(IMainWindow& window)
     return Reported(
         RunCommand(window, Variant::RecordAfterCompute,
                    [](std::u16string_view text) -> std::optional<std::u16string> { return ops::ExcelSplit(text); }));
+}
+
+CommandResult SortLines(IMainWindow& window)
+{
+    return RunLineOrder(window, ops::LineOrder::CodePoint);
+}
+CommandResult SortLinesNatural(IMainWindow& window)
+{
+    return RunLineOrder(window, ops::LineOrder::Natural);
+}
+CommandResult SortLinesNumeric(IMainWindow& window)
+{
+    return RunLineOrder(window, ops::LineOrder::Numeric);
+}
+CommandResult ReverseLineOrder(IMainWindow& window)
+{
+    return RunLineOrder(window, ops::LineOrder::Reversed);
+}
+CommandResult UniqueLines(IMainWindow& window)
+{
+    return RunLineOrder(window, ops::LineOrder::Unique);
+}
+
+CommandResult CamelCase(IMainWindow& window)
+{
+    return RunIdentifierCase(window, ops::IdentifierCase::Camel);
+}
+CommandResult PascalCase(IMainWindow& window)
+{
+    return RunIdentifierCase(window, ops::IdentifierCase::Pascal);
+}
+CommandResult SnakeCase(IMainWindow& window)
+{
+    return RunIdentifierCase(window, ops::IdentifierCase::Snake);
+}
+CommandResult ConstantCase(IMainWindow& window)
+{
+    return RunIdentifierCase(window, ops::IdentifierCase::Constant);
+}
+CommandResult KebabCase(IMainWindow& window)
+{
+    return RunIdentifierCase(window, ops::IdentifierCase::Kebab);
+}
+
+CommandResult JsonFormat(IMainWindow& window)
+{
+    return RunJson(window, ops::JsonLayout::Indented);
+}
+CommandResult JsonMinify(IMainWindow& window)
+{
+    return RunJson(window, ops::JsonLayout::Minified);
 }
 
 CommandResult RegexFind(IMainWindow& window, const std::u16string& pattern)

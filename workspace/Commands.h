@@ -54,6 +54,25 @@ CommandResult ExcelSplit(IMainWindow& window);
 CommandResult RegexFind(IMainWindow& window, const std::u16string& pattern);
 CommandResult RegexReplaceAll(IMainWindow& window, const std::u16string& pattern, const std::u16string& format);
 
+// Lines and formats page. The orders of lines (ops/LineOps.h); natural order collates in the
+// user's locale (util::UserCollationLocale).
+CommandResult SortLines(IMainWindow& window);
+CommandResult SortLinesNatural(IMainWindow& window);
+CommandResult SortLinesNumeric(IMainWindow& window);
+CommandResult ReverseLineOrder(IMainWindow& window);
+CommandResult UniqueLines(IMainWindow& window);
+// Each line a name, in a naming style (ops/IdentifierCase.h).
+CommandResult CamelCase(IMainWindow& window);
+CommandResult PascalCase(IMainWindow& window);
+CommandResult SnakeCase(IMainWindow& window);
+CommandResult ConstantCase(IMainWindow& window);
+CommandResult KebabCase(IMainWindow& window);
+// JSON laid out anew (ops/Json.h). Invalid JSON changes nothing: the window shows "第 L 行第 C 列：..."
+// with the place in the whole text as the status line counts it, and the result is Failed with
+// "line L, column C: ..." in English.
+CommandResult JsonFormat(IMainWindow& window);
+CommandResult JsonMinify(IMainWindow& window);
+
 // The message Replace shows for a pattern that does not compile.
 inline constexpr std::u16string_view kBadPatternMessage =
     u"正则表达式 模式 不正确，请检查\r\n\r\n是否少加了转义字符：\\\r\n括号是否匹配";

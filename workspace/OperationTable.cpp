@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "ops/LineOps.h"
+#include "util/LocaleText.h"
 #include "workspace/Commands.h"
 
 namespace workspace {
@@ -29,11 +31,23 @@ template <auto Command, std::size_t Count> CommandResult CallWith(IMainWindow& w
     return CallWithArguments<Command>(window, arguments, std::make_index_sequence<Count>());
 }
 
+// The lines of UTF-8 input in an order, written as they are made (ops::WriteReorderedLines).
+template <ops::LineOrder Order> bool LinesOfUtf8(std::string_view utf8, bool raw, const Utf8Writer& write)
+{
+    const std::string locale = Order == ops::LineOrder::Natural ? util::UserCollationLocale() : std::string();
+    return ops::WriteReorderedLines(utf8, Order, raw ? ops::WrittenBreaks::AsTheyAre : ops::WrittenBreaks::Lf, write,
+                                    locale);
+}
+
+// The page of lines and formats.
+inline constexpr std::string_view kLinesAndFormatsPage = "linesAndFormatsPage";
+
 constexpr PageInfo kPages[] = {
     {ORVITOOLS_TRANSLATABLE("OperationTable", "常规"), kGeneralPage},
     {ORVITOOLS_TRANSLATABLE("OperationTable", "程序员"), kProgrammerPage},
     {ORVITOOLS_TRANSLATABLE("OperationTable", "Excel"), kExcelPage},
     {ORVITOOLS_TRANSLATABLE("OperationTable", "正则表达式"), kRegularExpressionPage},
+    {ORVITOOLS_TRANSLATABLE("OperationTable", "行与格式"), kLinesAndFormatsPage},
 #ifdef ORVITOOLS_EXTRA_PAGE_ROWS
 // A test build's extra page (tests/data/dummy-table): it must show up everywhere with no other edit.
 #include ORVITOOLS_EXTRA_PAGE_ROWS
@@ -323,6 +337,123 @@ constexpr OperationInfo kOperations[] = {
      .pinyin = "shuzhiwenben",
      .name = "excel-split",
      .help = "put a | between each number and the text after it"},
+
+    {.page = kLinesAndFormatsPage,
+     .caption = ORVITOOLS_TRANSLATABLE("OperationTable", "排序"),
+     .button = "SortLines",
+     .command = Call<commands::SortLines>,
+     .description = ORVITOOLS_TRANSLATABLE(
+         "OperationTable", "把各行按字符的编码（码点）顺序排列，相同的行保持原来的先后；末尾的换行留在末尾"),
+     .pinyin = "paixu",
+     .name = "sort-lines",
+     .help = "sort the lines in code point order, stably (as LC_ALL=C sort -s)",
+     .onUtf8 = LinesOfUtf8<ops::LineOrder::CodePoint>},
+    {.page = kLinesAndFormatsPage,
+     .caption = ORVITOOLS_TRANSLATABLE("OperationTable", "自然排序"),
+     .button = "SortLinesNatural",
+     .command = Call<commands::SortLinesNatural>,
+     .description = ORVITOOLS_TRANSLATABLE(
+         "OperationTable", "按当前语言的习惯排列各行：数字按大小（file2 在 file10 之前），a 与 A 相邻，中文按拼音"),
+     .pinyin = "ziranpaixu",
+     .name = "sort-lines-natural",
+     .help = "sort the lines as the locale collates them, numbers by their value (file2 before file10)",
+     .onUtf8 = LinesOfUtf8<ops::LineOrder::Natural>},
+    {.page = kLinesAndFormatsPage,
+     .caption = ORVITOOLS_TRANSLATABLE("OperationTable", "数值排序"),
+     .button = "SortLinesNumeric",
+     .command = Call<commands::SortLinesNumeric>,
+     .description = ORVITOOLS_TRANSLATABLE(
+         "OperationTable", "按各行开头的数值从小到大排列，没有数值的行算作 0，数值相同的行保持原来的先后"),
+     .pinyin = "shuzhipaixu",
+     .name = "sort-lines-numeric",
+     .help = "sort the lines by the number they begin with, stably (as LC_ALL=C sort -s -n)",
+     .onUtf8 = LinesOfUtf8<ops::LineOrder::Numeric>},
+    {.page = kLinesAndFormatsPage,
+     .caption = ORVITOOLS_TRANSLATABLE("OperationTable", "行倒序"),
+     .button = "ReverseLineOrder",
+     .command = Call<commands::ReverseLineOrder>,
+     .description = ORVITOOLS_TRANSLATABLE("OperationTable", "把各行的先后颠倒过来，最后一行排到最前"),
+     .pinyin = "hangdaoxu",
+     .name = "reverse-line-order",
+     .help = "put the lines in reverse order, the last first (as tac)",
+     .onUtf8 = LinesOfUtf8<ops::LineOrder::Reversed>},
+    {.page = kLinesAndFormatsPage,
+     .caption = ORVITOOLS_TRANSLATABLE("OperationTable", "删除重复行"),
+     .button = "UniqueLines",
+     .command = Call<commands::UniqueLines>,
+     .description = ORVITOOLS_TRANSLATABLE("OperationTable", "删去与前面某一行完全相同的行，其余各行的先后不变"),
+     .pinyin = "shanchuchongfuhang",
+     .name = "unique-lines",
+     .help = "drop every line equal to an earlier one; the others keep their order",
+     .onUtf8 = LinesOfUtf8<ops::LineOrder::Unique>},
+    {.page = kLinesAndFormatsPage,
+     .caption = ORVITOOLS_TRANSLATABLE("OperationTable", "camelCase"),
+     .button = "CamelCase",
+     .command = Call<commands::CamelCase>,
+     .description = ORVITOOLS_TRANSLATABLE(
+         "OperationTable",
+         "把每行当作一个名字，改写成小驼峰式：xmlHttpRequest（名字在代码中时先选中它并勾选仅处理选中内容）"),
+     .pinyin = "xiaotuofeng",
+     .initials = "xtf",
+     .name = "camel-case",
+     .help = "each line as a name in camelCase (xmlHttpRequest)"},
+    {.page = kLinesAndFormatsPage,
+     .caption = ORVITOOLS_TRANSLATABLE("OperationTable", "PascalCase"),
+     .button = "PascalCase",
+     .command = Call<commands::PascalCase>,
+     .description = ORVITOOLS_TRANSLATABLE("OperationTable", "把每行当作一个名字，改写成大驼峰式：XmlHttpRequest"),
+     .pinyin = "datuofeng",
+     .initials = "dtf",
+     .name = "pascal-case",
+     .help = "each line as a name in PascalCase (XmlHttpRequest)"},
+    {.page = kLinesAndFormatsPage,
+     .caption = ORVITOOLS_TRANSLATABLE("OperationTable", "snake_case"),
+     .button = "SnakeCase",
+     .command = Call<commands::SnakeCase>,
+     .description =
+         ORVITOOLS_TRANSLATABLE("OperationTable", "把每行当作一个名字，改写成小写加下划线：xml_http_request"),
+     .pinyin = "xiahuaxian",
+     .initials = "xhx",
+     .name = "snake-case",
+     .help = "each line as a name in snake_case (xml_http_request)"},
+    {.page = kLinesAndFormatsPage,
+     .caption = ORVITOOLS_TRANSLATABLE("OperationTable", "CONSTANT_CASE"),
+     .button = "ConstantCase",
+     .command = Call<commands::ConstantCase>,
+     .description =
+         ORVITOOLS_TRANSLATABLE("OperationTable", "把每行当作一个名字，改写成大写加下划线的常量名：XML_HTTP_REQUEST"),
+     .pinyin = "changliang",
+     .initials = "cl",
+     .name = "constant-case",
+     .help = "each line as a name in CONSTANT_CASE (XML_HTTP_REQUEST)"},
+    {.page = kLinesAndFormatsPage,
+     .caption = ORVITOOLS_TRANSLATABLE("OperationTable", "kebab-case"),
+     .button = "KebabCase",
+     .command = Call<commands::KebabCase>,
+     .description =
+         ORVITOOLS_TRANSLATABLE("OperationTable", "把每行当作一个名字，改写成小写加短横线：xml-http-request"),
+     .pinyin = "duanhengxian",
+     .initials = "dhx",
+     .name = "kebab-case",
+     .help = "each line as a name in kebab-case (xml-http-request)"},
+    {.page = kLinesAndFormatsPage,
+     .caption = ORVITOOLS_TRANSLATABLE("OperationTable", "JSON 格式化"),
+     .button = "JsonFormat",
+     .command = Call<commands::JsonFormat>,
+     .description = ORVITOOLS_TRANSLATABLE(
+         "OperationTable",
+         "把 JSON 排成每层缩进四个空格、每个成员一行；键的顺序、数字和字符串保持原样；有错时指出行和列"),
+     .pinyin = "jsongeshihua",
+     .name = "json-format",
+     .help = "lay JSON out with four-space indents, keys, numbers and strings as written"},
+    {.page = kLinesAndFormatsPage,
+     .caption = ORVITOOLS_TRANSLATABLE("OperationTable", "JSON 压缩"),
+     .button = "JsonMinify",
+     .command = Call<commands::JsonMinify>,
+     .description = ORVITOOLS_TRANSLATABLE("OperationTable", "删去 JSON 中字符串以外的全部空白；有错时指出行和列"),
+     .pinyin = "jsonyasuo",
+     .name = "json-minify",
+     .help = "remove the white space outside JSON's strings"},
 #ifdef ORVITOOLS_EXTRA_OPERATION_ROWS
 // A test build's extra rows (tests/data/dummy-table).
 #include ORVITOOLS_EXTRA_OPERATION_ROWS

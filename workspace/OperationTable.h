@@ -5,6 +5,7 @@
 // shell completions and the manual page are all made from this table or read it, so adding an
 // operation is one row here plus its command (docs/hacking.md walks through it).
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,6 +66,13 @@ enum class OperationKind {
 using OperationArguments = std::span<const std::u16string>;
 using OperationCommand = CommandResult (*)(IMainWindow& window, OperationArguments arguments);
 
+// The command line's own way with an operation whose result from UTF-8 input can be written
+// without making the workspace text (the orders of lines): it hands write the bytes that the
+// whole text's result gives, with each break as it came when raw, as LF otherwise; false as soon
+// as write returns false. The input is valid UTF-8.
+using Utf8Writer = std::function<bool(std::string_view bytes)>;
+using Utf8Runner = bool (*)(std::string_view utf8, bool raw, const Utf8Writer& write);
+
 struct OperationInfo {
     // The button.
     std::string_view page;    // the objectName of its page
@@ -97,6 +105,8 @@ struct OperationInfo {
     // True when the command line may write the result's hex digits as they are made (ascii-hex):
     // the same bytes as the whole result, without holding it.
     bool streamsHex = false;
+    // When the command line may run it on its UTF-8 input as it came: how.
+    Utf8Runner onUtf8 = nullptr;
 };
 
 // The pages, in the order of their tabs.

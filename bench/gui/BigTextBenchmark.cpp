@@ -5,7 +5,7 @@
 //
 // The text is about N megabytes (default 200) of UTF-8, as orvitools-cli reads it: lines of mixed
 // ASCII and Chinese words; hex-xor, hex-columns and hex-to-char get lines of hex digits, bin-to-hex
-// lines of binary digits. The window finds the same text as its saved text. Steps, in this order:
+// lines of binary digits, json-format and json-minify lines of JSON records. The window finds the same text as its saved text. Steps, in this order:
 //   start-up      from constructing the window until its edit control shows the saved text
 //   every button  its operation's command-line name: a click in a freshly started window, on the
 //                 button's page; file-md5 and c-header on a 1 GiB file of random bytes, chosen
@@ -387,7 +387,7 @@ bool WriteRandomFile(const std::string& path, std::uint64_t bytes)
 
 // ---- the steps --------------------------------------------------------------------------------
 
-enum class Source { Mixed, Hex, Bin };
+enum class Source { Mixed, Hex, Bin, Json };
 
 Source SourceOf(std::string_view operation)
 {
@@ -395,6 +395,8 @@ Source SourceOf(std::string_view operation)
         return Source::Hex;
     if (operation == "bin-to-hex")
         return Source::Bin;
+    if (operation == "json-format" || operation == "json-minify")
+        return Source::Json;
     return Source::Mixed;
 }
 
@@ -504,7 +506,13 @@ private:
     }
     const InputText& InputOf(Source source) const
     {
-        return source == Source::Hex ? m_hex : source == Source::Bin ? m_bin : m_mixed;
+        switch (source) {
+        case Source::Hex: return m_hex;
+        case Source::Bin: return m_bin;
+        case Source::Json: return m_json;
+        case Source::Mixed: break;
+        }
+        return m_mixed;
     }
 
     // Starts the window in the input's folder as the user would; returns once the text is shown.
@@ -539,6 +547,7 @@ private:
     InputText m_mixed;
     InputText m_hex;
     InputText m_bin;
+    InputText m_json;
     workspace::ScriptedDialogs m_dialogs;
     std::unique_ptr<COrviToolsDlg> m_window;
     std::vector<Row> m_rows;
@@ -560,7 +569,7 @@ bool BigTextBenchmark::Prepare()
                 m_options.stepTimeoutSeconds, m_cli.c_str());
     std::printf("# %u processors, load average %s\n", std::thread::hardware_concurrency(), LoadAverage().c_str());
     std::fflush(stdout);
-    // The hex and binary inputs only where a step wanted reads them.
+    // The hex, binary and JSON inputs only where a step wanted reads them.
     const auto needed = [&](Source source) {
         return std::any_of(cli::Operations().begin(), cli::Operations().end(),
                            [&](const cli::OperationInfo& operation) {
@@ -577,11 +586,12 @@ bool BigTextBenchmark::Prepare()
     };
     if (!make(true, InputKind::MixedText, "text", m_mixed) ||
         !make(needed(Source::Hex), InputKind::HexLines, "hex", m_hex) ||
-        !make(needed(Source::Bin), InputKind::BinLines, "bin", m_bin)) {
+        !make(needed(Source::Bin), InputKind::BinLines, "bin", m_bin) ||
+        !make(needed(Source::Json), InputKind::JsonLines, "json", m_json)) {
         std::fprintf(stderr, "orvitools_window_bench: cannot write the inputs in %s\n", qPrintable(m_folder));
         return false;
     }
-    for (const InputText* input : {&m_mixed, &m_hex, &m_bin})
+    for (const InputText* input : {&m_mixed, &m_hex, &m_bin, &m_json})
         if (!input->folder.isEmpty())
             std::printf("# input %s: %llu bytes of UTF-8, %zu UTF-16 units in the workspace\n",
                         qPrintable(QDir(input->folder).dirName()), static_cast<unsigned long long>(input->bytes),

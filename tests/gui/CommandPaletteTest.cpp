@@ -93,7 +93,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("shown");
         QTest::addRow("pinyin") << "daxie" << QStringList{"UpperCase"};
         QTest::addRow("pinyin in other case") << "DaXie" << QStringList{"UpperCase"};
-        QTest::addRow("pinyin initials") << "dx" << QStringList{"UpperCase", "SwapCase"};
+        // 大 写, 大小互换 and 行倒序 (hdx).
+        QTest::addRow("pinyin initials") << "dx" << QStringList{"UpperCase", "SwapCase", "ReverseLineOrder"};
         QTest::addRow("pinyin initials with Latin letters") << "wjmd5" << QStringList{"ShowFileMD5"};
         QTest::addRow("pinyin initials of a Programmer button") << "sjct" << QStringList{"BinToCHeader"};
         QTest::addRow("caption without its space") << Q(u"大写") << QStringList{"UpperCase"};

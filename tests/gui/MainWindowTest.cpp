@@ -18,6 +18,7 @@
 #include "app/CommandPalette.h"
 #include "app/TextBinding.h"
 #include "workspace/MainWindowCore.h"
+#include "workspace/OperationTable.h"
 #include "workspace/Protocol.h"
 
 // Running out of memory on demand: while armed, the Nth allocation of a big block (a copy of the
@@ -415,13 +416,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("focus");
         const int ctrl = Qt::ControlModifier;
         const int ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+        const int last = static_cast<int>(workspace::PageTable().size()) - 1;
         QTest::addRow("Ctrl+Tab in the workspace") << int(Qt::Key_Tab) << ctrl << 0 << 1 << "edit";
         QTest::addRow("Ctrl+Shift+Tab on the undo button, round to the last")
-            << int(Qt::Key_Backtab) << ctrlShift << 0 << 3 << "undo";
+            << int(Qt::Key_Backtab) << ctrlShift << 0 << last << "undo";
         QTest::addRow("Ctrl+PgDn on the tab strip, round to the first")
-            << int(Qt::Key_PageDown) << ctrl << 3 << 0 << "tabBar";
+            << int(Qt::Key_PageDown) << ctrl << last << 0 << "tabBar";
         QTest::addRow("Ctrl+PgUp on a counter") << int(Qt::Key_PageUp) << ctrl << 2 << 1 << "redoCounter";
-        QTest::addRow("Ctrl+PgDn in the pattern box") << int(Qt::Key_PageDown) << ctrl << 3 << 0 << "pattern";
+        QTest::addRow("Ctrl+PgDn in the pattern box")
+            << int(Qt::Key_PageDown) << ctrl << 3 << (3 + 1) % (last + 1) << "pattern";
     }
 
     void pageKeys()

@@ -145,6 +145,10 @@ private Q_SLOTS:
         if (row.kind == workspace::OperationKind::Report) {
             QTRY_COMPARE(m_window.Dialogs().m_messages.size(), std::size_t{1});
             QCOMPARE(Q(m_window.Dialogs().m_messages[0]), Q(expected.output));
+        } else if (expected.status == workspace::RunResult::Status::Failed) {
+            // Refused (the sample is no JSON): the window says why and keeps the text.
+            QTRY_COMPARE(m_window.Dialogs().m_messages.size(), std::size_t{1});
+            QCOMPARE(guitest::Shown(guitest::ActiveEdit(Window())), Q(text));
         } else if (workspace::RunOperation(row, arguments, text).output == expected.output) {
             QTRY_COMPARE(guitest::Shown(guitest::ActiveEdit(Window())), Q(expected.output));
         } else {
@@ -155,17 +159,18 @@ private Q_SLOTS:
     }
 
 #ifdef ORVITOOLS_DUMMY_TABLE
-    // The test page: its tab after the four, its buttons in table order, of one width, flowing
+    // The test page: its tab after the others, its buttons in table order, of one width, flowing
     // into more rows when narrow; its index stored and taken back like the others'.
     void dummyPageFlowsItsButtons()
     {
-        QCOMPARE(Window().Tab()->TabBar()->count(), 5);
-        QCOMPARE(Window().Tab()->TabBar()->tabText(4), Q(u"试验页"));
-        auto* page = dynamic_cast<app::FlowingPage*>(Window().Pages().at(4).pageWindow);
+        const int dummy = workspace::PageIndex("dummyPage");
+        QCOMPARE(Window().Tab()->TabBar()->count(), dummy + 1);
+        QCOMPARE(Window().Tab()->TabBar()->tabText(dummy), Q(u"试验页"));
+        auto* page = dynamic_cast<app::FlowingPage*>(Window().Pages().at(dummy).pageWindow);
         QVERIFY(page);
         QCOMPARE(page->objectName(), QStringLiteral("dummyPage"));
 
-        Window().Tab()->TabBar()->setCurrentIndex(4);
+        Window().Tab()->TabBar()->setCurrentIndex(dummy);
         QTRY_VERIFY(page->isVisible());
         const auto* brackets = page->findChild<QPushButton*>(QStringLiteral("DummyBrackets"));
         const auto* encodingName = page->findChild<QPushButton*>(QStringLiteral("DummyEncodingName"));
@@ -181,7 +186,8 @@ private Q_SLOTS:
         QTRY_COMPARE(Window().size(), Window().minimumSize());
         QTRY_VERIFY(Window().Tab()->TabBar()->minimumSizeHint().width() <= Window().Tab()->width());
 
-        QVERIFY(guitest::ReadFile(QString::fromUtf16(workspace::kConfigFileName)).contains("current_tab_index=4\r\n"));
+        QVERIFY(guitest::ReadFile(QString::fromUtf16(workspace::kConfigFileName))
+                    .contains("current_tab_index=" + QByteArray::number(dummy) + "\r\n"));
         // Ctrl+PageDown goes round from the last page to the first.
         Window().ShowNextPage(1);
         QCOMPARE(Window().Tab()->TabBar()->currentIndex(), 0);
@@ -191,11 +197,13 @@ private Q_SLOTS:
     {
         m_window.Stop();
         guitest::ScopedWorkDir dir;
-        QVERIFY(guitest::WriteFile(QString::fromUtf16(workspace::kConfigFileName), "current_tab_index=4\r\n"));
+        const int dummy = workspace::PageIndex("dummyPage");
+        QVERIFY(guitest::WriteFile(QString::fromUtf16(workspace::kConfigFileName),
+                                   "current_tab_index=" + QByteArray::number(dummy) + "\r\n"));
         guitest::StartedWindow started;
         QVERIFY(started.m_active);
-        QCOMPARE(started.m_window.Tab()->TabBar()->currentIndex(), 4);
-        QVERIFY(started.m_window.Pages().at(4).pageWindow->isVisible());
+        QCOMPARE(started.m_window.Tab()->TabBar()->currentIndex(), dummy);
+        QVERIFY(started.m_window.Pages().at(dummy).pageWindow->isVisible());
         QVERIFY(!started.m_window.Pages().at(0).pageWindow->isVisible());
     }
 

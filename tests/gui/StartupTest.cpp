@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "GuiTestSupport.h"
+#include "workspace/OperationTable.h"
 
 using guitest::Counters;
 using guitest::Q;
@@ -304,7 +305,9 @@ private Q_SLOTS:
         QStringList labels;
         for (int i = 0; i < window.Tab()->TabBar()->count(); ++i)
             labels << window.Tab()->TabBar()->tabText(i);
-        QCOMPARE(labels, (QStringList{Q(u"常规"), Q(u"程序员"), QStringLiteral("Excel"), Q(u"正则表达式")}));
+        // The four pages of the first window first, then the others of the page table.
+        QCOMPARE(labels.size(), static_cast<qsizetype>(workspace::PageTable().size()));
+        QCOMPARE(labels.mid(0, 4), (QStringList{Q(u"常规"), Q(u"程序员"), QStringLiteral("Excel"), Q(u"正则表达式")}));
     }
 };
 
